@@ -1,0 +1,13 @@
+#include "app/startup.h"
+#include "main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    benchloft::MainWindow window;
+    window.show();
+    benchloft::startBenchLoft(window);
+    return application.exec();
+}

@@ -1,0 +1,62 @@
+#include "app_database.h"
+
+#include "canvas_dao.h"
+#include "canvas_item_dao.h"
+#include "platform_paths.h"
+#include "sqlite_connection.h"
+
+#include <QStandardPaths>
+
+namespace benchloft {
+
+namespace {
+
+std::unique_ptr<SqliteConnection> openCanvasDatabase(const QString& configuredPath)
+{
+    SqliteConnection::useTemporaryDirectory(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    const QString path = configuredPath.isEmpty() ? documentsFilePath(AppDatabase::fileName) : configuredPath;
+    auto connection = std::make_unique<SqliteConnection>(path);
+    // A committed write survives a crash of the app with WAL; NORMAL skips the fsync per commit
+    // that only protects against power loss, which WAL still keeps consistent.
+    connection->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    schema::ensure(*connection);
+    return connection;
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(const QString& filePath, QObject* parent)
+    : QObject(parent),
+      m_canvasDao(std::make_unique<CanvasDao>(*this)),
+      m_canvasItemDao(std::make_unique<CanvasItemDao>(*this))
+{
+    m_worker = std::make_unique<DatabaseWorker>(
+        [filePath] { return openCanvasDatabase(filePath); },
+        [this](const QSet<QByteArray>& tables) {
+            // Runs on the worker; the signal is emitted on this object's thread.
+            QMetaObject::invokeMethod(this, [this, tables] { emit tablesChanged(tables); }, Qt::QueuedConnection);
+        });
+}
+
+AppDatabase::~AppDatabase()
+{
+    m_worker.reset();
+}
+
+CanvasDao& AppDatabase::canvasDao()
+{
+    return *m_canvasDao;
+}
+
+CanvasItemDao& AppDatabase::canvasItemDao()
+{
+    return *m_canvasItemDao;
+}
+
+AppDatabase& appDb()
+{
+    static AppDatabase database;
+    return database;
+}
+
+} // namespace benchloft

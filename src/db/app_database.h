@@ -1,0 +1,77 @@
+#pragma once
+
+#include "database_worker.h"
+#include "schema.h"
+#include "sqlite_connection.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace benchloft {
+
+class CanvasDao;
+class CanvasItemDao;
+
+// The canvas database: one SQLite file, one worker thread that owns the connection, and the two
+// data-access objects. Creating it touches no disk; the first job opens the file (creating it and
+// its schema when needed). Lives on the thread that created it (the UI thread), where
+// tablesChanged is delivered.
+class AppDatabase : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* fileName = "benchloft_canvases.sqlite";
+    static constexpr int schemaVersion = schema::version;
+
+    // Without a path, the file is fileName in the documents directory, found when first opened.
+    explicit AppDatabase(const QString& filePath = QString(), QObject* parent = nullptr);
+    ~AppDatabase() override;
+
+    CanvasDao& canvasDao();
+    CanvasItemDao& canvasItemDao();
+    static const TableDescription& savedCanvases() { return schema::savedCanvases; }
+    static const TableDescription& canvasItems() { return schema::canvasItems; }
+
+    // Runs job(SqliteConnection&) on the database worker, after every job queued before it.
+    template <typename Job>
+    auto run(Job job)
+    {
+        return m_worker->run(std::move(job));
+    }
+
+    // Like run, inside one transaction: either everything the job wrote is committed or, when it
+    // throws, nothing is.
+    template <typename Job>
+    auto runInTransaction(Job job)
+    {
+        return m_worker->run([job = std::move(job)](SqliteConnection& connection) mutable {
+            SqliteTransaction transaction(connection);
+            if constexpr (std::is_void_v<std::invoke_result_t<Job, SqliteConnection&>>) {
+                job(connection);
+                transaction.commit();
+            } else {
+                auto result = job(connection);
+                transaction.commit();
+                return result;
+            }
+        });
+    }
+
+    int backlog() const { return m_worker->backlog(); }
+
+signals:
+    // Tables ("saved_canvases", "canvas_items") changed by a finished job's committed statements.
+    void tablesChanged(const QSet<QByteArray>& tables);
+
+private:
+    std::unique_ptr<CanvasDao> m_canvasDao;
+    std::unique_ptr<CanvasItemDao> m_canvasItemDao;
+    std::unique_ptr<DatabaseWorker> m_worker; // last: destroyed (and drained) first
+};
+
+// The process-wide database in the user's documents directory, created on first use.
+AppDatabase& appDb();
+
+} // namespace benchloft

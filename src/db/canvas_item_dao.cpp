@@ -1,0 +1,62 @@
+#include "canvas_item_dao.h"
+
+#include "app_database.h"
+#include "row_writer.h"
+#include "sqlite_connection.h"
+
+namespace benchloft {
+
+QList<CanvasItem> CanvasItemDao::getItemsForCanvas(SqliteConnection& connection, qint64 canvasId)
+{
+    SqliteStatement query = connection.prepare(QByteArray("SELECT ") + CanvasItem::columns +
+                                               " FROM canvas_items WHERE canvas_id = ? ORDER BY z_index ASC");
+    query.bindInt64(1, canvasId);
+    QList<CanvasItem> items;
+    while (query.step())
+        items.append(CanvasItem::fromRow(query));
+    return items;
+}
+
+int CanvasItemDao::deleteItemsForCanvas(SqliteConnection& connection, qint64 canvasId)
+{
+    SqliteStatement remove = connection.prepare("DELETE FROM canvas_items WHERE canvas_id = ?");
+    remove.bindInt64(1, canvasId);
+    return remove.execute();
+}
+
+void CanvasItemDao::upsertItem(SqliteConnection& connection, const CanvasItemsCompanion& row)
+{
+    using Need = RowWriter::Need;
+    RowWriter writer(schema::canvasItems.name);
+    writer.add("id", row.id, Need::Required);
+    writer.add("canvas_id", row.canvasId, Need::Required);
+    writer.add("item_type", row.itemType, Need::Optional);
+    writer.add("source_path", row.sourcePath, Need::Optional);
+    writer.add("packed_data", row.packedData, Need::Optional);
+    writer.add("position_x", row.positionX, Need::Required);
+    writer.add("position_y", row.positionY, Need::Required);
+    writer.add("width", row.width, Need::Required);
+    writer.add("height", row.height, Need::Required);
+    writer.add("z_index", row.zIndex, Need::Optional);
+    writer.add("rowid", row.rowid, Need::Optional);
+    SqliteStatement upsert = connection.prepare(writer.upsertSql("id"));
+    writer.bindAll(upsert);
+    upsert.execute();
+}
+
+QFuture<QList<CanvasItem>> CanvasItemDao::getItemsForCanvas(qint64 canvasId)
+{
+    return m_database.run([canvasId](SqliteConnection& c) { return getItemsForCanvas(c, canvasId); });
+}
+
+QFuture<int> CanvasItemDao::deleteItemsForCanvas(qint64 canvasId)
+{
+    return m_database.run([canvasId](SqliteConnection& c) { return deleteItemsForCanvas(c, canvasId); });
+}
+
+QFuture<void> CanvasItemDao::upsertItem(const CanvasItemsCompanion& row)
+{
+    return m_database.run([row](SqliteConnection& c) { upsertItem(c, row); });
+}
+
+} // namespace benchloft

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "canvas_item.h"
+
+#include <QFuture>
+#include <QList>
+
+namespace benchloft {
+
+class AppDatabase;
+class SqliteConnection;
+
+// Reads and writes canvas_items; the same split as CanvasDao between futures and statements on a
+// connection a job already holds.
+class CanvasItemDao {
+public:
+    explicit CanvasItemDao(AppDatabase& database) : m_database(database) {}
+
+    // The canvas's items in ascending z_index.
+    QFuture<QList<CanvasItem>> getItemsForCanvas(qint64 canvasId);
+    QFuture<int> deleteItemsForCanvas(qint64 canvasId);
+    // Inserts the item, or overwrites the present columns of the row with its id (in any canvas).
+    QFuture<void> upsertItem(const CanvasItemsCompanion& row);
+
+    static QList<CanvasItem> getItemsForCanvas(SqliteConnection& connection, qint64 canvasId);
+    static int deleteItemsForCanvas(SqliteConnection& connection, qint64 canvasId);
+    static void upsertItem(SqliteConnection& connection, const CanvasItemsCompanion& row);
+
+private:
+    AppDatabase& m_database;
+};
+
+} // namespace benchloft

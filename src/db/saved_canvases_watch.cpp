@@ -1,0 +1,28 @@
+#include "saved_canvases_watch.h"
+
+#include "app_database.h"
+#include "canvas_dao.h"
+#include "error.h"
+
+namespace benchloft {
+
+SavedCanvasesWatch::SavedCanvasesWatch(AppDatabase& database, QObject* parent)
+    : QObject(parent), m_database(database)
+{
+    connect(&database, &AppDatabase::tablesChanged, this, [this](const QSet<QByteArray>& tables) {
+        if (tables.contains(schema::savedCanvases.name))
+            refresh();
+    });
+    refresh();
+}
+
+void SavedCanvasesWatch::refresh()
+{
+    // The worker answers in order, so the lists arrive in the order the changes happened.
+    m_database.canvasDao()
+        .getAllCanvases()
+        .then(this, [this](const QList<SavedCanvas>& canvases) { emit canvasesChanged(canvases); })
+        .onFailed(this, [](const std::exception& error) { logError("Error watching canvases: ", error); });
+}
+
+} // namespace benchloft

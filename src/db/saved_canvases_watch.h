@@ -1,0 +1,29 @@
+#pragma once
+
+#include "saved_canvas.h"
+
+#include <QList>
+#include <QObject>
+
+namespace benchloft {
+
+class AppDatabase;
+
+// The live form of getAllCanvases: emits the current list once after creation, then a fresh list
+// after every finished database job that changed saved_canvases (changes to canvas_items alone
+// emit nothing). Lists arrive in the order of the changes. Query errors are logged.
+class SavedCanvasesWatch : public QObject {
+    Q_OBJECT
+public:
+    SavedCanvasesWatch(AppDatabase& database, QObject* parent);
+
+signals:
+    void canvasesChanged(const QList<SavedCanvas>& canvases);
+
+private:
+    void refresh();
+
+    AppDatabase& m_database;
+};
+
+} // namespace benchloft

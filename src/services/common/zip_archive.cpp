@@ -1,0 +1,83 @@
+#include "zip_archive.h"
+
+#include "db/error.h"
+
+#include <zip.h>
+
+namespace benchloft {
+
+namespace {
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+[[noreturn]] void fail(const QString& what, zip_error_t* error)
+{
+    throw Error(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(zip_error_strerror(error))));
+}
+
+// Owns a zip_error_t of our own (errors returned by libzip for an archive or file belong to it).
+struct OwnedError {
+    zip_error_t error;
+    OwnedError() { zip_error_init(&error); }
+    ~OwnedError() { zip_error_fini(&error); }
+    OwnedError(const OwnedError&) = delete;
+    OwnedError& operator=(const OwnedError&) = delete;
+};
+
+} // namespace
+
+struct ZipArchive::Private {
+    QByteArray bytes; // the archive reads from this buffer for its whole life
+    std::unique_ptr<zip_t, ArchiveCloser> archive;
+};
+
+ZipArchive::ZipArchive(const QByteArray& bytes) : d(std::make_unique<Private>())
+{
+    d->bytes = bytes;
+    OwnedError opening;
+    zip_source_t* source =
+        zip_source_buffer_create(d->bytes.constData(), zip_uint64_t(d->bytes.size()), 0, &opening.error);
+    if (!source)
+        fail(QStringLiteral("cannot read the archive"), &opening.error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &opening.error);
+    if (!archive) {
+        zip_source_free(source);
+        fail(QStringLiteral("not a ZIP archive"), &opening.error);
+    }
+    d->archive.reset(archive);
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        m_names.append(name ? QString::fromUtf8(name) : QString());
+    }
+}
+
+ZipArchive::~ZipArchive() = default;
+
+QByteArray ZipArchive::read(qsizetype index) const
+{
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(d->archive.get(), zip_uint64_t(index), 0));
+    if (!file)
+        fail(QStringLiteral("cannot open entry %1").arg(m_names.value(index)),
+             zip_get_error(d->archive.get()));
+    QByteArray content;
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0)
+            fail(QStringLiteral("cannot read entry %1").arg(m_names.value(index)),
+                 zip_file_get_error(file.get()));
+        if (n == 0)
+            break;
+        content.append(buffer, qsizetype(n));
+    }
+    return content;
+}
+
+} // namespace benchloft

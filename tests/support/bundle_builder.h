@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace benchloft::test {
+
+// Builds a ZIP archive in memory, entries in the order they are added (which is the order of
+// the central directory).
+class BundleBuilder {
+public:
+    enum class Compression { Stored, Deflate, Bzip2 };
+
+    BundleBuilder& add(const QString& name, const QByteArray& content, Compression = Compression::Deflate);
+    BundleBuilder& manifest(const QByteArray& json) { return add(QStringLiteral("manifest.json"), json); }
+    QByteArray build() const;
+
+private:
+    struct Entry {
+        QString name;
+        QByteArray content;
+        Compression compression;
+    };
+    QList<Entry> m_entries;
+};
+
+} // namespace benchloft::test
