@@ -117,7 +117,6 @@ private slots:
     void newerSchemaIsRefused()
     {
         const QString file = QDir(m_home->documents()).filePath("benchloft_canvases.sqlite");
-        rawQuery(file, "PRAGMA user_version = 2"); // creates the file too
         sqlite3* db = nullptr;
         sqlite3_open(file.toUtf8().constData(), &db);
         sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
