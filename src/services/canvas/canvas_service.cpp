@@ -6,10 +6,136 @@
 #include "db/canvas_item_dao.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <mutex>
 
 namespace benchloft {
 
+namespace {
+
+std::optional<QByteArray> packedBytes(const CanvasItemInput& item, bool repack)
+{
+    // Only regular files: a note that reads "/" names a directory, which is nothing to pack.
+    if (!repack || !item.sourcePath || !QFileInfo(*item.sourcePath).isFile())
+        return std::nullopt;
+    QFile file(*item.sourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(*item.sourcePath, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read %1: %2").arg(*item.sourcePath, file.errorString()));
+    return bytes;
+}
+
+// Runs on the database worker inside a transaction.
+qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& request)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    SavedCanvasesCompanion canvas;
+    canvas.name = request.name;
+    canvas.updatedAt = now;
+    canvas.canvasWidth = 10000.0;
+    canvas.canvasHeight = 10000.0;
+    canvas.viewportX = request.viewportX;
+    canvas.viewportY = request.viewportY;
+    canvas.viewportScale = request.viewportScale;
+
+    qint64 canvasId = 0;
+    if (request.canvasId) {
+        canvasId = *request.canvasId;
+        canvas.id = canvasId;
+        CanvasDao::updateCanvas(connection, canvas);
+        CanvasItemDao::deleteItemsForCanvas(connection, canvasId);
+    } else {
+        canvas.createdAt = now;
+        canvasId = CanvasDao::insertCanvas(connection, canvas);
+    }
+
+    for (qsizetype i = 0; i < request.items.size(); ++i) {
+        const CanvasItemInput& input = request.items[i];
+        CanvasItemsCompanion row;
+        row.id = input.id.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        row.canvasId = canvasId;
+        row.itemType = input.itemType;
+        row.sourcePath = input.sourcePath;
+        row.packedData = packedBytes(input, request.repack);
+        row.positionX = input.positionX;
+        row.positionY = input.positionY;
+        row.width = input.width;
+        row.height = input.height;
+        row.zIndex = i;
+        CanvasItemDao::upsertItem(connection, row);
+    }
+    return canvasId;
+}
+
+} // namespace
+
+// The newest save request of one canvas that no job has taken yet, and everyone waiting for it.
+// Shared between the UI thread (which fills it) and the worker (which takes it).
+struct CanvasService::PendingSave {
+    std::mutex mutex;
+    std::optional<CanvasSaveRequest> request;
+    QList<std::shared_ptr<QPromise<qint64>>> waiters;
+    bool jobQueued = false;
+};
+
 CanvasService::CanvasService(AppDatabase& database) : m_database(database) {}
+
+// Queued jobs hold their PendingSave themselves, so saves requested before this service goes
+// away still run.
+CanvasService::~CanvasService() = default;
+
+QFuture<qint64> CanvasService::saveCanvas(const CanvasSaveRequest& request)
+{
+    if (!request.canvasId) // a first save inserts a new row: nothing to coalesce with
+        return m_database.runInTransaction([request](SqliteConnection& c) { return writeCanvas(c, request); });
+
+    std::shared_ptr<PendingSave>& slot = m_pending[*request.canvasId];
+    if (!slot)
+        slot = std::make_shared<PendingSave>();
+    auto promise = std::make_shared<QPromise<qint64>>();
+    promise->start();
+    bool queueJob = false;
+    {
+        std::lock_guard lock(slot->mutex);
+        slot->request = request;
+        slot->waiters.append(promise);
+        queueJob = !std::exchange(slot->jobQueued, true);
+    }
+    if (queueJob) {
+        m_database.run([pending = slot](SqliteConnection& connection) {
+            CanvasSaveRequest latest;
+            QList<std::shared_ptr<QPromise<qint64>>> waiters;
+            {
+                // From here on, a new request queues the next job.
+                std::lock_guard lock(pending->mutex);
+                latest = std::move(*pending->request);
+                pending->request.reset();
+                waiters = std::exchange(pending->waiters, {});
+                pending->jobQueued = false;
+            }
+            try {
+                SqliteTransaction transaction(connection);
+                const qint64 id = writeCanvas(connection, latest);
+                transaction.commit();
+                for (const auto& waiter : waiters) {
+                    waiter->addResult(id);
+                    waiter->finish();
+                }
+            } catch (...) {
+                for (const auto& waiter : waiters) {
+                    waiter->setException(std::current_exception());
+                    waiter->finish();
+                }
+            }
+        });
+    }
+    return promise->future();
+}
 
 QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
 {

@@ -1,24 +1,51 @@
 #pragma once
 
+#include "canvas_item_input.h"
+
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
+
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace benchloft {
 
 class AppDatabase;
 
-// Writes whole canvases to the canvas database.
+// Everything one save writes: the canvas row and its nodes, bottom to top.
+struct CanvasSaveRequest {
+    std::optional<qint64> canvasId; // absent: a canvas never saved before
+    QList<CanvasItemInput> items;
+    QString name;
+    bool repack = false; // store the bytes of every item whose sourcePath names a file
+    double viewportX = -4500.0;
+    double viewportY = -4500.0;
+    double viewportScale = 1.0;
+};
+
+// Writes whole canvases to the canvas database. Every save and every import is one job in one
+// transaction on the database worker, so a failure leaves the previous state intact.
 class CanvasService {
 public:
     explicit CanvasService(AppDatabase& database);
+    ~CanvasService();
 
-    // Imports a .blcanvas bundle as a new saved canvas and returns its id. Decoding and writing run
-    // as one job in one transaction on the database worker: a bundle that fails anywhere leaves
-    // the database as it was.
+    // Saves a canvas and returns its id (the given one, or the new row's). The request is taken
+    // as it is now. Saves of one canvas never interleave, and bursts coalesce: while one save of a
+    // canvas is queued or running, at most one more waits; a newer request replaces the waiting
+    // one, and the replaced request's caller gets the result of the save that replaced it.
+    QFuture<qint64> saveCanvas(const CanvasSaveRequest& request);
+
+    // Imports a .blcanvas bundle as a new saved canvas and returns its id. A bundle that fails
+    // anywhere leaves the database as it was.
     QFuture<qint64> importFromBlcanvasBytes(const QByteArray& bytes);
 
 private:
+    struct PendingSave;
     AppDatabase& m_database;
+    std::map<qint64, std::shared_ptr<PendingSave>> m_pending; // per canvas id; UI thread only
 };
 
 } // namespace benchloft

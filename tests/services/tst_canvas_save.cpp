@@ -1,0 +1,166 @@
+#include "db/app_database.h"
+#include "db/canvas_dao.h"
+#include "db/canvas_item_dao.h"
+#include "db/error.h"
+#include "services/canvas/canvas_service.h"
+
+#include "support/await.h"
+#include "support/temp_home.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace benchloft;
+using benchloft::test::await;
+
+namespace {
+
+CanvasItemInput node(const QString& type, std::optional<QString> source, double x = 0,
+                     std::optional<QString> id = std::nullopt)
+{
+    return CanvasItemInput{id, type, source, x, 20, 300, 200};
+}
+
+CanvasSaveRequest request(std::optional<qint64> canvasId, QList<CanvasItemInput> items, bool repack = false)
+{
+    CanvasSaveRequest r;
+    r.canvasId = canvasId;
+    r.items = items;
+    r.name = QStringLiteral("Board");
+    r.repack = repack;
+    r.viewportX = -100;
+    r.viewportY = -200;
+    r.viewportScale = 1.5;
+    return r;
+}
+
+} // namespace
+
+class TestCanvasSave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        m_db = std::make_unique<AppDatabase>();
+        m_service = std::make_unique<CanvasService>(*m_db);
+    }
+    void cleanup()
+    {
+        m_service.reset();
+        m_db.reset();
+        m_home.reset();
+    }
+
+    void firstAndSecondSave()
+    {
+        const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {})));
+        const SavedCanvas first = *await(m_db->canvasDao().getCanvas(id));
+        QCOMPARE(first.createdAt, first.updatedAt);
+        QCOMPARE(first.viewportScale, 1.5);
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)).size(), 0);
+
+        QTest::qWait(5); // let the clock move on
+        const QList<CanvasItemInput> nodes = {node("note", "# a"), node("image", "/x.png", 1, "kept-id"),
+                                              node("command", "{}", 2)};
+        QCOMPARE(await(m_service->saveCanvas(request(id, nodes))), id);
+        const SavedCanvas second = *await(m_db->canvasDao().getCanvas(id));
+        QCOMPARE(second.createdAt, first.createdAt);
+        QVERIFY(second.updatedAt > first.updatedAt);
+
+        const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
+        QCOMPARE(items.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(items[i].zIndex, i);
+            QCOMPARE(items[i].itemType, nodes[i].itemType);
+            QCOMPARE(items[i].positionX, nodes[i].positionX);
+        }
+        QCOMPARE(items[1].id, QString("kept-id"));
+        QCOMPARE(items[0].id.size(), 36);
+
+        // A later save replaces every item.
+        await(m_service->saveCanvas(request(id, {node("note", "only")})));
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)).size(), 1);
+    }
+
+    void repackStoresBytesOfExistingFilesOnly()
+    {
+        const QString picture = m_home->path() + "/picture.png";
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("picture-bytes");
+        file.close();
+
+        const qint64 id = await(m_service->saveCanvas(request(
+            std::nullopt,
+            {node("image", picture), node("image", m_home->path() + "/gone.png"), node("note", "# Plain text"),
+             node("note", "/"), node("image", std::nullopt)},
+            true)));
+        const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
+        QCOMPARE(items.size(), 5);
+        QCOMPARE(items[0].packedData, std::optional(QByteArray("picture-bytes")));
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE(items[i].packedData, std::nullopt);
+
+        // A save without repack drops the bytes again.
+        await(m_service->saveCanvas(request(id, {node("image", picture)})));
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id))[0].packedData, std::nullopt);
+    }
+
+    void failedSaveLeavesThePreviousSave()
+    {
+        const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {node("note", "a"), node("note", "b")})));
+        const QList<CanvasItem> before = await(m_db->canvasItemDao().getItemsForCanvas(id));
+        const SavedCanvas canvasBefore = *await(m_db->canvasDao().getCanvas(id));
+
+        CanvasSaveRequest broken = request(id, {node("note", "c"), node("note", "d"), node("note", "e", std::nan(""))});
+        broken.name = "Renamed";
+        QVERIFY_THROWS_EXCEPTION(ValidationError, await(m_service->saveCanvas(broken)));
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)), before);
+        QCOMPARE(*await(m_db->canvasDao().getCanvas(id)), canvasBefore);
+    }
+
+    void saveUnderAnIdWithoutRowWritesItems()
+    {
+        QCOMPARE(await(m_service->saveCanvas(request(42, {node("note", "x")}))), 42);
+        QCOMPARE(await(m_db->canvasDao().getCanvas(42)), std::nullopt);
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(42)).size(), 1);
+    }
+
+    void burstsOfSavesCoalesceAndNeverInterleave()
+    {
+        const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {})));
+        QSignalSpy committed(m_db.get(), &AppDatabase::tablesChanged);
+
+        constexpr int requests = 500;
+        QList<QFuture<qint64>> futures;
+        QList<CanvasItemInput> last;
+        for (int i = 0; i < requests; ++i) {
+            QList<CanvasItemInput> nodes; // nodes without id get fresh ids on every save
+            for (int n = 0; n < 1 + i % 7; ++n)
+                nodes.append(node("note", QString("request %1 node %2").arg(i).arg(n), n));
+            futures.append(m_service->saveCanvas(request(id, nodes)));
+            last = nodes;
+        }
+        for (const QFuture<qint64>& future : futures)
+            QCOMPARE(await(future), id);
+
+        const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
+        QCOMPARE(items.size(), last.size());
+        for (qsizetype i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i].sourcePath, last[i].sourcePath);
+        QTRY_VERIFY(committed.size() >= 1);
+        QVERIFY2(committed.size() < requests / 10, qPrintable(QString::number(committed.size())));
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<AppDatabase> m_db;
+    std::unique_ptr<CanvasService> m_service;
+};
+
+QTEST_GUILESS_MAIN(TestCanvasSave)
+#include "tst_canvas_save.moc"
