@@ -44,6 +44,32 @@ void CanvasItemDao::upsertItem(SqliteConnection& connection, const CanvasItemsCo
     upsert.execute();
 }
 
+void CanvasItemDao::upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows)
+{
+    static const QByteArray sql =
+        QByteArray("INSERT INTO canvas_items (") + CanvasItem::columns +
+        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET canvas_id = excluded.canvas_id, "
+        "item_type = excluded.item_type, source_path = excluded.source_path, packed_data = excluded.packed_data, "
+        "position_x = excluded.position_x, position_y = excluded.position_y, width = excluded.width, "
+        "height = excluded.height, z_index = excluded.z_index";
+    SqliteStatement upsert = connection.prepare(sql);
+    for (const CanvasItem& row : rows) {
+        // NaN would bind as NULL; SQLite's NOT NULL constraint then names the column.
+        upsert.bindText(1, row.id)
+            .bindInt64(2, row.canvasId)
+            .bindText(3, row.itemType)
+            .bindText(4, row.sourcePath)
+            .bindBlob(5, row.packedData)
+            .bindDouble(6, row.positionX)
+            .bindDouble(7, row.positionY)
+            .bindDouble(8, row.width)
+            .bindDouble(9, row.height)
+            .bindInt64(10, row.zIndex);
+        upsert.execute();
+        upsert.reset();
+    }
+}
+
 QFuture<QList<CanvasItem>> CanvasItemDao::getItemsForCanvas(qint64 canvasId)
 {
     return m_database.run([canvasId](SqliteConnection& c) { return getItemsForCanvas(c, canvasId); });

@@ -25,6 +25,8 @@ public:
     static QList<CanvasItem> getItemsForCanvas(SqliteConnection& connection, qint64 canvasId);
     static int deleteItemsForCanvas(SqliteConnection& connection, qint64 canvasId);
     static void upsertItem(SqliteConnection& connection, const CanvasItemsCompanion& row);
+    // upsertItem for complete rows, all through one prepared statement: the fast path of saves.
+    static void upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows);
 
 private:
     AppDatabase& m_database;

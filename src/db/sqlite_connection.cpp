@@ -30,22 +30,33 @@ struct SqliteConnection::Private {
     std::unordered_map<std::string, StatementHandle> statements;
     QSet<QByteArray> pendingChanges;   // changes of the open transaction
     QSet<QByteArray> committedChanges; // changes not yet taken
+    QByteArray lastChanged;             // the table the previous row change touched
 
     [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db.get()))); }
 
     static void onUpdate(void* self, int, const char* database, const char* table, sqlite3_int64)
     {
-        if (qstrcmp(database, "main") == 0)
-            static_cast<Private*>(self)->pendingChanges.insert(QByteArray(table));
+        // Called for every changed row: keep the common case (the same table again) cheap.
+        auto* p = static_cast<Private*>(self);
+        if (qstrcmp(database, "main") != 0 || p->lastChanged == table)
+            return;
+        p->lastChanged = table;
+        p->pendingChanges.insert(p->lastChanged);
     }
     static int onCommit(void* self)
     {
         auto* p = static_cast<Private*>(self);
         p->committedChanges.unite(p->pendingChanges);
         p->pendingChanges.clear();
+        p->lastChanged.clear();
         return 0;
     }
-    static void onRollback(void* self) { static_cast<Private*>(self)->pendingChanges.clear(); }
+    static void onRollback(void* self)
+    {
+        auto* p = static_cast<Private*>(self);
+        p->pendingChanges.clear();
+        p->lastChanged.clear();
+    }
 };
 
 SqliteConnection::SqliteConnection(const QString& filePath) : d(std::make_unique<Private>())

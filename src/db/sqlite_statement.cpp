@@ -89,6 +89,11 @@ int SqliteStatement::execute()
     return sqlite3_changes(sqlite3_db_handle(m_statement));
 }
 
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_statement);
+}
+
 bool SqliteStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;

@@ -33,6 +33,8 @@ public:
     bool step();
     // Runs the statement to completion and returns the number of rows it changed.
     int execute();
+    // Makes the statement ready to run again with new bindings.
+    void reset();
 
     bool isNull(int column) const;
     // Readers of NOT NULL columns throw when the column holds NULL.

@@ -118,7 +118,7 @@ private slots:
 
         CanvasSaveRequest broken = request(id, {node("note", "c"), node("note", "d"), node("note", "e", std::nan(""))});
         broken.name = "Renamed";
-        QVERIFY_THROWS_EXCEPTION(ValidationError, await(m_service->saveCanvas(broken)));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(m_service->saveCanvas(broken)));
         QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)), before);
         QCOMPARE(*await(m_db->canvasDao().getCanvas(id)), canvasBefore);
     }

@@ -54,21 +54,15 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
         canvasId = CanvasDao::insertCanvas(connection, canvas);
     }
 
+    QList<CanvasItem> rows;
+    rows.reserve(request.items.size());
     for (qsizetype i = 0; i < request.items.size(); ++i) {
         const CanvasItemInput& input = request.items[i];
-        CanvasItemsCompanion row;
-        row.id = input.id.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        row.canvasId = canvasId;
-        row.itemType = input.itemType;
-        row.sourcePath = input.sourcePath;
-        row.packedData = packedBytes(input, request.repack);
-        row.positionX = input.positionX;
-        row.positionY = input.positionY;
-        row.width = input.width;
-        row.height = input.height;
-        row.zIndex = i;
-        CanvasItemDao::upsertItem(connection, row);
+        rows.append(CanvasItem{input.id.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)), canvasId,
+                               input.itemType, input.sourcePath, packedBytes(input, request.repack), input.positionX,
+                               input.positionY, input.width, input.height, i});
     }
+    CanvasItemDao::upsertItems(connection, rows);
     return canvasId;
 }
 
