@@ -2,6 +2,7 @@
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
 #include "db/error.h"
+#include "db/saved_canvases_watch.h"
 #include "services/canvas/canvas_service.h"
 
 #include "support/await.h"
@@ -134,6 +135,8 @@ private slots:
     {
         const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {})));
         QSignalSpy committed(m_db.get(), &AppDatabase::tablesChanged);
+        SavedCanvasesWatch* watch = m_db->canvasDao().watchAllCanvases(this);
+        QSignalSpy lists(watch, &SavedCanvasesWatch::canvasesChanged);
 
         constexpr int requests = 500;
         QList<QFuture<qint64>> futures;
@@ -154,6 +157,8 @@ private slots:
             QCOMPARE(items[i].sourcePath, last[i].sourcePath);
         QTRY_VERIFY(committed.size() >= 1);
         QVERIFY2(committed.size() < requests / 10, qPrintable(QString::number(committed.size())));
+        QTRY_COMPARE(lists.size(), 1 + committed.size()); // the first list, then one per committed save
+        delete watch;
     }
 
 private:
