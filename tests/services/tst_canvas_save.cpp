@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <future>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -131,37 +132,63 @@ private slots:
         QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(42)).size(), 1);
     }
 
-    void burstsOfSavesCoalesceAndNeverInterleave()
+    void burstsOfSavesNeverInterleave()
     {
         const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {})));
         QSignalSpy committed(m_db.get(), &AppDatabase::tablesChanged);
         SavedCanvasesWatch* watch = m_db->canvasDao().watchAllCanvases(this);
         QSignalSpy lists(watch, &SavedCanvasesWatch::canvasesChanged);
 
-        constexpr int requests = 500;
+        const QList<CanvasItemInput> last = fireSaves(id, 500);
+        const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
+        QCOMPARE(items.size(), last.size()); // nodes without id: an interleaved save would duplicate them
+        for (qsizetype i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i].sourcePath, last[i].sourcePath);
+        QTRY_VERIFY(committed.size() >= 1);
+        QTRY_COMPARE(lists.size(), 1 + committed.size()); // the first list, then one per committed save
+        delete watch;
+    }
+
+    void requestsWaitingBehindASaveCoalesce()
+    {
+        const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {})));
+        // Hold the worker so that every request arrives while the first one still waits.
+        std::promise<void> gate;
+        m_db->run([opened = gate.get_future().share()](SqliteConnection&) { opened.wait(); });
+        QSignalSpy committed(m_db.get(), &AppDatabase::tablesChanged);
         QList<QFuture<qint64>> futures;
         QList<CanvasItemInput> last;
-        for (int i = 0; i < requests; ++i) {
-            QList<CanvasItemInput> nodes; // nodes without id get fresh ids on every save
+        for (int i = 0; i < 100; ++i) {
+            last = {node("note", QString("request %1").arg(i))};
+            futures.append(m_service->saveCanvas(request(id, last)));
+        }
+        gate.set_value();
+        for (const QFuture<qint64>& future : futures)
+            QCOMPARE(await(future), id); // replaced requests get the result of the save that replaced them
+        QTRY_COMPARE(committed.size(), 1);
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id))[0].sourcePath, last[0].sourcePath);
+    }
+
+private:
+    // Requests saves of changing node lists without awaiting any, then awaits them all; returns
+    // the last list requested.
+    QList<CanvasItemInput> fireSaves(qint64 id, int count)
+    {
+        QList<QFuture<qint64>> futures;
+        QList<CanvasItemInput> last;
+        for (int i = 0; i < count; ++i) {
+            QList<CanvasItemInput> nodes;
             for (int n = 0; n < 1 + i % 7; ++n)
                 nodes.append(node("note", QString("request %1 node %2").arg(i).arg(n), n));
             futures.append(m_service->saveCanvas(request(id, nodes)));
             last = nodes;
         }
         for (const QFuture<qint64>& future : futures)
-            QCOMPARE(await(future), id);
-
-        const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
-        QCOMPARE(items.size(), last.size());
-        for (qsizetype i = 0; i < items.size(); ++i)
-            QCOMPARE(items[i].sourcePath, last[i].sourcePath);
-        QTRY_VERIFY(committed.size() >= 1);
-        QVERIFY2(committed.size() < requests / 10, qPrintable(QString::number(committed.size())));
-        QTRY_COMPARE(lists.size(), 1 + committed.size()); // the first list, then one per committed save
-        delete watch;
+            if (await(future) != id)
+                qFatal("a save answered with another canvas id");
+        return last;
     }
 
-private:
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<AppDatabase> m_db;
     std::unique_ptr<CanvasService> m_service;
