@@ -111,7 +111,8 @@ CanvasItemsCompanion readItem(const ZipArchive& archive, const Json& item, size_
     if (!item.is_object())
         invalid(where + QStringLiteral("must be a JSON object"));
     CanvasItemsCompanion row;
-    row.id = optionalString(item, "id", where).value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const std::optional<QString> id = optionalString(item, "id", where);
+    row.id = id ? *id : QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.itemType = optionalString(item, "itemType", where).value_or(QStringLiteral("image"));
     row.sourcePath = optionalString(item, "sourcePath", where);
     row.packedData = *row.itemType == QLatin1String("image") ? packedBytesFor(archive, *row.id) : std::nullopt;

@@ -58,7 +58,7 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     rows.reserve(request.items.size());
     for (qsizetype i = 0; i < request.items.size(); ++i) {
         const CanvasItemInput& input = request.items[i];
-        rows.append(CanvasItem{input.id.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)), canvasId,
+        rows.append(CanvasItem{input.id ? *input.id : QUuid::createUuid().toString(QUuid::WithoutBraces), canvasId,
                                input.itemType, input.sourcePath, packedBytes(input, request.repack), input.positionX,
                                input.positionY, input.width, input.height, i});
     }
