@@ -22,7 +22,10 @@ void SavedCanvasesWatch::refresh()
     m_database.canvasDao()
         .getAllCanvases()
         .then(this, [this](const QList<SavedCanvas>& canvases) { emit canvasesChanged(canvases); })
-        .onFailed(this, [](const std::exception& error) { logError("Error watching canvases: ", error); });
+        .onFailed(this, [this](const std::exception& error) {
+            logError("Error watching canvases: ", error);
+            emit queryFailed();
+        });
 }
 
 } // namespace benchloft
