@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "benchloft_app.h"
+#include "components/dropped_files.h"
 #include "components/theme.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
@@ -65,7 +66,7 @@ void startBenchLoft(QMainWindow& window)
     QPointer<QMainWindow> target(&window);
     auto showRoot = [target] {
         if (target)
-            target->setCentralWidget(new BenchLoftApp);
+            (new BenchLoftApp)->installIn(*target);
     };
     seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset), &window)
         .then(&window, showRoot)
@@ -74,6 +75,11 @@ void startBenchLoft(QMainWindow& window)
             logError("Failed to open the canvas database: ", error);
             showRoot();
         });
+}
+
+void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition)
+{
+    DroppedFiles::instance().deliver(paths, windowPosition);
 }
 
 } // namespace benchloft

@@ -2,9 +2,6 @@
 
 #include "theme.h"
 
-#include <QGraphicsBlurEffect>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,26 +10,48 @@ namespace benchloft {
 
 namespace {
 
-constexpr qreal blurScale = 0.5; // blur a half-size picture: four times less work, same look
-constexpr qreal blurRadius = 7;
+constexpr qreal blurScale = 0.25; // blur a quarter-size picture: far less work, same look once scaled up
+constexpr int blurRadius = 3;      // box radius at that scale; three passes approach a Gaussian
+
+// One horizontal box-blur pass over a 32-bit image, written transposed so that two calls blur
+// both directions.
+QImage boxBlurTransposed(const QImage& source, int radius)
+{
+    const int w = source.width();
+    const int h = source.height();
+    QImage target(h, w, QImage::Format_ARGB32_Premultiplied);
+    const int window = 2 * radius + 1;
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        int sum[4] = {0, 0, 0, 0};
+        auto add = [&](QRgb pixel, int sign) {
+            sum[0] += sign * qAlpha(pixel);
+            sum[1] += sign * qRed(pixel);
+            sum[2] += sign * qGreen(pixel);
+            sum[3] += sign * qBlue(pixel);
+        };
+        for (int i = -radius; i <= radius; ++i)
+            add(line[qBound(0, i, w - 1)], 1);
+        for (int x = 0; x < w; ++x) {
+            auto* out = reinterpret_cast<QRgb*>(target.scanLine(x));
+            out[y] = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            add(line[qBound(0, x + radius + 1, w - 1)], 1);
+            add(line[qBound(0, x - radius, w - 1)], -1);
+        }
+    }
+    return target;
+}
 
 QImage blurredSnapshot(QWidget* host)
 {
     const QImage shot = host->grab().toImage();
     if (shot.isNull())
         return {};
-    const QImage small = shot.scaled(shot.size() * blurScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QGraphicsScene scene;
-    auto* item = scene.addPixmap(QPixmap::fromImage(small));
-    auto* blur = new QGraphicsBlurEffect;
-    blur->setBlurRadius(blurRadius);
-    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
-    item->setGraphicsEffect(blur);
-    QImage result(small.size(), QImage::Format_ARGB32_Premultiplied);
-    result.fill(theme::background);
-    QPainter painter(&result);
-    scene.render(&painter, QRectF(QPointF(0, 0), small.size()), QRectF(QPointF(0, 0), small.size()));
-    return result;
+    QImage image = shot.scaled(shot.size() * blurScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int pass = 0; pass < 3; ++pass)
+        image = boxBlurTransposed(boxBlurTransposed(image, blurRadius), blurRadius);
+    return image;
 }
 
 } // namespace

@@ -17,6 +17,13 @@ PillButton::PillButton(char16_t glyph, const QString& label, QWidget* parent)
     setAttribute(Qt::WA_Hover);
 }
 
+void PillButton::setGlyph(char16_t glyph)
+{
+    m_glyph = glyph;
+    updateGeometry();
+    update();
+}
+
 void PillButton::setForeground(const QColor& color)
 {
     m_foreground = color;

@@ -14,6 +14,7 @@ public:
     PillButton(char16_t glyph, const QString& label, QWidget* parent = nullptr);
 
     char16_t glyph() const { return m_glyph; }
+    void setGlyph(char16_t glyph);
     // Colour of icon and label.
     void setForeground(const QColor& color);
     QColor foreground() const { return m_foreground; }
