@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
 #include <QtConcurrent>
 
@@ -58,6 +59,21 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
     }
     if (!file.commit())
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+// Runs work on the thread pool. QtConcurrent::run alone would wrap every exception that is not a
+// QException in QUnhandledException; the promise keeps the original, so callers see Error.
+template <typename Work>
+auto runInPool(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    return QtConcurrent::run([work = std::move(work)](QPromise<Result>& promise) {
+        try {
+            promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 } // namespace
@@ -134,23 +150,23 @@ QString MarkdownService::saveFileSync(const QString& title, const QString& conte
 
 QFuture<QString> MarkdownService::getDir() const
 {
-    return QtConcurrent::run(&MarkdownService::dirSync);
+    return runInPool(&MarkdownService::dirSync);
 }
 
 QFuture<QList<MarkdownFile>> MarkdownService::listFiles() const
 {
-    return QtConcurrent::run(&MarkdownService::listFilesSync);
+    return runInPool(&MarkdownService::listFilesSync);
 }
 
 QFuture<std::optional<QString>> MarkdownService::readFile(const QString& path) const
 {
-    return QtConcurrent::run(&MarkdownService::readFileSync, path);
+    return runInPool([path] { return readFileSync(path); });
 }
 
 QFuture<QString> MarkdownService::saveFile(const QString& title, const QString& content,
                                            const std::optional<QString>& previousPath) const
 {
-    return QtConcurrent::run(&MarkdownService::saveFileSync, title, content, previousPath);
+    return runInPool([title, content, previousPath] { return saveFileSync(title, content, previousPath); });
 }
 
 } // namespace benchloft
