@@ -31,12 +31,11 @@ QFrame* separator(QWidget* parent)
 CanvasFloatingBar::CanvasFloatingBar(Options options, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("canvasFloatingBar"));
-    setFixedHeight(height);
+    setFixedHeight(barHeight);
     theme::addShadow(this, 22, 5, 46);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(2);
-    row->setSizeConstraint(QLayout::SetFixedSize);
 
     if (!options.hasContent) {
         row->addWidget(buildButton(theme::glyph::add, options.newLabel, options.onNew, theme::seed, this));
@@ -55,9 +54,9 @@ CanvasFloatingBar::CanvasFloatingBar(Options options, QWidget* parent) : QWidget
             row->addWidget(buttons[i]);
         }
     }
+    setFixedWidth(row->sizeHint().width());
     if (parent) {
         parent->installEventFilter(this);
-        adjustSize();
         place();
     }
 }
@@ -85,8 +84,7 @@ void CanvasFloatingBar::place()
 {
     if (!parentWidget())
         return;
-    const QSize size = sizeHint();
-    move(parentWidget()->width() - margin - size.width(), parentWidget()->height() - margin - height);
+    move(parentWidget()->width() - margin - width(), parentWidget()->height() - margin - barHeight);
     raise();
 }
 
@@ -102,7 +100,7 @@ void CanvasFloatingBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath pill;
-    pill.addRoundedRect(rect(), height / 2.0, height / 2.0);
+    pill.addRoundedRect(rect(), barHeight / 2.0, barHeight / 2.0);
     painter.fillPath(pill, theme::white);
 }
 

@@ -28,7 +28,7 @@ public:
         QString newLabel;
     };
 
-    static constexpr int height = 50;
+    static constexpr int barHeight = 50;
     static constexpr int margin = 24;
 
     explicit CanvasFloatingBar(Options options, QWidget* parent = nullptr);

@@ -68,6 +68,11 @@ void ContextMenuEntry::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+void ContextMenuEntry::mousePressEvent(QMouseEvent* event)
+{
+    event->accept(); // the press belongs to the entry, not to whatever lies behind the menu
+}
+
 void ContextMenuEntry::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

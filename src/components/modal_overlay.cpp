@@ -152,8 +152,10 @@ void ModalOverlay::paintEvent(QPaintEvent*)
 
 void ModalOverlay::mousePressEvent(QMouseEvent* event)
 {
-    // Presses on the content never reach here; what does is the barrier.
+    // Presses the content leaves unhandled bubble up to here; only those on the barrier dismiss.
     event->accept();
+    if (m_content && m_content->geometry().contains(event->position().toPoint()))
+        return;
     dismiss();
 }
 

@@ -377,7 +377,7 @@ void MainScreen::layoutChildren()
         m_page->setGeometry(rect());
     m_pill->adjustSize();
     const QSize pillSize = m_pill->sizeHint();
-    m_pill->setGeometry((width() - pillSize.width()) / 2, pillTop, pillSize.width(), NavigationPill::height);
+    m_pill->setGeometry((width() - pillSize.width()) / 2, pillTop, pillSize.width(), NavigationPill::pillHeight);
     m_pill->raise();
 }
 

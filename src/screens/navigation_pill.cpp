@@ -11,7 +11,7 @@ namespace benchloft {
 NavigationPill::NavigationPill(QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this))
 {
     setObjectName(QStringLiteral("navigationPill"));
-    setFixedHeight(height);
+    setFixedHeight(pillHeight);
     m_row->setContentsMargins(10, 8, 8, 8);
     m_row->setSpacing(4);
     m_row->setSizeConstraint(QLayout::SetFixedSize);

@@ -11,7 +11,7 @@ namespace benchloft {
 class NavigationPill : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 52;
+    static constexpr int pillHeight = 52;
 
     explicit NavigationPill(QWidget* parent = nullptr);
     QHBoxLayout* row() const { return m_row; }
