@@ -59,6 +59,12 @@ QFont font(int pixelSize, QFont::Weight weight)
     return result;
 }
 
+QPixmap logo(int size)
+{
+    const QPixmap source(QStringLiteral(":/assets/logo.png"));
+    return source.isNull() ? QPixmap() : source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QFont iconFont(int pixelSize)
 {
     QFont result(iconFamily());

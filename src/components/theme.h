@@ -91,6 +91,10 @@ void apply(QApplication& application);
 // The interface font at a pixel size and weight.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 
+// The application's logo (an asset of the app library) scaled to size × size; empty where the
+// assets are not linked in.
+QPixmap logo(int size);
+
 // The Material Design icon font (compiled in) at the given pixel size.
 QFont iconFont(int pixelSize);
 // One glyph drawn in colour, centred in a square of size logical pixels (sharp at devicePixelRatio).

@@ -54,8 +54,7 @@ QWidget* aboutCard()
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(8);
     auto* logo = new QLabel(card);
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/logo.png"))
-                        .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::logo(64));
     logo->setAlignment(Qt::AlignCenter);
     column->addWidget(logo);
     auto* name = new QLabel(QStringLiteral("benchLoft"), card);
@@ -99,8 +98,7 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent)
 
     auto* logo = new QLabel(m_pill);
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/logo.png"))
-                        .scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::logo(28));
     logo->setFixedSize(32, 32);
     logo->setAlignment(Qt::AlignCenter);
     row->addWidget(logo);
@@ -316,7 +314,10 @@ void MainScreen::createMenus()
     about->setMenuRole(QAction::AboutRole);
     appMenu->addAction(about);
     appMenu->addSeparator();
-    QAction* quit = makeAction(QStringLiteral("quitAction"), tr("Quit benchLoft"), QKeySequence::Quit,
+    // The platform's Quit keys; desktops that define none get the usual Ctrl+Q (Command+Q on macOS).
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    QAction* quit = makeAction(QStringLiteral("quitAction"), tr("Quit benchLoft"),
+                               quitKeys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quitKeys.first(),
                                [] { QCoreApplication::quit(); });
     quit->setMenuRole(QAction::QuitRole);
     appMenu->addAction(quit);

@@ -22,8 +22,7 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& text, QWid
     layout->addStretch(1);
 
     auto* logo = new QLabel(this);
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/logo.png"))
-                        .scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::logo(88));
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
     layout->addSpacing(6);
