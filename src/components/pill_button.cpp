@@ -2,6 +2,7 @@
 
 #include "theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -83,7 +84,7 @@ void PillButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, theme::pressOverlay);
     else if (m_hovered)
         painter.fillPath(shape, m_hoverFill);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(theme::seed, 1.5));
         painter.drawPath(shape);
     }
@@ -116,6 +117,18 @@ void PillButton::leaveEvent(QEvent* event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void PillButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PillButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace benchloft

@@ -34,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     char16_t m_glyph;
@@ -45,6 +47,7 @@ private:
     int m_height = 34;
     int m_spacing = 6;
     bool m_hovered = false;
+    bool m_keyboardFocus = false; // the ring shows only for focus reached by keyboard
 };
 
 } // namespace benchloft
