@@ -29,9 +29,16 @@ QByteArray readAsset(const QString& path)
 
 void prepareApplication()
 {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     QApplication::setApplicationName(QStringLiteral("benchLoft"));
     QApplication::setApplicationDisplayName(QStringLiteral("benchLoft"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/logo.png")));
+    // Set once decoded, off the path to the first frame.
+    theme::preloadLogo().then(qApp, [](const QImage& logo) {
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo)));
+    });
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::apply(*qApp);
 }
@@ -62,13 +69,18 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath,
 
 void startBenchLoft(QMainWindow& window)
 {
-    prepareApplication();
     QPointer<QMainWindow> target(&window);
     auto showRoot = [target] {
+        prepareApplication(); // done already, unless seeding finished at once
         if (target)
             (new BenchLoftApp)->installIn(*target);
     };
-    seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset), &window)
+    // The query and the logo's decoding go out first, so the database opens and the picture is
+    // decoded on worker threads while the theme and fonts get ready here.
+    theme::preloadLogo();
+    QFuture<void> seeded = seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset), &window);
+    prepareApplication();
+    seeded
         .then(&window, showRoot)
         .onFailed(&window, [showRoot](const std::exception& error) {
             // Without a readable database the app still opens; its pages report what they cannot load.

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QToolTip>
+#include <QtConcurrent>
 
 namespace benchloft::theme {
 
@@ -59,10 +62,24 @@ QFont font(int pixelSize, QFont::Weight weight)
     return result;
 }
 
+QFuture<QImage> preloadLogo()
+{
+    static const QFuture<QImage> decoded =
+        QtConcurrent::run([] { return QImage(QStringLiteral(":/assets/logo.png")); });
+    return decoded;
+}
+
 QPixmap logo(int size)
 {
-    const QPixmap source(QStringLiteral(":/assets/logo.png"));
-    return source.isNull() ? QPixmap() : source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    static QHash<int, QPixmap> scaled;
+    auto found = scaled.constFind(size);
+    if (found != scaled.constEnd())
+        return *found;
+    const QImage source = preloadLogo().result();
+    if (source.isNull())
+        return {};
+    return *scaled.insert(
+        size, QPixmap::fromImage(source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QFont iconFont(int pixelSize)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFuture>
 #include <QIcon>
 #include <QPixmap>
 
@@ -94,6 +95,9 @@ QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 // The application's logo (an asset of the app library) scaled to size × size; empty where the
 // assets are not linked in.
 QPixmap logo(int size);
+// Starts decoding the logo on the thread pool (the first image decode also loads Qt's image
+// plugins), so that logo() finds it ready; the future is the decoded picture.
+QFuture<QImage> preloadLogo();
 
 // The Material Design icon font (compiled in) at the given pixel size.
 QFont iconFont(int pixelSize);

@@ -23,11 +23,19 @@ namespace benchloft {
 
 namespace {
 
-const QString menuStyle = QStringLiteral(
-    "QMenu { background: #FFFFFF; border: 1px solid #E6E0D8; padding: 6px; }"
-    "QMenu::item { padding: 7px 26px 7px 12px; color: #231918; }"
-    "QMenu::item:selected { background: #FCEAE6; color: #231918; }"
-    "QMenu::separator { height: 1px; background: #E6E0D8; margin: 4px 6px; }");
+// Menus in the theme's colours (a palette, not a style sheet: cheaper to set up at start-up).
+void styleMenu(QMenu* menu)
+{
+    QPalette palette = menu->palette();
+    palette.setColor(QPalette::Window, theme::white);
+    palette.setColor(QPalette::Base, theme::white);
+    palette.setColor(QPalette::WindowText, theme::onSurface);
+    palette.setColor(QPalette::Text, theme::onSurface);
+    palette.setColor(QPalette::ButtonText, theme::onSurface);
+    palette.setColor(QPalette::Highlight, theme::surfaceContainer);
+    palette.setColor(QPalette::HighlightedText, theme::onSurface);
+    menu->setPalette(palette);
+}
 
 // Runs a menu or button action so that nothing it throws leaves the slot.
 template <typename F>
@@ -81,10 +89,8 @@ QWidget* aboutCard()
 MainScreen::MainScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainScreen"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, theme::background);
-    setPalette(palette);
+    // The page background is the window's own (the application palette's Window colour): filling
+    // it again here would cost a whole-window fill on every frame.
 
     m_pill = new NavigationPill(this);
     QHBoxLayout* row = m_pill->row();
@@ -345,10 +351,10 @@ void MainScreen::createMenus()
     auto* windowMenu = new QMenu(this);
     windowMenu->setObjectName(QStringLiteral("windowMenu"));
     for (QMenu* menu : std::as_const(m_menus)) {
-        menu->setStyleSheet(menuStyle);
+        styleMenu(menu);
         windowMenu->addMenu(menu);
     }
-    windowMenu->setStyleSheet(menuStyle);
+    styleMenu(windowMenu);
     connect(m_menuButton, &QAbstractButton::clicked, this, [this, windowMenu] {
         windowMenu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + 10)));
     });
