@@ -36,9 +36,8 @@ void prepareApplication()
     QApplication::setApplicationName(QStringLiteral("benchLoft"));
     QApplication::setApplicationDisplayName(QStringLiteral("benchLoft"));
     // Set once decoded, off the path to the first frame.
-    theme::preloadLogo().then(qApp, [](const QImage& logo) {
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo)));
-    });
+    theme::preloadLogo().then(qApp,
+                              [](const QImage& logo) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo))); });
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::apply(*qApp);
 }
@@ -60,9 +59,8 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath,
                             })
                       .unwrap()
                       .then([](qint64) {})
-                      .onFailed([](const std::exception& error) {
-                          logError("Failed to seed default canvas: ", error);
-                      });
+                      .onFailed(
+                          [](const std::exception& error) { logError("Failed to seed default canvas: ", error); });
               })
         .unwrap();
 }
@@ -80,13 +78,11 @@ void startBenchLoft(QMainWindow& window)
     theme::preloadLogo();
     QFuture<void> seeded = seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset), &window);
     prepareApplication();
-    seeded
-        .then(&window, showRoot)
-        .onFailed(&window, [showRoot](const std::exception& error) {
-            // Without a readable database the app still opens; its pages report what they cannot load.
-            logError("Failed to open the canvas database: ", error);
-            showRoot();
-        });
+    seeded.then(&window, showRoot).onFailed(&window, [showRoot](const std::exception& error) {
+        // Without a readable database the app still opens; its pages report what they cannot load.
+        logError("Failed to open the canvas database: ", error);
+        showRoot();
+    });
 }
 
 void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition)

@@ -37,8 +37,7 @@ QColor ContextMenuEntry::labelColor() const
 
 QSize ContextMenuEntry::sizeHint() const
 {
-    return {sidePadding + iconSize + gap + fontMetrics().horizontalAdvance(m_item.label) + sidePadding + 8,
-            rowHeight};
+    return {sidePadding + iconSize + gap + fontMetrics().horizontalAdvance(m_item.label) + sidePadding + 8, rowHeight};
 }
 
 void ContextMenuEntry::paintEvent(QPaintEvent*)

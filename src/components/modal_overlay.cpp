@@ -11,7 +11,7 @@ namespace benchloft {
 namespace {
 
 constexpr qreal blurScale = 0.25; // blur a quarter-size picture: far less work, same look once scaled up
-constexpr int blurRadius = 3;      // box radius at that scale; three passes approach a Gaussian
+constexpr int blurRadius = 3;     // box radius at that scale; three passes approach a Gaussian
 
 // One horizontal box-blur pass over a 32-bit image, written transposed so that two calls blur
 // both directions.
@@ -56,8 +56,7 @@ QImage blurredSnapshot(QWidget* host)
 
 } // namespace
 
-ModalOverlay::ModalOverlay(QWidget* host, QWidget* content, Placement placement, QMargins margins,
-                           Backdrop backdrop)
+ModalOverlay::ModalOverlay(QWidget* host, QWidget* content, Placement placement, QMargins margins, Backdrop backdrop)
     : QWidget(host), m_content(content), m_placement(placement), m_margins(margins), m_backdrop(backdrop)
 {
     setObjectName(QStringLiteral("modalOverlay"));

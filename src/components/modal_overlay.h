@@ -27,7 +27,7 @@ public:
 
     // Opens content over the window that anchor belongs to and takes the keyboard focus.
     static ModalOverlay* open(QWidget* anchor, QWidget* content, Placement placement, QMargins margins = {},
-                             Backdrop backdrop = Backdrop::BlurredBarrier);
+                              Backdrop backdrop = Backdrop::BlurredBarrier);
 
     QWidget* content() const { return m_content; }
     // Closes the overlay; later calls do nothing.

@@ -25,7 +25,11 @@ public:
     void setIconSize(int pixels);
     void setLabelFont(const QFont& font);
     void setPadding(int horizontal, int height);
-    void setSpacing(int pixels) { m_spacing = pixels; updateGeometry(); }
+    void setSpacing(int pixels)
+    {
+        m_spacing = pixels;
+        updateGeometry();
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -7,11 +7,9 @@
 
 namespace benchloft {
 
-PopoverMarkdownList::PopoverMarkdownList(std::function<void()> onClose,
-                                         std::function<void(const QString&)> onSelect,
+PopoverMarkdownList::PopoverMarkdownList(std::function<void()> onClose, std::function<void(const QString&)> onSelect,
                                          std::shared_ptr<MarkdownService> service, QWidget* parent)
-    : PopoverPanel(tr("Saved Markdowns"), tr("No markdown files saved yet."), theme::glyph::document, onClose,
-                   parent),
+    : PopoverPanel(tr("Saved Markdowns"), tr("No markdown files saved yet."), theme::glyph::document, onClose, parent),
       m_service(std::move(service))
 {
     m_service->listFiles()
@@ -21,13 +19,13 @@ PopoverMarkdownList::PopoverMarkdownList(std::function<void()> onClose,
                   entries.reserve(files.size());
                   for (const MarkdownFile& file : files) {
                       const QString path = file.path;
-                      entries.append({file.name, tr("Last updated: ") + formatDateTime(file.modified),
-                                      [onClose, onSelect, path] {
-                                          if (onSelect)
-                                              onSelect(path);
-                                          if (onClose)
-                                              onClose();
-                                      }});
+                      entries.append(
+                          {file.name, tr("Last updated: ") + formatDateTime(file.modified), [onClose, onSelect, path] {
+                               if (onSelect)
+                                   onSelect(path);
+                               if (onClose)
+                                   onClose();
+                           }});
                   }
                   showEntries(entries);
               })

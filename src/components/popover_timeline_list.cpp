@@ -19,13 +19,13 @@ PopoverTimelineList::PopoverTimelineList(std::function<void()> onClose, std::fun
                 entries.reserve(canvases.size());
                 for (const SavedCanvas& canvas : canvases) {
                     const qint64 id = canvas.id;
-                    entries.append({canvas.name, tr("Last updated: ") + formatEpochMs(canvas.updatedAt),
-                                    [onClose, onSelect, id] {
-                                        if (onSelect)
-                                            onSelect(id);
-                                        if (onClose)
-                                            onClose();
-                                    }});
+                    entries.append(
+                        {canvas.name, tr("Last updated: ") + formatEpochMs(canvas.updatedAt), [onClose, onSelect, id] {
+                             if (onSelect)
+                                 onSelect(id);
+                             if (onClose)
+                                 onClose();
+                         }});
                 }
                 showEntries(entries);
             });

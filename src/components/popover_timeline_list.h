@@ -13,11 +13,10 @@ class AppDatabase;
 class PopoverTimelineList : public PopoverPanel {
     Q_OBJECT
 public:
-    PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect,
-                        AppDatabase& database, QWidget* parent = nullptr);
-    // On the process-wide database.
-    PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect,
+    PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect, AppDatabase& database,
                         QWidget* parent = nullptr);
+    // On the process-wide database.
+    PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect, QWidget* parent = nullptr);
 };
 
 } // namespace benchloft

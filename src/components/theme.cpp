@@ -78,8 +78,8 @@ QPixmap logo(int size)
     const QImage source = preloadLogo().result();
     if (source.isNull())
         return {};
-    return *scaled.insert(
-        size, QPixmap::fromImage(source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return *scaled.insert(size,
+                          QPixmap::fromImage(source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QFont iconFont(int pixelSize)

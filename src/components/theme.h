@@ -45,17 +45,17 @@ inline const QColor surfaceContainerHighest{0xF1, 0xDF, 0xDB};
 
 // Fixed colours of the interface.
 inline const QColor white{0xFF, 0xFF, 0xFF};
-inline const QColor textDark{0x33, 0x33, 0x33};   // near-black labels
-inline const QColor textGrey{0x55, 0x55, 0x55};   // ordinary grey of icons and bar labels
-inline const QColor textMuted{0x8A, 0x82, 0x7C};  // subtitles, empty states
+inline const QColor textDark{0x33, 0x33, 0x33};  // near-black labels
+inline const QColor textGrey{0x55, 0x55, 0x55};  // ordinary grey of icons and bar labels
+inline const QColor textMuted{0x8A, 0x82, 0x7C}; // subtitles, empty states
 inline const QColor divider{0xE6, 0xE0, 0xD8};
-inline const QColor destructive{0xF4, 0x43, 0x36}; // red: deleting
-inline const QColor command{0x00, 0xAC, 0xD7};     // cyan: command groups
-inline const QColor note{0x4C, 0xAF, 0x50};        // green: notes, running tasks
-inline const QColor starred{0xFF, 0x98, 0x00};     // orange: starred items
+inline const QColor destructive{0xF4, 0x43, 0x36};        // red: deleting
+inline const QColor command{0x00, 0xAC, 0xD7};            // cyan: command groups
+inline const QColor note{0x4C, 0xAF, 0x50};               // green: notes, running tasks
+inline const QColor starred{0xFF, 0x98, 0x00};            // orange: starred items
 inline const QColor hoverOverlay{0x23, 0x19, 0x18, 0x12}; // laid over a surface under the pointer
 inline const QColor pressOverlay{0x23, 0x19, 0x18, 0x22};
-inline const QColor barrier{0x1A, 0x12, 0x10, 0x52}; // the darkened barrier behind modals
+inline const QColor barrier{0x1A, 0x12, 0x10, 0x52};   // the darkened barrier behind modals
 inline const QColor pillGlass{0xFF, 0xFF, 0xFF, 0xD9}; // translucent white of the navigation pill
 
 // Radii and metrics in logical pixels.
@@ -74,8 +74,8 @@ inline constexpr char16_t document = 0xe873; // description
 inline constexpr char16_t save = 0xe161;
 inline constexpr char16_t share = 0xe80d;
 inline constexpr char16_t add = 0xe145;
-inline constexpr char16_t command = 0xeb8e;  // terminal
-inline constexpr char16_t note = 0xf1fc;     // sticky_note_2
+inline constexpr char16_t command = 0xeb8e; // terminal
+inline constexpr char16_t note = 0xf1fc;    // sticky_note_2
 inline constexpr char16_t home = 0xe88a;
 inline constexpr char16_t menu = 0xe5d2;
 inline constexpr char16_t minimize = 0xe931;

@@ -38,8 +38,7 @@ void styleMenu(QMenu* menu)
 }
 
 // Runs a menu or button action so that nothing it throws leaves the slot.
-template <typename F>
-void guarded(F&& action)
+template <typename F> void guarded(F&& action)
 {
     try {
         action();
@@ -69,11 +68,11 @@ QWidget* aboutCard()
     name->setFont(theme::font(22, QFont::Bold));
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
-    auto* line = new QLabel(QObject::tr("Version %1\nA desktop workspace for developers.")
-                                .arg(QCoreApplication::applicationVersion().isEmpty()
-                                         ? QStringLiteral("0.1")
-                                         : QCoreApplication::applicationVersion()),
-                            card);
+    auto* line =
+        new QLabel(QObject::tr("Version %1\nA desktop workspace for developers.")
+                       .arg(QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("0.1")
+                                                                             : QCoreApplication::applicationVersion()),
+                   card);
     line->setAlignment(Qt::AlignCenter);
     line->setFont(theme::font(13));
     QPalette muted = line->palette();
@@ -292,10 +291,17 @@ void MainScreen::showTimelineList()
     QWidget* popover = nullptr;
     if (m_state.selectedTab == MainScreenState::Markdown) {
         popover = new PopoverMarkdownList(
-            onClose, [self](const QString& path) { if (self) self->openMarkdown(path); },
+            onClose,
+            [self](const QString& path) {
+                if (self)
+                    self->openMarkdown(path);
+            },
             std::make_shared<MarkdownService>());
     } else {
-        popover = new PopoverTimelineList(onClose, [self](qint64 id) { if (self) self->openCanvas(id); });
+        popover = new PopoverTimelineList(onClose, [self](qint64 id) {
+            if (self)
+                self->openCanvas(id);
+        });
     }
     *overlay = ModalOverlay::open(this, popover, ModalOverlay::Placement::TopCenter, QMargins(0, popoverTop, 0, 0));
 }
@@ -315,8 +321,8 @@ void MainScreen::createMenus()
     };
 
     auto* appMenu = new QMenu(QStringLiteral("benchLoft"), this);
-    QAction* about = makeAction(QStringLiteral("aboutAction"), tr("About benchLoft"), QKeySequence(),
-                                [this] { showAbout(); });
+    QAction* about =
+        makeAction(QStringLiteral("aboutAction"), tr("About benchLoft"), QKeySequence(), [this] { showAbout(); });
     about->setMenuRole(QAction::AboutRole);
     appMenu->addAction(about);
     appMenu->addSeparator();
@@ -337,8 +343,7 @@ void MainScreen::createMenus()
                           QStringLiteral("markdown")};
     for (int i = 0; i < names.size(); ++i) {
         navigation->addAction(makeAction(ids[i] + QStringLiteral("Action"), names[i],
-                                         QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)),
-                                         [this, i] { selectTab(i); }));
+                                         QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] { selectTab(i); }));
     }
 
     auto* canvas = new QMenu(tr("Canvas"), this);

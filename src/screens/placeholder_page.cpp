@@ -77,8 +77,8 @@ void PlaceholderPage::addAction(char16_t glyph, const QString& label, std::funct
 
 PlaceholderPage* PlaceholderPage::home(const HomePageCallbacks& callbacks, QWidget* parent)
 {
-    auto* page = new PlaceholderPage(tr("Welcome back"),
-                                     tr("Your canvases, commands and notes, one click away."), parent);
+    auto* page =
+        new PlaceholderPage(tr("Welcome back"), tr("Your canvases, commands and notes, one click away."), parent);
     page->setObjectName(QStringLiteral("homePage"));
     page->addAction(theme::glyph::canvas, tr("New Canvas"), callbacks.onNewCanvas);
     page->addAction(theme::glyph::document, tr("New Document"), callbacks.onNewDocument);

@@ -23,8 +23,7 @@ public:
 
     static PlaceholderPage* home(const HomePageCallbacks& callbacks, QWidget* parent = nullptr);
     // Attaches itself to handle, answering centerCanvas.
-    static PlaceholderPage* canvas(CanvasPageHandle& handle, std::optional<qint64> canvasId,
-                                   QWidget* parent = nullptr);
+    static PlaceholderPage* canvas(CanvasPageHandle& handle, std::optional<qint64> canvasId, QWidget* parent = nullptr);
     static PlaceholderPage* commands(QWidget* parent = nullptr);
     static PlaceholderPage* markdown(std::optional<QString> path, QWidget* parent = nullptr);
 

@@ -20,16 +20,17 @@ private slots:
         QTest::addColumn<QString>("newLabel");
         QTest::addColumn<QString>("row"); // left to right; "|" is a separator
         QTest::addColumn<QList<QColor>>("colors");
-        QTest::newRow("nominal: new empty canvas")
-            << false << true << "New Canvas" << "New Canvas" << QList<QColor>{theme::seed};
-        QTest::newRow("nominal: canvas with nodes") << true << true << "New Canvas" << "Command|Note|Save|Share|New"
-                                                    << QList<QColor>{theme::command, theme::note, theme::seed,
-                                                                     theme::textGrey, theme::textGrey};
+        QTest::newRow("nominal: new empty canvas") << false << true << "New Canvas"
+                                                   << "New Canvas" << QList<QColor>{theme::seed};
+        QTest::newRow("nominal: canvas with nodes")
+            << true << true << "New Canvas"
+            << "Command|Note|Save|Share|New"
+            << QList<QColor>{theme::command, theme::note, theme::seed, theme::textGrey, theme::textGrey};
         QTest::newRow("nominal: Markdown page with text")
-            << true << false << "New Markdown" << "Save|Share|New"
-            << QList<QColor>{theme::seed, theme::textGrey, theme::textGrey};
-        QTest::newRow("nominal: empty Markdown page")
-            << false << false << "New Markdown" << "New Markdown" << QList<QColor>{theme::seed};
+            << true << false << "New Markdown"
+            << "Save|Share|New" << QList<QColor>{theme::seed, theme::textGrey, theme::textGrey};
+        QTest::newRow("nominal: empty Markdown page") << false << false << "New Markdown"
+                                                      << "New Markdown" << QList<QColor>{theme::seed};
     }
     void showsTheButtonsItsPageAsksFor()
     {

@@ -24,7 +24,7 @@ protected:
     }
 };
 
-ContextActionMenu* openMenu() 
+ContextActionMenu* openMenu()
 {
     const auto menus = QApplication::topLevelWidgets();
     for (QWidget* top : menus) {
@@ -133,7 +133,8 @@ private slots:
     void menuStaysInsideTheWindow()
     {
         QFETCH(QPoint, click);
-        m_host->items = {{"One", theme::glyph::edit, {}}, {"Two", theme::glyph::edit, {}}, {"Three", theme::glyph::edit, {}}};
+        m_host->items = {
+            {"One", theme::glyph::edit, {}}, {"Two", theme::glyph::edit, {}}, {"Three", theme::glyph::edit, {}}};
         rightClick(click);
         ContextActionMenu* menu = openMenu();
         QVERIFY(menu);

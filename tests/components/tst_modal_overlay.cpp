@@ -58,11 +58,13 @@ private slots:
         QTest::addColumn<int>("placement");
         QTest::addColumn<QMargins>("margins");
         QTest::addColumn<QPoint>("topLeft");
-        QTest::newRow("nominal: top centre") << int(ModalOverlay::Placement::TopCenter) << QMargins(0, 80, 0, 0) << QPoint(200, 80);
+        QTest::newRow("nominal: top centre")
+            << int(ModalOverlay::Placement::TopCenter) << QMargins(0, 80, 0, 0) << QPoint(200, 80);
         QTest::newRow("nominal: bottom right") << int(ModalOverlay::Placement::BottomRight) << QMargins(0, 0, 24, 86)
                                                << QPoint(700 - 24 - 300, 500 - 86 - 200);
         QTest::newRow("robustness: anchored past the corner")
-            << int(ModalOverlay::Placement::Anchored) << QMargins(690, 490, 0, 0) << QPoint(700 - 8 - 300, 500 - 8 - 200);
+            << int(ModalOverlay::Placement::Anchored) << QMargins(690, 490, 0, 0)
+            << QPoint(700 - 8 - 300, 500 - 8 - 200);
     }
     void placementFollowsTheWindow()
     {

@@ -75,8 +75,7 @@ private slots:
         save.updatedAt = 3000;
         await(m_db->canvasDao().updateCanvas(save));
         QTRY_COMPARE(cardTitles(&popover), QStringList({"First", "Second"}));
-        QCOMPARE(popover.findChildren<DataCard*>().first()->subtitle(),
-                 "Last updated: " + formatEpochMs(3000));
+        QCOMPARE(popover.findChildren<DataCard*>().first()->subtitle(), "Last updated: " + formatEpochMs(3000));
     }
 
     void emptyAndFailedListsShowTheEmptyText_data()
@@ -113,9 +112,8 @@ private slots:
                 QVERIFY(blocker.open(QIODevice::WriteOnly));
                 QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error listing markdown files: "));
             }
-            popover = std::make_unique<PopoverMarkdownList>(std::function<void()>(),
-                                                            std::function<void(const QString&)>(),
-                                                            std::make_shared<MarkdownService>());
+            popover = std::make_unique<PopoverMarkdownList>(
+                std::function<void()>(), std::function<void(const QString&)>(), std::make_shared<MarkdownService>());
         }
         QTRY_COMPARE(popover->state(), PopoverPanel::State::Empty);
         auto* empty = popover->findChild<QLabel*>("emptyText");
@@ -190,7 +188,8 @@ private slots:
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<QString>("text");
         QTest::newRow("nominal: afternoon") << QDateTime(QDate(2025, 3, 5), QTime(16, 7)) << "Mar 5, 2025 - 4:07 PM";
-        QTest::newRow("robustness: midnight") << QDateTime(QDate(2024, 12, 31), QTime(0, 0)) << "Dec 31, 2024 - 12:00 AM";
+        QTest::newRow("robustness: midnight")
+            << QDateTime(QDate(2024, 12, 31), QTime(0, 0)) << "Dec 31, 2024 - 12:00 AM";
         QTest::newRow("robustness: noon") << QDateTime(QDate(2025, 7, 14), QTime(12, 30)) << "Jul 14, 2025 - 12:30 PM";
     }
     void datesReadInUsEnglish()

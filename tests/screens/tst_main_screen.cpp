@@ -12,9 +12,9 @@
 #include "support/temp_home.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,24 +80,28 @@ private slots:
         QTest::addColumn<QString>("markdown");
         QTest::newRow("nominal: onNewCanvas clears the canvas")
             << QStringList{"onOpenCanvas:5", "tab:0", "onNewCanvas"} << 1 << noValue << noValue;
-        QTest::newRow("nominal: onOpenCanvas remembers the id") << QStringList{"onOpenCanvas:42"} << 1 << "42" << noValue;
+        QTest::newRow("nominal: onOpenCanvas remembers the id")
+            << QStringList{"onOpenCanvas:42"} << 1 << "42" << noValue;
         QTest::newRow("robustness: onOpenCanvas with text that is no integer")
             << QStringList{"onOpenCanvas:42", "tab:0", "onOpenCanvas:4x2"} << 1 << noValue << noValue;
         QTest::newRow("nominal: onNewDocument clears the path")
             << QStringList{"onOpenMarkdown:/d/a.md", "tab:0", "onNewDocument"} << 3 << noValue << noValue;
         QTest::newRow("nominal: onOpenMarkdown remembers the path")
             << QStringList{"onOpenMarkdown:/d/a.md"} << 3 << noValue << "/d/a.md";
-        QTest::newRow("nominal: onOpenCommands") << QStringList{"onOpenCanvas:3", "onOpenCommands"} << 2 << "3" << noValue;
+        QTest::newRow("nominal: onOpenCommands")
+            << QStringList{"onOpenCanvas:3", "onOpenCommands"} << 2 << "3" << noValue;
         QTest::newRow("nominal: popover canvas choice") << QStringList{"popover canvas:7"} << 1 << "7" << noValue;
         QTest::newRow("nominal: popover markdown choice")
             << QStringList{"popover markdown:/m.md"} << 3 << noValue << "/m.md";
         QTest::newRow("nominal: tab click keeps what is remembered")
-            << QStringList{"onOpenCanvas:9", "onOpenMarkdown:/x.md", "tab:0", "tab:1"} << 1 << "9" << "/x.md";
+            << QStringList{"onOpenCanvas:9", "onOpenMarkdown:/x.md", "tab:0", "tab:1"} << 1 << "9"
+            << "/x.md";
         QTest::newRow("nominal: menu items select their tabs and keep what is remembered")
             << QStringList{"onOpenCanvas:9", "menu:markdownAction", "menu:commandsAction", "menu:homeAction",
                            "menu:canvasAction"}
             << 1 << "9" << noValue;
-        QTest::newRow("robustness: a tab outside 0..3 shows Home") << QStringList{"select:1", "select:7"} << 0 << noValue << noValue;
+        QTest::newRow("robustness: a tab outside 0..3 shows Home")
+            << QStringList{"select:1", "select:7"} << 0 << noValue << noValue;
     }
     void navigation()
     {
@@ -278,7 +282,8 @@ private slots:
             QStringList items;
             for (QAction* action : menu->actions()) {
                 if (!action->isSeparator())
-                    items << action->text() + (action->shortcut().isEmpty() ? QString() : " " + action->shortcut().toString());
+                    items << action->text() +
+                                 (action->shortcut().isEmpty() ? QString() : " " + action->shortcut().toString());
             }
             seen << menu->title() + ": " + items.join(", ");
         }

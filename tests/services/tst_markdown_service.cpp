@@ -77,14 +77,27 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("listedName");
-        QTest::newRow("nominal: plain title") << "Plan" << "Plan.md" << "Plan";
-        QTest::newRow("nominal: slash, colon and question mark") << "a/b: c?" << "a_b_ c_.md" << "a_b_ c_";
-        QTest::newRow("nominal: all nine unsafe characters") << "\\/:*?\"<>|" << "_________.md" << "_________";
-        QTest::newRow("nominal: dots keep all but the last extension")
-            << "plan.final" << "plan.final.md" << "plan.final";
-        QTest::newRow("robustness: title already ending in .md") << "notes.md" << "notes.md.md" << "notes.md";
-        QTest::newRow("robustness: spaces are kept, not trimmed") << "  draft " << "  draft .md" << "  draft ";
-        QTest::newRow("robustness: non-ASCII title") << "Überblick ✓" << "Überblick ✓.md" << "Überblick ✓";
+        QTest::newRow("nominal: plain title") << "Plan"
+                                              << "Plan.md"
+                                              << "Plan";
+        QTest::newRow("nominal: slash, colon and question mark") << "a/b: c?"
+                                                                 << "a_b_ c_.md"
+                                                                 << "a_b_ c_";
+        QTest::newRow("nominal: all nine unsafe characters") << "\\/:*?\"<>|"
+                                                             << "_________.md"
+                                                             << "_________";
+        QTest::newRow("nominal: dots keep all but the last extension") << "plan.final"
+                                                                       << "plan.final.md"
+                                                                       << "plan.final";
+        QTest::newRow("robustness: title already ending in .md") << "notes.md"
+                                                                 << "notes.md.md"
+                                                                 << "notes.md";
+        QTest::newRow("robustness: spaces are kept, not trimmed") << "  draft "
+                                                                  << "  draft .md"
+                                                                  << "  draft ";
+        QTest::newRow("robustness: non-ASCII title") << "Überblick ✓"
+                                                     << "Überblick ✓.md"
+                                                     << "Überblick ✓";
     }
     void saveNamesTheFileAfterTheTitle()
     {
@@ -104,14 +117,18 @@ private slots:
 
     void saveHandlesThePreviousPath_data()
     {
-        QTest::addColumn<QString>("previous"); // relative to HOME; "" means none
+        QTest::addColumn<QString>("previous");        // relative to HOME; "" means none
         QTest::addColumn<QString>("previousLinksTo"); // "" or a file the previous path hard-links to
         QTest::addColumn<bool>("previousRemains");
         const QString dir = QStringLiteral("Documents/benchLoft_markdowns/");
-        QTest::newRow("nominal: same path writes in place") << dir + "Title.md" << "" << true;
-        QTest::newRow("nominal: retitled document moves") << dir + "Old name.md" << "" << false;
-        QTest::newRow("nominal: file from outside the directory moves in") << "elsewhere/x.md" << "" << false;
-        QTest::newRow("robustness: previous path no longer exists") << dir + "Gone.md" << "missing" << false;
+        QTest::newRow("nominal: same path writes in place") << dir + "Title.md"
+                                                            << "" << true;
+        QTest::newRow("nominal: retitled document moves") << dir + "Old name.md"
+                                                          << "" << false;
+        QTest::newRow("nominal: file from outside the directory moves in") << "elsewhere/x.md"
+                                                                           << "" << false;
+        QTest::newRow("robustness: previous path no longer exists") << dir + "Gone.md"
+                                                                    << "missing" << false;
         // On a case-insensitive file system "Title.md" and "title.md" are one file; a hard link
         // gives two names for one file here.
         QTest::newRow("robustness: previous path is the same file under another name")

@@ -63,8 +63,7 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
 
 // Runs work on the thread pool. QtConcurrent::run alone would wrap every exception that is not a
 // QException in QUnhandledException; the promise keeps the original, so callers see Error.
-template <typename Work>
-auto runInPool(Work work)
+template <typename Work> auto runInPool(Work work)
 {
     using Result = std::invoke_result_t<Work>;
     return QtConcurrent::run([work = std::move(work)](QPromise<Result>& promise) {
@@ -109,8 +108,8 @@ QList<MarkdownFile> MarkdownService::listFilesSync()
         if (!info.isFile() || !info.filePath().endsWith(QStringLiteral(".md")))
             continue;
         const QString fileName = info.fileName();
-        files.append(MarkdownFile{info.filePath(), fileName.left(fileName.lastIndexOf(QLatin1Char('.'))),
-                                  info.lastModified()});
+        files.append(
+            MarkdownFile{info.filePath(), fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), info.lastModified()});
     }
     std::stable_sort(files.begin(), files.end(),
                      [](const MarkdownFile& a, const MarkdownFile& b) { return a.modified > b.modified; });

@@ -37,7 +37,8 @@ public:
     static QString dirSync();
     static QList<MarkdownFile> listFilesSync();
     static std::optional<QString> readFileSync(const QString& path);
-    static QString saveFileSync(const QString& title, const QString& content, const std::optional<QString>& previousPath);
+    static QString saveFileSync(const QString& title, const QString& content,
+                                const std::optional<QString>& previousPath);
 };
 
 } // namespace benchloft
