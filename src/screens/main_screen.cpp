@@ -160,6 +160,8 @@ PillButton* MainScreen::buildTab(int index, const QString& label)
     auto* tab = new PillButton(0, label, m_pill);
     tab->setObjectName(QStringLiteral("tab%1").arg(index));
     tab->setPadding(16, 36);
+    // As wide as its bold (selected) label, so the pill keeps its size when the selection moves.
+    tab->setMinimumWidth(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
     connect(tab, &QAbstractButton::clicked, this, [this, index] { guarded([this, index] { selectTab(index); }); });
     return tab;
 }
