@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -49,12 +50,10 @@ template <typename F> void guarded(F&& action)
 
 QWidget* aboutCard()
 {
-    auto* card = new QWidget;
+    auto* card = new QFrame;
     card->setObjectName(QStringLiteral("aboutCard"));
-    card->setAutoFillBackground(true);
-    QPalette palette = card->palette();
-    palette.setColor(QPalette::Window, theme::white);
-    card->setPalette(palette);
+    card->setStyleSheet(
+        QStringLiteral("#aboutCard { background: white; border-radius: %1px; }").arg(theme::panelRadius));
     card->setFixedWidth(320);
     theme::addShadow(card, 40, 12, 60);
     auto* column = new QVBoxLayout(card);
