@@ -19,6 +19,8 @@ BenchLoftApp::BenchLoftApp(QWidget* parent) : QWidget(parent), m_mainScreen(new 
 void BenchLoftApp::installIn(QMainWindow& window)
 {
     window.setCentralWidget(this);
+    // A new child of a shown window would otherwise appear only after a queued show.
+    show();
     m_mainScreen->installMenus(window.menuBar());
 }
 

@@ -91,7 +91,7 @@ private slots:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto* screen = window.findChild<MainScreen*>();
-        QVERIFY(screen);
+        QVERIFY(screen && screen->isVisible());
         // The content reaches the top edge; the window controls stay above it.
         QCOMPARE(screen->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
         QCOMPARE(window.menuBar()->isVisible(), window.menuBar()->isNativeMenuBar());
