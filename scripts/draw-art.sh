@@ -14,7 +14,7 @@ convert -size 512x512 xc:none \
   -draw 'roundrectangle 136,352 376,392 18,18' \
   -draw 'roundrectangle 150,300 184,392 10,10' \
   -draw 'roundrectangle 328,300 362,392 10,10' \
-  -strip -define png:exclude-chunks=date,time assets/logo.png
+  -depth 8 -strip -define png:exclude-chunks=date,time PNG32:assets/logo.png
 
 # Welcome image: three cards (note, commands, picture) linked on a dotted canvas.
 convert -size 640x400 xc:'#FFF8F6' \

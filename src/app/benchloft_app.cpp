@@ -1,18 +1,27 @@
 #include "benchloft_app.h"
 
-#include "screens/placeholder_page.h"
+#include "screens/main_screen.h"
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 namespace benchloft {
 
-BenchLoftApp::BenchLoftApp(QWidget* parent) : QWidget(parent)
+BenchLoftApp::BenchLoftApp(QWidget* parent) : QWidget(parent), m_mainScreen(new MainScreen(this))
 {
-    setAutoFillBackground(true);
+    setObjectName(QStringLiteral("benchLoftApp"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PlaceholderPage(tr("Welcome to benchLoft"),
-                                          tr("Your canvases, commands and notes will live here."), this));
+    layout->addWidget(m_mainScreen);
+}
+
+void BenchLoftApp::installIn(QMainWindow& window)
+{
+    window.setCentralWidget(this);
+    // A new child of a shown window would otherwise appear only after a queued show.
+    show();
+    m_mainScreen->installMenus(window.menuBar());
 }
 
 } // namespace benchloft

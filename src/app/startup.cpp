@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "benchloft_app.h"
+#include "components/dropped_files.h"
 #include "components/theme.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
@@ -28,9 +29,15 @@ QByteArray readAsset(const QString& path)
 
 void prepareApplication()
 {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     QApplication::setApplicationName(QStringLiteral("benchLoft"));
     QApplication::setApplicationDisplayName(QStringLiteral("benchLoft"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/logo.png")));
+    // Set once decoded, off the path to the first frame.
+    theme::preloadLogo().then(qApp,
+                              [](const QImage& logo) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo))); });
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::apply(*qApp);
 }
@@ -52,28 +59,35 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath,
                             })
                       .unwrap()
                       .then([](qint64) {})
-                      .onFailed([](const std::exception& error) {
-                          logError("Failed to seed default canvas: ", error);
-                      });
+                      .onFailed(
+                          [](const std::exception& error) { logError("Failed to seed default canvas: ", error); });
               })
         .unwrap();
 }
 
 void startBenchLoft(QMainWindow& window)
 {
-    prepareApplication();
     QPointer<QMainWindow> target(&window);
     auto showRoot = [target] {
+        prepareApplication(); // done already, unless seeding finished at once
         if (target)
-            target->setCentralWidget(new BenchLoftApp);
+            (new BenchLoftApp)->installIn(*target);
     };
-    seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset), &window)
-        .then(&window, showRoot)
-        .onFailed(&window, [showRoot](const std::exception& error) {
-            // Without a readable database the app still opens; its pages report what they cannot load.
-            logError("Failed to open the canvas database: ", error);
-            showRoot();
-        });
+    // The query and the logo's decoding go out first, so the database opens and the picture is
+    // decoded on worker threads while the theme and fonts get ready here.
+    theme::preloadLogo();
+    QFuture<void> seeded = seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset), &window);
+    prepareApplication();
+    seeded.then(&window, showRoot).onFailed(&window, [showRoot](const std::exception& error) {
+        // Without a readable database the app still opens; its pages report what they cannot load.
+        logError("Failed to open the canvas database: ", error);
+        showRoot();
+    });
+}
+
+void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition)
+{
+    DroppedFiles::instance().deliver(paths, windowPosition);
 }
 
 } // namespace benchloft

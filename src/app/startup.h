@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFuture>
+#include <QPointF>
 #include <QString>
+#include <QStringList>
 
 class QMainWindow;
 class QObject;
@@ -22,5 +24,9 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath,
 // canvas, then shows the root BenchLoftApp in the window. Returns at once; the root appears when
 // seeding has finished or failed.
 void startBenchLoft(QMainWindow& window);
+
+// The host's file-drop receiver calls this with the local paths of the files dropped on the window
+// and the drop point in window coordinates; the page that takes drops receives them.
+void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition);
 
 } // namespace benchloft

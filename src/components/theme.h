@@ -2,33 +2,115 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFuture>
+#include <QIcon>
+#include <QPixmap>
 
 class QApplication;
+class QPainter;
+class QRectF;
+class QWidget;
 
-// The one place for benchLoft's colours, radii and fonts: a light Material 3 scheme derived from
-// the seed 0xFFF05033, on the warm page background 0xFFEDE7DA.
+// The one place for benchLoft's colours, radii, fonts and icons: a light Material 3 scheme derived
+// from the seed 0xFFF05033, on the warm page background 0xFFEDE7DA.
 namespace benchloft::theme {
 
-inline const QColor seed{0xF0, 0x50, 0x33};     // accent: selected tab, primary buttons, focus
+// The scheme (Material 3 tonal spot, light, from the seed).
+inline const QColor seed{0xF0, 0x50, 0x33};       // accent: selected tab, primary buttons, focus
 inline const QColor background{0xED, 0xE7, 0xDA}; // every page lies on it
 inline const QColor primary{0x90, 0x4B, 0x3D};
 inline const QColor onPrimary{0xFF, 0xFF, 0xFF};
 inline const QColor primaryContainer{0xFF, 0xDA, 0xD3};
+inline const QColor onPrimaryContainer{0x73, 0x34, 0x28};
+inline const QColor secondary{0x77, 0x57, 0x50};
+inline const QColor secondaryContainer{0xFF, 0xDA, 0xD3};
+inline const QColor onSecondaryContainer{0x5D, 0x3F, 0x39};
+inline const QColor tertiary{0x6E, 0x5C, 0x2E};
+inline const QColor tertiaryContainer{0xF9, 0xE0, 0xA6};
+inline const QColor error{0xBA, 0x1A, 0x1A};
+inline const QColor errorContainer{0xFF, 0xDA, 0xD6};
 inline const QColor surface{0xFF, 0xF8, 0xF6};
 inline const QColor onSurface{0x23, 0x19, 0x18};
+inline const QColor surfaceVariant{0xF5, 0xDD, 0xD9};
 inline const QColor onSurfaceVariant{0x53, 0x43, 0x40};
 inline const QColor outline{0x85, 0x73, 0x6F};
 inline const QColor outlineVariant{0xD8, 0xC2, 0xBD};
+inline const QColor inverseSurface{0x39, 0x2E, 0x2C};
+inline const QColor inverseOnSurface{0xFF, 0xED, 0xE9};
 inline const QColor surfaceContainerLowest{0xFF, 0xFF, 0xFF};
+inline const QColor surfaceContainerLow{0xFF, 0xF0, 0xEE};
 inline const QColor surfaceContainer{0xFC, 0xEA, 0xE6};
-inline const QColor error{0xBA, 0x1A, 0x1A};
+inline const QColor surfaceContainerHigh{0xF7, 0xE4, 0xE1};
+inline const QColor surfaceContainerHighest{0xF1, 0xDF, 0xDB};
 
+// Fixed colours of the interface.
+inline const QColor white{0xFF, 0xFF, 0xFF};
+inline const QColor textDark{0x33, 0x33, 0x33};  // near-black labels
+inline const QColor textGrey{0x55, 0x55, 0x55};  // ordinary grey of icons and bar labels
+inline const QColor textMuted{0x8A, 0x82, 0x7C}; // subtitles, empty states
+inline const QColor divider{0xE6, 0xE0, 0xD8};
+inline const QColor destructive{0xF4, 0x43, 0x36};        // red: deleting
+inline const QColor command{0x00, 0xAC, 0xD7};            // cyan: command groups
+inline const QColor note{0x4C, 0xAF, 0x50};               // green: notes, running tasks
+inline const QColor starred{0xFF, 0x98, 0x00};            // orange: starred items
+inline const QColor hoverOverlay{0x23, 0x19, 0x18, 0x12}; // laid over a surface under the pointer
+inline const QColor pressOverlay{0x23, 0x19, 0x18, 0x22};
+inline const QColor barrier{0x1A, 0x12, 0x10, 0x52};   // the darkened barrier behind modals
+inline const QColor pillGlass{0xFF, 0xFF, 0xFF, 0xD9}; // translucent white of the navigation pill
+
+// Radii and metrics in logical pixels.
 inline constexpr int cardRadius = 16;
+inline constexpr int panelRadius = 24;
+inline constexpr int menuRadius = 12;
+inline constexpr int tileRadius = 10;
 
-// Palette, font and the icon font for the whole application; call once after the QApplication.
+// Material Design icon glyphs (the icon font's code points).
+namespace glyph {
+inline constexpr char16_t history = 0xe889;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t sort = 0xe164;
+inline constexpr char16_t canvas = 0xe871;   // dashboard
+inline constexpr char16_t document = 0xe873; // description
+inline constexpr char16_t save = 0xe161;
+inline constexpr char16_t share = 0xe80d;
+inline constexpr char16_t add = 0xe145;
+inline constexpr char16_t command = 0xeb8e; // terminal
+inline constexpr char16_t note = 0xf1fc;    // sticky_note_2
+inline constexpr char16_t home = 0xe88a;
+inline constexpr char16_t menu = 0xe5d2;
+inline constexpr char16_t minimize = 0xe931;
+inline constexpr char16_t maximize = 0xe3c6; // crop_square
+inline constexpr char16_t restore = 0xe3e0;  // filter_none
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t deleteItem = 0xe872;
+inline constexpr char16_t play = 0xe037;
+} // namespace glyph
+
+// Palette, fonts and the icon font for the whole application; call once after the QApplication.
 void apply(QApplication& application);
+
+// The interface font at a pixel size and weight.
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The application's logo (an asset of the app library) scaled to size × size; empty where the
+// assets are not linked in.
+QPixmap logo(int size);
+// Starts decoding the logo on the thread pool (the first image decode also loads Qt's image
+// plugins), so that logo() finds it ready; the future is the decoded picture.
+QFuture<QImage> preloadLogo();
 
 // The Material Design icon font (compiled in) at the given pixel size.
 QFont iconFont(int pixelSize);
+// One glyph drawn in colour, centred in a square of size logical pixels (sharp at devicePixelRatio).
+QPixmap iconPixmap(char16_t glyph, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+QIcon icon(char16_t glyph, int size, const QColor& color);
+// Paints one glyph centred in rect.
+void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
+
+// A soft shadow below widget, in the manner of Material elevation (blur radius and vertical offset).
+void addShadow(QWidget* widget, qreal blurRadius = 24, qreal offsetY = 6, int alpha = 40);
+// Paints a soft shadow for a rounded rect in a translucent top-level (popups cannot use effects
+// well across their own edge). The rect is the card's; the shadow spreads up to spread around it.
+void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal spread, int alpha = 34);
 
 } // namespace benchloft::theme

@@ -13,7 +13,9 @@ SavedCanvasesWatch::SavedCanvasesWatch(AppDatabase& database, QObject* parent)
         if (tables.contains(schema::savedCanvases.name))
             refresh();
     });
-    refresh();
+    // Queued: when the query finishes before its continuation is attached, Qt runs the
+    // continuation at once, and the first list would go out before anyone could connect.
+    QMetaObject::invokeMethod(this, &SavedCanvasesWatch::refresh, Qt::QueuedConnection);
 }
 
 void SavedCanvasesWatch::refresh()
@@ -22,7 +24,10 @@ void SavedCanvasesWatch::refresh()
     m_database.canvasDao()
         .getAllCanvases()
         .then(this, [this](const QList<SavedCanvas>& canvases) { emit canvasesChanged(canvases); })
-        .onFailed(this, [](const std::exception& error) { logError("Error watching canvases: ", error); });
+        .onFailed(this, [this](const std::exception& error) {
+            logError("Error watching canvases: ", error);
+            emit queryFailed();
+        });
 }
 
 } // namespace benchloft

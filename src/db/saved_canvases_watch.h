@@ -11,7 +11,8 @@ class AppDatabase;
 
 // The live form of getAllCanvases: emits the current list once after creation, then a fresh list
 // after every finished database job that changed saved_canvases (changes to canvas_items alone
-// emit nothing). Lists arrive in the order of the changes. Query errors are logged.
+// emit nothing). Lists arrive in the order of the changes. A failed query is logged and
+// announced through queryFailed.
 class SavedCanvasesWatch : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
 
 signals:
     void canvasesChanged(const QList<SavedCanvas>& canvases);
+    void queryFailed();
 
 private:
     void refresh();

@@ -1,7 +1,13 @@
 #include "placeholder_page.h"
 
+#include "canvas_page_handle.h"
+#include "components/pill_button.h"
 #include "components/theme.h"
+#include "db/error.h"
+#include "home_page_callbacks.h"
 
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -10,32 +16,132 @@ namespace benchloft {
 
 PlaceholderPage::PlaceholderPage(const QString& title, const QString& text, QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("placeholderPage"));
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
     layout->addStretch(1);
 
     auto* logo = new QLabel(this);
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/logo.png"))
-                        .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::logo(88));
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
+    layout->addSpacing(6);
 
     auto* heading = new QLabel(title, this);
-    QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 2);
-    headingFont.setWeight(QFont::DemiBold);
-    heading->setFont(headingFont);
+    heading->setObjectName(QStringLiteral("title"));
+    heading->setFont(theme::font(30, QFont::Bold));
     heading->setAlignment(Qt::AlignCenter);
+    QPalette strong = heading->palette();
+    strong.setColor(QPalette::WindowText, theme::onSurface);
+    heading->setPalette(strong);
     layout->addWidget(heading);
 
-    auto* body = new QLabel(text, this);
-    body->setAlignment(Qt::AlignCenter);
-    body->setWordWrap(true);
-    QPalette muted = body->palette();
+    m_text = new QLabel(text, this);
+    m_text->setObjectName(QStringLiteral("text"));
+    m_text->setFont(theme::font(15));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    QPalette muted = m_text->palette();
     muted.setColor(QPalette::WindowText, theme::onSurfaceVariant);
-    body->setPalette(muted);
-    layout->addWidget(body);
+    m_text->setPalette(muted);
+    layout->addWidget(m_text);
+    layout->addSpacing(14);
+
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(12);
+    m_actions->addStretch(1);
+    m_actions->addStretch(1);
+    layout->addLayout(m_actions);
 
     layout->addStretch(2);
+}
+
+void PlaceholderPage::addAction(char16_t glyph, const QString& label, std::function<void()> action)
+{
+    auto* button = new PillButton(glyph, label, this);
+    button->setPadding(20, 44);
+    button->setFill(theme::white);
+    button->setForeground(theme::onSurface);
+    button->setHoverFill(theme::hoverOverlay);
+    theme::addShadow(button, 16, 3, 30);
+    connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        try {
+            if (action)
+                action();
+        } catch (const std::exception& error) {
+            logError("Error running page action: ", error);
+        }
+    });
+    m_actions->insertWidget(m_actions->count() - 1, button);
+}
+
+PlaceholderPage* PlaceholderPage::home(const HomePageCallbacks& callbacks, QWidget* parent)
+{
+    auto* page =
+        new PlaceholderPage(tr("Welcome back"), tr("Your canvases, commands and notes, one click away."), parent);
+    page->setObjectName(QStringLiteral("homePage"));
+    page->addAction(theme::glyph::canvas, tr("New Canvas"), callbacks.onNewCanvas);
+    page->addAction(theme::glyph::document, tr("New Document"), callbacks.onNewDocument);
+    page->addAction(theme::glyph::command, tr("Open Commands"), callbacks.onOpenCommands);
+    return page;
+}
+
+PlaceholderPage* PlaceholderPage::canvas(CanvasPageHandle& handle, std::optional<qint64> canvasId, QWidget* parent)
+{
+    auto* page = new PlaceholderPage(tr("Canvas"), QString(), parent);
+    page->setObjectName(QStringLiteral("canvasPage"));
+    page->m_canvasId = canvasId;
+    page->m_loadCount = 1;
+    page->showCanvasText();
+    handle.attach(page, [page] { page->centerCanvas(); });
+    return page;
+}
+
+PlaceholderPage* PlaceholderPage::commands(QWidget* parent)
+{
+    auto* page = new PlaceholderPage(tr("Commands"), tr("Your command groups will run here."), parent);
+    page->setObjectName(QStringLiteral("commandsPage"));
+    return page;
+}
+
+PlaceholderPage* PlaceholderPage::markdown(std::optional<QString> path, QWidget* parent)
+{
+    auto* page = new PlaceholderPage(tr("Markdown"), QString(), parent);
+    page->setObjectName(QStringLiteral("markdownPage"));
+    page->m_markdownPath = std::move(path);
+    page->m_loadCount = 1;
+    page->showMarkdownText();
+    return page;
+}
+
+void PlaceholderPage::setCanvasId(std::optional<qint64> canvasId)
+{
+    if (canvasId == m_canvasId)
+        return;
+    m_canvasId = canvasId;
+    ++m_loadCount;
+    showCanvasText();
+}
+
+void PlaceholderPage::setMarkdownPath(std::optional<QString> path)
+{
+    if (path == m_markdownPath)
+        return;
+    m_markdownPath = std::move(path);
+    ++m_loadCount;
+    showMarkdownText();
+}
+
+void PlaceholderPage::showCanvasText()
+{
+    m_text->setText(m_canvasId ? tr("Saved canvas %1 opens here.").arg(*m_canvasId)
+                               : tr("A fresh, empty canvas opens here."));
+}
+
+void PlaceholderPage::showMarkdownText()
+{
+    m_text->setText(m_markdownPath ? tr("%1 opens here.").arg(QFileInfo(*m_markdownPath).completeBaseName())
+                                   : tr("An empty \"Untitled\" document opens here."));
 }
 
 } // namespace benchloft

@@ -1,0 +1,134 @@
+#include "pill_button.h"
+
+#include "theme.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace benchloft {
+
+PillButton::PillButton(char16_t glyph, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), m_glyph(glyph), m_foreground(theme::textGrey), m_hoverFill(theme::hoverOverlay)
+{
+    setText(label);
+    setFont(theme::font(14, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PillButton::setGlyph(char16_t glyph)
+{
+    m_glyph = glyph;
+    updateGeometry();
+    update();
+}
+
+void PillButton::setForeground(const QColor& color)
+{
+    m_foreground = color;
+    update();
+}
+
+void PillButton::setFill(const QColor& color)
+{
+    m_fill = color;
+    update();
+}
+
+void PillButton::setHoverFill(const QColor& color)
+{
+    m_hoverFill = color;
+    update();
+}
+
+void PillButton::setIconSize(int pixels)
+{
+    m_iconSize = pixels;
+    updateGeometry();
+}
+
+void PillButton::setLabelFont(const QFont& labelFont)
+{
+    setFont(labelFont);
+    updateGeometry();
+}
+
+void PillButton::setPadding(int horizontal, int height)
+{
+    m_horizontalPadding = horizontal;
+    m_height = height;
+    updateGeometry();
+}
+
+QSize PillButton::sizeHint() const
+{
+    if (text().isEmpty())
+        return {m_height, m_height};
+    int width = 2 * m_horizontalPadding + fontMetrics().horizontalAdvance(text());
+    if (m_glyph)
+        width += m_iconSize + m_spacing;
+    return {width, m_height};
+}
+
+void PillButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF box = rect();
+    QPainterPath shape;
+    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(shape, m_fill);
+    if (isDown())
+        painter.fillPath(shape, theme::pressOverlay);
+    else if (m_hovered)
+        painter.fillPath(shape, m_hoverFill);
+    if (hasFocus() && m_keyboardFocus) {
+        painter.setPen(QPen(theme::seed, 1.5));
+        painter.drawPath(shape);
+    }
+
+    if (text().isEmpty()) {
+        theme::paintIcon(painter, box, m_glyph, m_iconSize, m_foreground);
+        return;
+    }
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int contentWidth = textWidth + (m_glyph ? m_iconSize + m_spacing : 0);
+    qreal x = (box.width() - contentWidth) / 2;
+    if (m_glyph) {
+        theme::paintIcon(painter, QRectF(x, (box.height() - m_iconSize) / 2, m_iconSize, m_iconSize), m_glyph,
+                         m_iconSize, m_foreground);
+        x += m_iconSize + m_spacing;
+    }
+    painter.setPen(m_foreground);
+    painter.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void PillButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PillButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void PillButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PillButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+} // namespace benchloft

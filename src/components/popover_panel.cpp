@@ -1,0 +1,102 @@
+#include "popover_panel.h"
+
+#include "busy_indicator.h"
+#include "data_card.h"
+#include "popover_header.h"
+#include "theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace benchloft {
+
+PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char16_t glyph,
+                           std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_glyph(glyph)
+{
+    setObjectName(QStringLiteral("popoverPanel"));
+    setFixedSize(420, 550);
+    theme::addShadow(this, 40, 12, 60);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    layout->addWidget(new PopoverHeader(title, std::move(onClose), this));
+
+    auto* body = new QWidget(this);
+    m_stack = new QStackedLayout(body);
+    layout->addWidget(body, 1);
+
+    auto* loading = new QWidget(body);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new BusyIndicator(loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+
+    m_emptyPage = new QLabel(emptyText, body);
+    m_emptyPage->setObjectName(QStringLiteral("emptyText"));
+    static_cast<QLabel*>(m_emptyPage)->setAlignment(Qt::AlignCenter);
+    m_emptyPage->setFont(theme::font(14));
+    QPalette muted = m_emptyPage->palette();
+    muted.setColor(QPalette::WindowText, theme::textMuted);
+    m_emptyPage->setPalette(muted);
+    m_stack->addWidget(m_emptyPage);
+
+    m_scroll = new QScrollArea(body);
+    m_scroll->setObjectName(QStringLiteral("entryList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(35,25,24,60); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
+        "{ height: 0; background: none; }"));
+    m_stack->addWidget(m_scroll);
+}
+
+void PopoverPanel::showEmpty()
+{
+    m_state = State::Empty;
+    m_stack->setCurrentWidget(m_emptyPage);
+}
+
+void PopoverPanel::showEntries(const QList<Entry>& entries)
+{
+    if (entries.isEmpty())
+        return showEmpty();
+    const int scrollPosition = m_scroll->verticalScrollBar()->value();
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(0);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        column->addWidget(
+            buildDataCard(entry.subtitle, i == 0, i == entries.size() - 1, entry.onTap, entry.title, m_glyph, list));
+    }
+    column->addStretch(1);
+    delete m_scroll->takeWidget();
+    m_scroll->setWidget(list);
+    m_scroll->verticalScrollBar()->setValue(scrollPosition);
+    m_state = State::Entries;
+    m_stack->setCurrentWidget(m_scroll);
+}
+
+void PopoverPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath panel;
+    panel.addRoundedRect(rect(), theme::panelRadius, theme::panelRadius);
+    painter.fillPath(panel, theme::background);
+}
+
+} // namespace benchloft

@@ -1,0 +1,403 @@
+#include "main_screen.h"
+
+#include "components/modal_overlay.h"
+#include "components/pill_button.h"
+#include "components/popover_markdown_list.h"
+#include "components/popover_timeline_list.h"
+#include "components/theme.h"
+#include "db/error.h"
+#include "navigation_pill.h"
+#include "placeholder_page.h"
+#include "services/markdown/markdown_service.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace benchloft {
+
+namespace {
+
+// Menus in the theme's colours (a palette, not a style sheet: cheaper to set up at start-up).
+void styleMenu(QMenu* menu)
+{
+    QPalette palette = menu->palette();
+    palette.setColor(QPalette::Window, theme::white);
+    palette.setColor(QPalette::Base, theme::white);
+    palette.setColor(QPalette::WindowText, theme::onSurface);
+    palette.setColor(QPalette::Text, theme::onSurface);
+    palette.setColor(QPalette::ButtonText, theme::onSurface);
+    palette.setColor(QPalette::Highlight, theme::surfaceContainer);
+    palette.setColor(QPalette::HighlightedText, theme::onSurface);
+    menu->setPalette(palette);
+}
+
+// Runs a menu or button action so that nothing it throws leaves the slot.
+template <typename F> void guarded(F&& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        logError("Error in navigation: ", error);
+    }
+}
+
+QWidget* aboutCard()
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("aboutCard"));
+    card->setStyleSheet(
+        QStringLiteral("#aboutCard { background: white; border-radius: %1px; }").arg(theme::panelRadius));
+    card->setFixedWidth(320);
+    theme::addShadow(card, 40, 12, 60);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(8);
+    auto* logo = new QLabel(card);
+    logo->setPixmap(theme::logo(64));
+    logo->setAlignment(Qt::AlignCenter);
+    column->addWidget(logo);
+    auto* name = new QLabel(QStringLiteral("benchLoft"), card);
+    name->setFont(theme::font(22, QFont::Bold));
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    auto* line =
+        new QLabel(QObject::tr("Version %1\nA desktop workspace for developers.")
+                       .arg(QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("0.1")
+                                                                             : QCoreApplication::applicationVersion()),
+                   card);
+    line->setAlignment(Qt::AlignCenter);
+    line->setFont(theme::font(13));
+    QPalette muted = line->palette();
+    muted.setColor(QPalette::WindowText, theme::onSurfaceVariant);
+    line->setPalette(muted);
+    column->addWidget(line);
+    card->adjustSize();
+    return card;
+}
+
+} // namespace
+
+MainScreen::MainScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainScreen"));
+    // The page background is the window's own (the application palette's Window colour): filling
+    // it again here would cost a whole-window fill on every frame.
+
+    m_pill = new NavigationPill(this);
+    QHBoxLayout* row = m_pill->row();
+
+    m_menuButton = new PillButton(theme::glyph::menu, QString(), m_pill);
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
+    m_menuButton->setToolTip(tr("Menu"));
+    m_menuButton->setPadding(0, 36);
+    m_menuButton->setIconSize(20);
+    row->addWidget(m_menuButton);
+
+    auto* logo = new QLabel(m_pill);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(theme::logo(28));
+    logo->setFixedSize(32, 32);
+    logo->setAlignment(Qt::AlignCenter);
+    row->addWidget(logo);
+
+    auto* timeline = new PillButton(theme::glyph::history, QString(), m_pill);
+    timeline->setObjectName(QStringLiteral("timelineButton"));
+    timeline->setToolTip(tr("Timeline List"));
+    timeline->setPadding(0, 36);
+    timeline->setIconSize(20);
+    timeline->setFill(theme::surfaceContainer);
+    timeline->setForeground(theme::onSurfaceVariant);
+    connect(timeline, &QAbstractButton::clicked, this, [this] { guarded([this] { showTimelineList(); }); });
+    row->addWidget(timeline);
+    row->addSpacing(6);
+
+    const QStringList labels{tr("Home"), tr("Canvas"), tr("Commands"), tr("Markdown")};
+    for (int i = 0; i < labels.size(); ++i) {
+        m_tabs.append(buildTab(i, labels[i]));
+        row->addWidget(m_tabs.last());
+    }
+
+    createMenus();
+    m_page = buildPage(m_state.selectedTab);
+    styleTabs();
+    layoutChildren();
+}
+
+QWidget* MainScreen::buildPage(int index)
+{
+    QWidget* page = nullptr;
+    switch (index) {
+    case MainScreenState::Canvas:
+        page = PlaceholderPage::canvas(m_canvasPageHandle, m_state.canvasId, this);
+        break;
+    case MainScreenState::Commands:
+        page = PlaceholderPage::commands(this);
+        break;
+    case MainScreenState::Markdown:
+        page = PlaceholderPage::markdown(m_state.markdownPath, this);
+        break;
+    default:
+        page = PlaceholderPage::home(homePageCallbacks(), this);
+        break;
+    }
+    page->setGeometry(rect());
+    page->show();
+    page->lower();
+    emit pageBuilt(index, page);
+    return page;
+}
+
+PillButton* MainScreen::buildTab(int index, const QString& label)
+{
+    auto* tab = new PillButton(0, label, m_pill);
+    tab->setObjectName(QStringLiteral("tab%1").arg(index));
+    tab->setPadding(16, 36);
+    // As wide as its bold (selected) label, so the pill keeps its size when the selection moves.
+    tab->setMinimumWidth(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
+    connect(tab, &QAbstractButton::clicked, this, [this, index] { guarded([this, index] { selectTab(index); }); });
+    return tab;
+}
+
+void MainScreen::styleTabs()
+{
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        PillButton* tab = m_tabs[i];
+        const bool selected = i == m_state.selectedTab;
+        tab->setFill(selected ? theme::seed : QColor(Qt::transparent));
+        tab->setForeground(selected ? theme::white : theme::textGrey);
+        tab->setHoverFill(selected ? QColor(255, 255, 255, 30) : theme::hoverOverlay);
+        tab->setLabelFont(theme::font(14, selected ? QFont::Bold : QFont::Medium));
+        tab->setAccessibleDescription(selected ? tr("selected") : QString());
+    }
+}
+
+void MainScreen::apply(const MainScreenState& next)
+{
+    const MainScreenState previous = m_state;
+    // Tabs outside 0..3 show Home, as the page builder does.
+    m_state = next;
+    if (m_state.selectedTab < MainScreenState::Home || m_state.selectedTab > MainScreenState::Markdown)
+        m_state.selectedTab = MainScreenState::Home;
+
+    if (m_state.selectedTab != previous.selectedTab || !m_page) {
+        // The shown page goes with everything it had not saved. It may be the caller (a page
+        // button's callback), so it is deleted once control has left it.
+        if (m_page) {
+            m_page->hide();
+            m_page->deleteLater();
+        }
+        m_page = buildPage(m_state.selectedTab);
+        styleTabs();
+        layoutChildren();
+        return;
+    }
+    // The same page stays and takes the new value; it reloads only when the value differs.
+    if (auto* page = qobject_cast<PlaceholderPage*>(m_page.data())) {
+        if (m_state.selectedTab == MainScreenState::Canvas)
+            page->setCanvasId(m_state.canvasId);
+        else if (m_state.selectedTab == MainScreenState::Markdown)
+            page->setMarkdownPath(m_state.markdownPath);
+    }
+}
+
+void MainScreen::selectTab(int index)
+{
+    MainScreenState next = m_state;
+    next.selectedTab = index;
+    apply(next);
+}
+
+void MainScreen::recenter()
+{
+    if (m_state.selectedTab == MainScreenState::Canvas)
+        m_canvasPageHandle.centerCanvas();
+}
+
+HomePageCallbacks MainScreen::homePageCallbacks()
+{
+    const QPointer<MainScreen> self(this);
+    auto change = [self](auto edit) {
+        if (!self)
+            return;
+        MainScreenState next = self->m_state;
+        edit(next);
+        self->apply(next);
+    };
+    HomePageCallbacks callbacks;
+    callbacks.onNewCanvas = [change] {
+        change([](MainScreenState& s) {
+            s.canvasId.reset();
+            s.selectedTab = MainScreenState::Canvas;
+        });
+    };
+    callbacks.onNewDocument = [change] {
+        change([](MainScreenState& s) {
+            s.markdownPath.reset();
+            s.selectedTab = MainScreenState::Markdown;
+        });
+    };
+    callbacks.onOpenCommands = [change] {
+        change([](MainScreenState& s) { s.selectedTab = MainScreenState::Commands; });
+    };
+    callbacks.onOpenCanvas = [change](const QString& canvasId) {
+        change([canvasId](MainScreenState& s) {
+            bool ok = false;
+            const qint64 id = canvasId.toLongLong(&ok);
+            s.canvasId = ok ? std::optional<qint64>(id) : std::nullopt;
+            s.selectedTab = MainScreenState::Canvas;
+        });
+    };
+    callbacks.onOpenMarkdown = [change](const QString& path) {
+        change([path](MainScreenState& s) {
+            s.markdownPath = path;
+            s.selectedTab = MainScreenState::Markdown;
+        });
+    };
+    return callbacks;
+}
+
+void MainScreen::openCanvas(qint64 canvasId)
+{
+    MainScreenState next = m_state;
+    next.canvasId = canvasId;
+    next.selectedTab = MainScreenState::Canvas;
+    apply(next);
+}
+
+void MainScreen::openMarkdown(const QString& path)
+{
+    MainScreenState next = m_state;
+    next.markdownPath = path;
+    next.selectedTab = MainScreenState::Markdown;
+    apply(next);
+}
+
+void MainScreen::showTimelineList()
+{
+    if (ModalOverlay::current(this))
+        return;
+    const QPointer<MainScreen> self(this);
+    auto overlay = std::make_shared<QPointer<ModalOverlay>>();
+    auto onClose = [overlay] {
+        if (*overlay)
+            (*overlay)->dismiss();
+    };
+    QWidget* popover = nullptr;
+    if (m_state.selectedTab == MainScreenState::Markdown) {
+        popover = new PopoverMarkdownList(
+            onClose,
+            [self](const QString& path) {
+                if (self)
+                    self->openMarkdown(path);
+            },
+            std::make_shared<MarkdownService>());
+    } else {
+        popover = new PopoverTimelineList(onClose, [self](qint64 id) {
+            if (self)
+                self->openCanvas(id);
+        });
+    }
+    *overlay = ModalOverlay::open(this, popover, ModalOverlay::Placement::TopCenter, QMargins(0, popoverTop, 0, 0));
+}
+
+void MainScreen::createMenus()
+{
+    auto makeAction = [this](const QString& objectName, const QString& text, const QKeySequence& shortcut,
+                             std::function<void()> run) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(objectName);
+        action->setShortcut(shortcut);
+        // Window-wide, so the keys work whether or not a menu bar is visible.
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { guarded(run); });
+        addAction(action);
+        return action;
+    };
+
+    auto* appMenu = new QMenu(QStringLiteral("benchLoft"), this);
+    QAction* about =
+        makeAction(QStringLiteral("aboutAction"), tr("About benchLoft"), QKeySequence(), [this] { showAbout(); });
+    about->setMenuRole(QAction::AboutRole);
+    appMenu->addAction(about);
+    appMenu->addSeparator();
+    // The platform's Quit keys; desktops that define none get the usual Ctrl+Q (Command+Q on macOS).
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    QAction* quit = makeAction(QStringLiteral("quitAction"), tr("Quit benchLoft"),
+                               quitKeys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quitKeys.first(),
+                               [] { QCoreApplication::quit(); });
+    quit->setMenuRole(QAction::QuitRole);
+    appMenu->addAction(quit);
+
+    auto* navigation = new QMenu(tr("Navigation"), this);
+    navigation->addAction(makeAction(QStringLiteral("timelineListAction"), tr("Timeline List"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_T), [this] { showTimelineList(); }));
+    navigation->addSeparator();
+    const QStringList names{tr("Home"), tr("Canvas"), tr("Commands"), tr("Markdown")};
+    const QStringList ids{QStringLiteral("home"), QStringLiteral("canvas"), QStringLiteral("commands"),
+                          QStringLiteral("markdown")};
+    for (int i = 0; i < names.size(); ++i) {
+        navigation->addAction(makeAction(ids[i] + QStringLiteral("Action"), names[i],
+                                         QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] { selectTab(i); }));
+    }
+
+    auto* canvas = new QMenu(tr("Canvas"), this);
+    canvas->addAction(makeAction(QStringLiteral("recenterAction"), tr("Recenter"), QKeySequence(Qt::CTRL | Qt::Key_R),
+                                 [this] { recenter(); }));
+
+    m_menus = {appMenu, navigation, canvas};
+
+    // The same menus, opened from the pill where the desktop has no global menu bar.
+    auto* windowMenu = new QMenu(this);
+    windowMenu->setObjectName(QStringLiteral("windowMenu"));
+    for (QMenu* menu : std::as_const(m_menus)) {
+        styleMenu(menu);
+        windowMenu->addMenu(menu);
+    }
+    styleMenu(windowMenu);
+    connect(m_menuButton, &QAbstractButton::clicked, this, [this, windowMenu] {
+        windowMenu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + 10)));
+    });
+}
+
+void MainScreen::installMenus(QMenuBar* menuBar)
+{
+    for (QMenu* menu : std::as_const(m_menus))
+        menuBar->addMenu(menu);
+    const bool native = menuBar->isNativeMenuBar();
+    if (!native)
+        menuBar->hide();
+    m_menuButton->setVisible(!native);
+    layoutChildren();
+}
+
+void MainScreen::showAbout()
+{
+    if (ModalOverlay::current(this))
+        return;
+    ModalOverlay::open(this, aboutCard(), ModalOverlay::Placement::Center);
+}
+
+void MainScreen::layoutChildren()
+{
+    if (m_page)
+        m_page->setGeometry(rect());
+    m_pill->adjustSize();
+    const QSize pillSize = m_pill->sizeHint();
+    m_pill->setGeometry((width() - pillSize.width()) / 2, pillTop, pillSize.width(), NavigationPill::pillHeight);
+    m_pill->raise();
+}
+
+void MainScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+} // namespace benchloft

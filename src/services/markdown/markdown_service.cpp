@@ -1,0 +1,171 @@
+#include "markdown_service.h"
+
+#include "db/error.h"
+#include "db/platform_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace benchloft {
+
+namespace {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Which file a path names, if any. Two paths name the same file when their device and inode
+// agree, however differently they are spelled (case-insensitive file systems, hard links).
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+bool sameFile(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)
+{
+    return a && b && *a == *b;
+}
+
+void writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in write()'s result
+    // instead of being lost in a later flush that commit() does not check.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 chunk = file.write(bytes.constData() + written, bytes.size() - written);
+        if (chunk <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw Error(QStringLiteral("cannot write %1: %2").arg(path, reason));
+        }
+        written += chunk;
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+// Runs work on the thread pool. QtConcurrent::run alone would wrap every exception that is not a
+// QException in QUnhandledException; the promise keeps the original, so callers see Error.
+template <typename Work> auto runInPool(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    return QtConcurrent::run([work = std::move(work)](QPromise<Result>& promise) {
+        try {
+            promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+} // namespace
+
+QString MarkdownService::fileNameForTitle(const QString& title)
+{
+    QString name = title;
+    for (const QChar unsafe : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(unsafe, QLatin1Char('_'));
+    return name + QStringLiteral(".md");
+}
+
+QString MarkdownService::dirSync()
+{
+    const QString path = QDir(documentsDirectory()).filePath(QString::fromLatin1(directoryName));
+    if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
+        throw Error(QStringLiteral("cannot create the Markdown directory %1").arg(path));
+    return path;
+}
+
+QList<MarkdownFile> MarkdownService::listFilesSync()
+{
+    const QString dir = dirSync();
+    QDir directory(dir);
+    if (!directory.isReadable())
+        throw Error(QStringLiteral("cannot list %1").arg(dir));
+    QList<MarkdownFile> files;
+    QDirIterator entries(dir, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo info = entries.fileInfo();
+        // QFileInfo follows links: a link counts when it leads to a regular file.
+        if (!info.isFile() || !info.filePath().endsWith(QStringLiteral(".md")))
+            continue;
+        const QString fileName = info.fileName();
+        files.append(
+            MarkdownFile{info.filePath(), fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), info.lastModified()});
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const MarkdownFile& a, const MarkdownFile& b) { return a.modified > b.modified; });
+    return files;
+}
+
+std::optional<QString> MarkdownService::readFileSync(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return QString::fromUtf8(bytes);
+}
+
+QString MarkdownService::saveFileSync(const QString& title, const QString& content,
+                                      const std::optional<QString>& previousPath)
+{
+    const QString path = QDir(dirSync()).filePath(fileNameForTitle(title));
+    // Compared before and after the write: before, because the write replaces the target's inode
+    // (a hard link to it keeps the old one); after, because on a case-insensitive file system the
+    // write lands on the previous path's directory entry itself.
+    const bool samePathBefore = previousPath && sameFile(identityOf(*previousPath), identityOf(path));
+    writeAtomically(path, content.toUtf8());
+    if (!previousPath || *previousPath == path || samePathBefore)
+        return path;
+    if (sameFile(identityOf(*previousPath), identityOf(path)))
+        return path;
+    if (QFileInfo::exists(*previousPath) && !QFile::remove(*previousPath))
+        throw Error(QStringLiteral("cannot delete %1 after saving %2").arg(*previousPath, path));
+    return path;
+}
+
+QFuture<QString> MarkdownService::getDir() const
+{
+    return runInPool(&MarkdownService::dirSync);
+}
+
+QFuture<QList<MarkdownFile>> MarkdownService::listFiles() const
+{
+    return runInPool(&MarkdownService::listFilesSync);
+}
+
+QFuture<std::optional<QString>> MarkdownService::readFile(const QString& path) const
+{
+    return runInPool([path] { return readFileSync(path); });
+}
+
+QFuture<QString> MarkdownService::saveFile(const QString& title, const QString& content,
+                                           const std::optional<QString>& previousPath) const
+{
+    return runInPool([title, content, previousPath] { return saveFileSync(title, content, previousPath); });
+}
+
+} // namespace benchloft

@@ -1,0 +1,321 @@
+#include "components/data_card.h"
+#include "components/modal_overlay.h"
+#include "components/pill_button.h"
+#include "components/popover_markdown_list.h"
+#include "components/popover_timeline_list.h"
+#include "db/app_database.h"
+#include "db/canvas_dao.h"
+#include "screens/main_screen.h"
+#include "screens/placeholder_page.h"
+
+#include "support/await.h"
+#include "support/temp_home.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace benchloft;
+using benchloft::test::await;
+
+namespace {
+
+const char* const noValue = "none";
+
+QString canvasText(const std::optional<qint64>& id)
+{
+    return id ? QString::number(*id) : QString(noValue);
+}
+
+QString pathText(const std::optional<QString>& path)
+{
+    return path.value_or(QString(noValue));
+}
+
+} // namespace
+
+class TestMainScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The process-wide database and documents directory live in this temporary home.
+        m_home = std::make_unique<test::TempHome>();
+    }
+
+    void init()
+    {
+        m_screen = std::make_unique<MainScreen>();
+        m_screen->resize(1100, 760);
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+    }
+    void cleanup()
+    {
+        m_screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void startsOnHomeWithNothingRemembered()
+    {
+        QCOMPARE(m_screen->state(), MainScreenState{});
+        QCOMPARE(m_screen->currentPage()->objectName(), QString("homePage"));
+    }
+
+    // Each step: "<callback>[:argument]", "menu:<action>", "tab:<index>" (a click on the pill's
+    // tab), "select:<index>" (any index, through selectTab), "popover canvas:<id>",
+    // "popover markdown:<path>".
+    void navigation_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("canvas");
+        QTest::addColumn<QString>("markdown");
+        QTest::newRow("nominal: onNewCanvas clears the canvas")
+            << QStringList{"onOpenCanvas:5", "tab:0", "onNewCanvas"} << 1 << noValue << noValue;
+        QTest::newRow("nominal: onOpenCanvas remembers the id")
+            << QStringList{"onOpenCanvas:42"} << 1 << "42" << noValue;
+        QTest::newRow("robustness: onOpenCanvas with text that is no integer")
+            << QStringList{"onOpenCanvas:42", "tab:0", "onOpenCanvas:4x2"} << 1 << noValue << noValue;
+        QTest::newRow("nominal: onNewDocument clears the path")
+            << QStringList{"onOpenMarkdown:/d/a.md", "tab:0", "onNewDocument"} << 3 << noValue << noValue;
+        QTest::newRow("nominal: onOpenMarkdown remembers the path")
+            << QStringList{"onOpenMarkdown:/d/a.md"} << 3 << noValue << "/d/a.md";
+        QTest::newRow("nominal: onOpenCommands")
+            << QStringList{"onOpenCanvas:3", "onOpenCommands"} << 2 << "3" << noValue;
+        QTest::newRow("nominal: popover canvas choice") << QStringList{"popover canvas:7"} << 1 << "7" << noValue;
+        QTest::newRow("nominal: popover markdown choice")
+            << QStringList{"popover markdown:/m.md"} << 3 << noValue << "/m.md";
+        QTest::newRow("nominal: tab click keeps what is remembered")
+            << QStringList{"onOpenCanvas:9", "onOpenMarkdown:/x.md", "tab:0", "tab:1"} << 1 << "9"
+            << "/x.md";
+        QTest::newRow("nominal: menu items select their tabs and keep what is remembered")
+            << QStringList{"onOpenCanvas:9", "menu:markdownAction", "menu:commandsAction", "menu:homeAction",
+                           "menu:canvasAction"}
+            << 1 << "9" << noValue;
+        QTest::newRow("robustness: a tab outside 0..3 shows Home")
+            << QStringList{"select:1", "select:7"} << 0 << noValue << noValue;
+    }
+    void navigation()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, tab);
+        QFETCH(QString, canvas);
+        QFETCH(QString, markdown);
+        const HomePageCallbacks home = m_screen->homePageCallbacks();
+        for (const QString& step : steps) {
+            const QString name = step.section(':', 0, 0);
+            const QString argument = step.section(':', 1);
+            if (name == "onNewCanvas")
+                home.onNewCanvas();
+            else if (name == "onNewDocument")
+                home.onNewDocument();
+            else if (name == "onOpenCommands")
+                home.onOpenCommands();
+            else if (name == "onOpenCanvas")
+                home.onOpenCanvas(argument);
+            else if (name == "onOpenMarkdown")
+                home.onOpenMarkdown(argument);
+            else if (name == "menu")
+                m_screen->findChild<QAction*>(argument)->trigger();
+            else if (name == "tab")
+                QTest::mouseClick(m_screen->findChild<PillButton*>("tab" + argument), Qt::LeftButton);
+            else if (name == "select")
+                m_screen->selectTab(argument.toInt());
+            else if (name == "popover canvas")
+                m_screen->openCanvas(argument.toLongLong());
+            else if (name == "popover markdown")
+                m_screen->openMarkdown(argument);
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+        QCOMPARE(m_screen->state().selectedTab, tab);
+        QCOMPARE(canvasText(m_screen->state().canvasId), canvas);
+        QCOMPARE(pathText(m_screen->state().markdownPath), markdown);
+
+        // The page shown is the tab's, built with what the screen remembers.
+        const QStringList pageNames{"homePage", "canvasPage", "commandsPage", "markdownPage"};
+        auto* page = qobject_cast<PlaceholderPage*>(m_screen->currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), pageNames[tab]);
+        if (tab == MainScreenState::Canvas)
+            QCOMPARE(canvasText(page->canvasId()), canvas);
+        if (tab == MainScreenState::Markdown)
+            QCOMPARE(pathText(page->markdownPath()), markdown);
+        // The selected tab is the one filled with the accent colour.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(m_screen->findChild<PillButton*>(QString("tab%1").arg(i))->foreground() == Qt::white, i == tab);
+    }
+
+    void pagesAreBuiltAfreshOnEverySwitch()
+    {
+        QSignalSpy built(m_screen.get(), &MainScreen::pageBuilt);
+        QList<QPointer<QWidget>> pages{m_screen->currentPage()};
+        for (int tab : {1, 2, 3, 0, 1}) {
+            m_screen->selectTab(tab);
+            pages << m_screen->currentPage();
+        }
+        QCOMPARE(built.size(), 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Every page but the shown one is gone; only one page exists at a time.
+        for (qsizetype i = 0; i + 1 < pages.size(); ++i)
+            QVERIFY2(pages[i].isNull(), qPrintable(QString("page %1 survived").arg(i)));
+        QCOMPARE(m_screen->findChildren<PlaceholderPage*>().size(), 1);
+
+        // Selecting the tab already shown keeps its page.
+        QWidget* shown = m_screen->currentPage();
+        m_screen->selectTab(1);
+        QCOMPARE(m_screen->currentPage(), shown);
+        QCOMPARE(built.size(), 5);
+    }
+
+    void shownPageTakesANewValueInPlace_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("nominal: canvas page") << 1;
+        QTest::newRow("nominal: markdown page") << 3;
+    }
+    void shownPageTakesANewValueInPlace()
+    {
+        QFETCH(int, tab);
+        auto choose = [this, tab](int n) {
+            tab == 1 ? m_screen->openCanvas(n) : m_screen->openMarkdown(QString("/doc%1.md").arg(n));
+        };
+        choose(1);
+        auto* page = qobject_cast<PlaceholderPage*>(m_screen->currentPage());
+        QCOMPARE(page->loadCount(), 1);
+        choose(2);
+        QCOMPARE(m_screen->currentPage(), page);
+        QCOMPARE(page->loadCount(), 2);
+        choose(2); // the same value: no reload
+        QCOMPARE(page->loadCount(), 2);
+    }
+
+    void recenterReachesTheCanvasPageOnlyOnItsTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("nominal: Canvas") << 1;
+        QTest::newRow("robustness: Home") << 0;
+        QTest::newRow("robustness: Commands") << 2;
+        QTest::newRow("robustness: Markdown") << 3;
+    }
+    void recenterReachesTheCanvasPageOnlyOnItsTab()
+    {
+        QFETCH(int, tab);
+        m_screen->selectTab(tab);
+        // Something stays attached to the handle on every tab, so only the tab decides.
+        int centred = 0;
+        QObject stand;
+        if (tab != 1)
+            m_screen->canvasPageHandle().attach(&stand, [&centred] { ++centred; });
+        auto* canvasPage = qobject_cast<PlaceholderPage*>(m_screen->currentPage());
+        QTest::keyClick(m_screen.get(), Qt::Key_R, Qt::ControlModifier);
+        if (tab == 1)
+            centred = canvasPage->centerCount();
+        QCOMPARE(centred, tab == 1 ? 1 : 0);
+    }
+
+    void timelineShortcutChoosesThePopoverByTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("popover");
+        QTest::newRow("nominal: Home lists canvases") << 0 << "benchloft::PopoverTimelineList";
+        QTest::newRow("nominal: Canvas lists canvases") << 1 << "benchloft::PopoverTimelineList";
+        QTest::newRow("nominal: Commands lists canvases") << 2 << "benchloft::PopoverTimelineList";
+        QTest::newRow("nominal: Markdown lists documents") << 3 << "benchloft::PopoverMarkdownList";
+    }
+    void timelineShortcutChoosesThePopoverByTab()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, popover);
+        QTest::keyClick(m_screen.get(), Qt::Key(Qt::Key_1 + tab), Qt::ControlModifier);
+        QCOMPARE(m_screen->state().selectedTab, tab);
+        QTest::keyClick(m_screen.get(), Qt::Key_T, Qt::ControlModifier);
+        ModalOverlay* overlay = ModalOverlay::current(m_screen.get());
+        QVERIFY(overlay);
+        QCOMPARE(QString(overlay->content()->metaObject()->className()), popover);
+        // Below the pill, centred.
+        QCOMPARE(overlay->content()->x() + overlay->content()->width() / 2, m_screen->width() / 2);
+        QCOMPARE(overlay->content()->y(), MainScreen::popoverTop);
+
+        QTest::keyClick(m_screen.get(), Qt::Key_T, Qt::ControlModifier); // never two at once
+        QCOMPARE(m_screen->window()->findChildren<ModalOverlay*>().size(), 1);
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QVERIFY(!ModalOverlay::current(m_screen.get()));
+    }
+
+    void choosingACanvasInThePopoverOpensItAndCloses()
+    {
+        SavedCanvasesCompanion row;
+        row.name = "Roadmap";
+        row.createdAt = row.updatedAt = QDateTime::currentMSecsSinceEpoch();
+        const qint64 id = await(appDb().canvasDao().insertCanvas(row));
+
+        m_screen->showTimelineList();
+        QPointer<ModalOverlay> overlay = ModalOverlay::current(m_screen.get());
+        QVERIFY(overlay);
+        QTRY_VERIFY(!overlay->findChildren<DataCard*>().isEmpty());
+        DataCard* card = nullptr;
+        for (DataCard* candidate : overlay->findChildren<DataCard*>()) {
+            if (candidate->title() == "Roadmap")
+                card = candidate;
+        }
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(m_screen->state().selectedTab, 1);
+        QCOMPARE(m_screen->state().canvasId, std::optional<qint64>(id));
+        QVERIFY(!ModalOverlay::current(m_screen.get()));
+        QTRY_VERIFY(overlay.isNull());
+    }
+
+    void menusCarryTheirShortcuts()
+    {
+        QStringList seen;
+        for (QMenu* menu : m_screen->menus()) {
+            QStringList items;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    items << action->text() +
+                                 (action->shortcut().isEmpty() ? QString() : " " + action->shortcut().toString());
+            }
+            seen << menu->title() + ": " + items.join(", ");
+        }
+        QCOMPARE(seen, QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
+                                    "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
+                                    "Markdown Ctrl+4",
+                                    "Canvas: Recenter Ctrl+R"}));
+    }
+
+    void withoutAGlobalMenuBarTheMenusOpenFromThePill()
+    {
+        QMainWindow window;
+        auto* screen = new MainScreen;
+        window.setCentralWidget(screen);
+        window.menuBar()->setNativeMenuBar(false);
+        screen->installMenus(window.menuBar());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(!window.menuBar()->isVisible());
+        QCOMPARE(window.menuBar()->actions().size(), 3);
+        QVERIFY(screen->findChild<PillButton*>("menuButton")->isVisible());
+        // The content starts at the window's top edge.
+        QCOMPARE(screen->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+        QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(screen->state().selectedTab, 2);
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<MainScreen> m_screen;
+};
+
+QTEST_MAIN(TestMainScreen)
+#include "tst_main_screen.moc"
