@@ -20,7 +20,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -294,7 +294,8 @@ void PtyProcess::start(const Options& options)
     connect(d->writeNotifier.get(), &QSocketNotifier::activated, this, [this] { flushInput(); });
 
     // A pidfd turns readable when the program exits: no SIGCHLD handler, no blocking wait.
-    const int pidfd = ::pidfd_open(pid, 0);
+    // The syscall directly: glibc 2.36 declares pidfd_open without C linkage for C++.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
         d->pidfd.reset(pidfd);
