@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <clocale>
+#include <locale.h>
+
 namespace benchloft {
 
 namespace {
@@ -53,6 +56,15 @@ bool hasZshStartupFile(const QString& home)
             return true;
     }
     return false;
+}
+
+bool localeAvailable(const char* name)
+{
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr))
+        return false;
+    ::freelocale(locale);
+    return true;
 }
 
 struct Prepared {
@@ -143,6 +155,10 @@ QStringList CommandSession::shellEnvironment(const QString& zshStartupDirectory)
         if (qEnvironmentVariableIsSet(name))
             environment << QLatin1String(name) + QLatin1Char('=') + QString::fromLocal8Bit(qgetenv(name));
     }
+    // Without the en_US.UTF-8 locale installed zsh falls back to ASCII and mangles every
+    // non-ASCII character typed or echoed; the C.UTF-8 character type keeps UTF-8 working then.
+    if (!localeAvailable("en_US.UTF-8") && localeAvailable("C.UTF-8"))
+        environment << QStringLiteral("LC_CTYPE=C.UTF-8");
     const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
     if (!zshStartupDirectory.isEmpty() && !home.isEmpty() && !hasZshStartupFile(home))
         environment << QStringLiteral("ZDOTDIR=") + zshStartupDirectory;

@@ -49,8 +49,9 @@ public:
     // turns false at once, the rest completes in the background. Does not notify.
     void stop();
 
-    // The environment the shell gets: TERM, LANG and the copied variables, plus ZDOTDIR when
-    // needed (see the .cpp) pointing at zshStartupDirectory.
+    // The environment the shell gets: TERM, LANG and the copied variables; plus ZDOTDIR pointing
+    // at zshStartupDirectory when the user has no zsh start-up file, and LC_CTYPE=C.UTF-8 when
+    // the en_US.UTF-8 locale is not installed (see the .cpp).
     static QStringList shellEnvironment(const QString& zshStartupDirectory);
 
 private:
