@@ -430,6 +430,8 @@ private slots:
                                              << "hi" << "from-zshrc-6";
         QTest::newRow("nominal: own .zshenv") << ".zshenv" << QByteArray("export FROM_ENV=env-$((3+4))\n")
                                               << "echo $FROM_ENV" << "env-7";
+        // zsh shows its new-user menu only to unprivileged users, so run as one to see this row fail
+        // without the private ZDOTDIR.
         QTest::newRow("robustness: no start-up file at all") << "" << QByteArray()
                                                              << "echo ready-$((6*7)) zdotdir-${ZDOTDIR:-unset}"
                                                              << "ready-42 zdotdir-unset";
