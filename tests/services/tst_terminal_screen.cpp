@@ -129,6 +129,19 @@ private slots:
         QCOMPARE(m_screen->historyLines() + m_screen->rows() <= TerminalScreen::maxLines, true);
     }
 
+    void shrinkingMovesLinesIntoTheHistory()
+    {
+        m_screen->resize(80, 45);
+        for (int i = 1; i <= 40; ++i)
+            m_screen->write(QStringLiteral("\r\nkeep-%1").arg(i));
+        m_screen->resize(80, 5);
+        QCOMPARE(m_screen->lineText(m_screen->cursorPosition().y()), QStringLiteral("keep-40"));
+        const QString text = m_screen->text();
+        QVERIFY(text.contains(QLatin1String("keep-1\n")));
+        QVERIFY(text.endsWith(QLatin1String("keep-40")));
+        QVERIFY(m_screen->historyLines() >= 36);
+    }
+
     void keysBecomeInputSequences_data()
     {
         QTest::addColumn<QString>("mode");

@@ -10,7 +10,12 @@ namespace benchloft {
 namespace {
 
 struct ScreenUnref {
-    void operator()(tsm_screen* screen) const { tsm_screen_unref(screen); }
+    void operator()(tsm_screen* screen) const
+    {
+        // Lines a height reduction pushed into the scroll-back are not freed by the last unref.
+        tsm_screen_clear_sb(screen);
+        tsm_screen_unref(screen);
+    }
 };
 struct VteUnref {
     void operator()(tsm_vte* vte) const { tsm_vte_unref(vte); }
