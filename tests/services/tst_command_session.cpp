@@ -1,3 +1,4 @@
+#include "services/commands/command_error.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
@@ -323,6 +324,36 @@ private slots:
         await(g->startTask(t));
         QVERIFY(t->session->running());
         QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+    }
+
+    void aLaunchFailureLeavesTheTaskStopped()
+    {
+        const auto t = std::make_shared<CommandTask>(QStringLiteral("nodir"), QStringLiteral("n"),
+                                                     QStringLiteral("echo ready-$((6*7))"), QStringLiteral("/no/such/directory"));
+        const auto g = group({t});
+        QSignalSpy spy(g.get(), &CommandGroup::changed);
+        QVERIFY_THROWS_EXCEPTION(ProcessError, await(g->startTask(t)));
+        QVERIFY(t->session && t->session->terminal());
+        QVERIFY(!t->session->running());
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(descendants().isEmpty());
+    }
+
+    void removingAGroupFromTheRegistryStopsItsShells()
+    {
+        const auto t = task(QStringLiteral("registry"), QStringLiteral("echo ready-$((6*7)); sleep 1000"));
+        const auto g = group({t});
+        CommandService& registry = CommandService::instance();
+        registry.addGroup(g);
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(t->session->processId());
+        QSignalSpy spy(&registry, &CommandService::changed);
+        registry.removeGroup(g);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!registry.groups().contains(g));
+        QVERIFY(!t->session->running());
+        QTRY_VERIFY_WITH_TIMEOUT((reapOrphans(), liveSessionMembers(shell).isEmpty()), 2500);
     }
 
     void theEndOfAStoppedShellLeavesTheNewRunAlone()
