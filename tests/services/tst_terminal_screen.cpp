@@ -112,7 +112,16 @@ private slots:
         m_screen->scrollToBottom();
         m_screen->extendSelection(4, 0); // sel-7 is the top row at the bottom
         QCOMPARE(m_screen->selectedText(), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
-        QCOMPARE(m_screen->cells()[0][0].inverse, true);
+        const auto top = m_screen->cells()[0];
+        QVERIFY(top[0].selected && top[4].selected && !top[5].selected);
+        QCOMPARE(top[0].inverse, false); // painted with the selection colour, not inverted
+        QCOMPARE(top[0].foreground, TerminalScreen::defaultForeground);
+        QVERIFY(!m_screen->cells()[1][0].selected);
+        m_screen->scrollUp(6);
+        const auto scrolled = m_screen->cells();
+        QVERIFY(!scrolled[0][0].selected && scrolled[1][0].selected && scrolled[1][79].selected);
+        QCOMPARE(scrolled[1][0].inverse, false);
+        QCOMPARE(m_screen->selectedText(), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
         m_screen->clearSelection();
         QVERIFY(m_screen->selectedText().isEmpty());
     }

@@ -332,6 +332,26 @@ QList<QList<TerminalScreen::Cell>> TerminalScreen::cells() const
         return 0;
     };
     tsm_screen_draw(d->screen.get(), draw, &grid);
+    if (m_hasSelection) {
+        // The emulator shows a selection by inverting its cells; hand them back as they are,
+        // marked selected, so the view paints the selection colour instead.
+        SelectionPoint first = d->selectionStart, last = d->selectionEnd;
+        if (first.fromBottom < last.fromBottom || (first.fromBottom == last.fromBottom && first.column > last.column))
+            std::swap(first, last);
+        for (int row = 0; row < grid.size(); ++row) {
+            const int fromBottom = rows() - 1 - row + d->scrollOffset;
+            if (fromBottom > first.fromBottom || fromBottom < last.fromBottom)
+                continue;
+            const int from = fromBottom == first.fromBottom ? first.column : 0;
+            const int to = fromBottom == last.fromBottom ? last.column : columns() - 1;
+            for (int column = std::max(0, from); column <= std::min(to, static_cast<int>(grid[row].size()) - 1); ++column) {
+                Cell& cell = grid[row][column];
+                cell.selected = true;
+                cell.inverse = !cell.inverse;
+                std::swap(cell.foreground, cell.background);
+            }
+        }
+    }
     return grid;
 }
 

@@ -47,6 +47,7 @@ public:
         bool underline = false;
         bool blink = false;
         bool inverse = false;
+        bool selected = false; // inside the selection: a view paints selectionColor over it
     };
 
     enum class Key {
