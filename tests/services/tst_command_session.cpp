@@ -289,10 +289,14 @@ private slots:
         const QFuture<void> first = g->startTask(t);
         const auto session = t->session;
         QVERIFY(session && !session->terminal()); // still initialising
-        const QFuture<void> second = g->startTask(t);
+        QFuture<void> second = g->startTask(t);
         QCOMPARE(t->session, session);
-        await(first);
-        await(second);
+        // Each caller may attach its own continuation.
+        int continued = 0;
+        QObject observer;
+        QFuture<void>(first).then(&observer, [&] { ++continued; });
+        second.then(&observer, [&] { ++continued; });
+        QTRY_COMPARE(continued, 2);
         QCOMPARE(spy.count(), 1);
         int shells = 0;
         for (const ProcessInfo& p : descendants())

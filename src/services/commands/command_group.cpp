@@ -122,9 +122,14 @@ std::shared_ptr<CommandGroup> CommandGroup::fromJson(QByteArrayView json)
 
 QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
 {
-    // A start still waiting for its session's initialize: the caller shares it, nothing new begins.
-    if (const auto pending = m_pendingStarts.constFind(task.get()); pending != m_pendingStarts.constEnd())
-        return *pending;
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    // A start still waiting for its session's initialize: the caller waits for that one too,
+    // nothing new begins.
+    if (const auto pending = m_pendingStarts.value(task.get())) {
+        pending->push_back(waiter);
+        return waiter->future();
+    }
     if (task->session && task->session->running())
         return QtFuture::makeReadyFuture();
 
@@ -149,19 +154,29 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
     }
 
     // New session, or one whose earlier initialize failed: initialise (again), then start.
-    QFuture<void> started = session->initialize().then(this, [this, task, session](QFuture<void> initialized) {
+    auto waiters = std::make_shared<Waiters>(Waiters{waiter});
+    m_pendingStarts.insert(task.get(), waiters);
+    session->initialize().then(this, [this, task, session, waiters](QFuture<void> initialized) {
         m_pendingStarts.remove(task.get());
-        initialized.waitForFinished(); // rethrows the error of initialize
-        // The group was disposed or the task removed while waiting: a process started now could
-        // never be stopped by anyone.
-        if (m_disposed || !m_tasks.contains(task) || session->running())
-            return;
-        session->start(task->command);
-        notify();
+        std::exception_ptr error;
+        try {
+            initialized.waitForFinished(); // rethrows the error of initialize
+            // The group was disposed or the task removed while waiting: a process started now
+            // could never be stopped by anyone.
+            if (!m_disposed && m_tasks.contains(task) && !session->running()) {
+                session->start(task->command);
+                notify();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        for (const auto& w : *waiters) {
+            if (error)
+                w->setException(error);
+            w->finish();
+        }
     });
-    if (!started.isFinished())
-        m_pendingStarts.insert(task.get(), started);
-    return started;
+    return waiter->future();
 }
 
 void CommandGroup::stopTask(const std::shared_ptr<CommandTask>& task)

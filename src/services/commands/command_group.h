@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace benchloft {
 
@@ -70,7 +71,10 @@ private:
     QString m_groupId;
     QString m_groupName;
     QList<std::shared_ptr<CommandTask>> m_tasks;
-    QHash<const CommandTask*, QFuture<void>> m_pendingStarts;
+    // Callers waiting for a start that waits for its session's initialize. A QFuture takes one
+    // continuation only, so every caller gets a future of its own.
+    using Waiters = std::vector<std::shared_ptr<QPromise<void>>>;
+    QHash<const CommandTask*, std::shared_ptr<Waiters>> m_pendingStarts;
     bool m_disposed = false;
 };
 

@@ -130,22 +130,37 @@ qint64 CommandSession::processId() const
 
 QFuture<void> CommandSession::initialize()
 {
-    if (m_initializing.isValid() && !m_initializing.isFinished())
-        return m_initializing;
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    m_initializeWaiters.push_back(waiter);
+    if (m_initializeWaiters.size() > 1)
+        return waiter->future(); // one is under way
+
     const QString taskId = m_taskId;
-    m_initializing = runInPool<Prepared>([taskId] { return prepareFiles(taskId); })
-                         .then(this, [this](const Prepared& prepared) {
-                             m_logFilePath = prepared.logFilePath;
-                             m_zshStartupDirectory = prepared.zshStartupDirectory;
-                             if (m_terminal)
-                                 return;
-                             m_terminal = new TerminalScreen(this);
-                             m_terminal->setOutputCallback([this](const QByteArray& input) {
-                                 if (m_process)
-                                     m_process->write(input);
-                             });
-                         });
-    return m_initializing;
+    runInPool<Prepared>([taskId] { return prepareFiles(taskId); }).then(this, [this](QFuture<Prepared> prepared) {
+        std::exception_ptr error;
+        try {
+            const Prepared files = prepared.result(); // rethrows the error of the preparation
+            m_logFilePath = files.logFilePath;
+            m_zshStartupDirectory = files.zshStartupDirectory;
+            if (!m_terminal) {
+                m_terminal = new TerminalScreen(this);
+                m_terminal->setOutputCallback([this](const QByteArray& input) {
+                    if (m_process)
+                        m_process->write(input);
+                });
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const auto waiters = std::exchange(m_initializeWaiters, {});
+        for (const auto& w : waiters) {
+            if (error)
+                w->setException(error);
+            w->finish();
+        }
+    });
+    return waiter->future();
 }
 
 QStringList CommandSession::shellEnvironment(const QString& zshStartupDirectory)

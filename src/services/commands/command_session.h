@@ -2,9 +2,12 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace benchloft {
 
@@ -38,7 +41,7 @@ public:
     void setOnExit(std::function<void()> onExit) { m_onExit = std::move(onExit); }
 
     // Creates the log file if missing (off the UI thread), then the terminal. May be called again
-    // after a failure; a call while one is under way returns that one. Fails with Error.
+    // after a failure; a call while one is under way waits for that one. Fails with Error.
     QFuture<void> initialize();
     // Launches the shell if not running and types the command (unless blank). Throws ProcessError
     // (state unchanged) or SessionError when not initialised.
@@ -67,7 +70,9 @@ private:
     PtyProcess* m_process = nullptr;
     bool m_running = false;
     std::function<void()> m_onExit;
-    QFuture<void> m_initializing;
+    // Callers of a pending initialize, each with a future of its own (a QFuture takes one
+    // continuation only).
+    std::vector<std::shared_ptr<QPromise<void>>> m_initializeWaiters;
 };
 
 } // namespace benchloft
