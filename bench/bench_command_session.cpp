@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 
+#include <malloc.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,6 +212,26 @@ int main(int argc, char** argv)
     writeFile(files[1].second, megabytes << 20, colouredLogLine);
     writeFile(files[2].second, megabytes << 20, seqLine);
 
+    // The screen alone, fed 16 KiB chunks the way the session does: where the session's time goes.
+    for (const auto& [kind, path] : files) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        TerminalScreen screen;
+        QElapsedTimer timer, chunkTimer;
+        double worstMs = 0;
+        timer.start();
+        for (qsizetype at = 0; at < bytes.size(); at += 16384) {
+            chunkTimer.start();
+            screen.writeUtf8(bytes.mid(at, 16384));
+            worstMs = std::max(worstMs, static_cast<double>(chunkTimer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("screen only, %-12s %7.1f MB/s, worst 16 KiB chunk %.2f ms\n", qPrintable(kind),
+                    static_cast<double>(bytes.size()) / 1e6 / (static_cast<double>(timer.nsecsElapsed()) / 1e9), worstMs);
+    }
+    if (args.contains(QLatin1String("--screen-only")))
+        return 0;
+
     std::map<QString, std::vector<double>> rawTimes, ourTimes;
     std::vector<double> lateness;
     for (int r = 0; r < rounds; ++r) {
@@ -248,15 +269,16 @@ int main(int argc, char** argv)
     std::printf("UI timer lateness during floods (5 ms timer, %zu ticks): p99 %.2f ms, worst %.2f ms\n",
                 lateness.size(), percentile(lateness, 0.99), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()));
 
-    // Memory of one task after a 10 MB flood with a full history.
+    // Memory of one task after a 10 MB flood with a full history: heap bytes in use (memory freed
+    // by the runs above would hide the growth of the resident size).
     const QString tenMb = work.filePath(QStringLiteral("ten.log"));
     writeFile(tenMb, 10 << 20, colouredLogLine);
-    const qint64 before = residentKb(getpid());
+    const size_t before = mallinfo2().uordblks;
     std::unique_ptr<CommandSession> kept;
     sessionRun(tenMb, &kept);
-    const qint64 ours = residentKb(getpid()) - before;
+    const auto ours = static_cast<qint64>((mallinfo2().uordblks - before) / 1024);
     const qint64 tmux = QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty() ? 0 : tmuxGrowthKb(tenMb, work.path());
-    std::printf("Memory after a 10 MB flood: ours +%lld KiB (history %d lines), tmux server +%lld KiB, ratio %s\n",
+    std::printf("Memory after a 10 MB flood: ours +%lld KiB heap (history %d lines), tmux server +%lld KiB resident, ratio %s\n",
                 static_cast<long long>(ours), kept->terminal()->historyLines(), static_cast<long long>(tmux),
                 tmux > 0 ? qPrintable(QStringLiteral("%1x").arg(double(ours) / double(tmux), 0, 'f', 2)) : "n/a");
     return 0;

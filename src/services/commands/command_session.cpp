@@ -234,8 +234,13 @@ void CommandSession::handleOutput(const QByteArray& chunk)
 {
     // Each chunk is decoded by itself: a character split between chunks shows as U+FFFD, while
     // the log keeps the exact bytes.
-    if (m_terminal)
-        m_terminal->write(QString::fromUtf8(chunk));
+    if (m_terminal) {
+        // Valid UTF-8 (nearly every chunk) decodes to itself: skip the round trip through UTF-16.
+        if (chunk.isValidUtf8())
+            m_terminal->writeUtf8(chunk);
+        else
+            m_terminal->write(QString::fromUtf8(chunk));
+    }
     try {
         QFile log(m_logFilePath);
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))

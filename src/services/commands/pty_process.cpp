@@ -29,8 +29,9 @@ namespace benchloft {
 
 namespace {
 
-// Largest chunk handed out at once; reads are merged up to this so a flood costs few decodes.
-constexpr qsizetype maxChunk = 64 * 1024;
+// Largest chunk handed out at once. Reads are merged up to this so a flood costs few decodes, and
+// no more so that one chunk's trip through the screen keeps the UI thread busy for only a few ms.
+constexpr qsizetype maxChunk = 16 * 1024;
 // Output read after the program exited, while something else in its session still holds the
 // terminal open, is bounded so a chatty leftover cannot keep the process from finishing.
 constexpr int leftoverOutputMs = 200;
