@@ -268,6 +268,25 @@ int main(int argc, char** argv)
     }
     std::printf("UI timer lateness during floods (5 ms timer, %zu ticks): p99 %.2f ms, worst %.2f ms\n",
                 lateness.size(), percentile(lateness, 0.99), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()));
+    {
+        // The same timer with nothing else to do: what the machine itself adds.
+        std::vector<double> idle;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(5);
+        QElapsedTimer sinceTick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            idle.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 5.0));
+            sinceTick.restart();
+        });
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        tick.start();
+        loop.exec();
+        std::printf("UI timer lateness while idle (baseline, %zu ticks): p99 %.2f ms, worst %.2f ms\n", idle.size(),
+                    percentile(idle, 0.99), idle.empty() ? 0.0 : *std::max_element(idle.begin(), idle.end()));
+    }
 
     // Memory of one task after a 10 MB flood with a full history: heap bytes in use (memory freed
     // by the runs above would hide the growth of the resident size).
