@@ -455,6 +455,21 @@ private slots:
         QVERIFY(!b->session->running());
     }
 
+    void quittingTheApplicationEndsEveryShell()
+    {
+        const auto t = task(QStringLiteral("quit"), QStringLiteral("sleep 1000 & echo ready-$((6*7)); sleep 1000"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(t->session->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(shell).size() >= 3, shellTimeoutMs);
+        // What QCoreApplication emits on its way out.
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(liveSessionMembers(shell).isEmpty());
+        QVERIFY(!processExists(shell));
+        QVERIFY(!t->session->running());
+    }
+
     void theUsersZshConfigurationStaysInEffect_data()
     {
         QTest::addColumn<QString>("startupFile");
