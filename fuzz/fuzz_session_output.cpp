@@ -1,0 +1,89 @@
+// Drives the session's output path with arbitrary bytes: chunks decoded one by one as UTF-8 (as
+// CommandSession does) and written to a TerminalScreen, with resizes, scrolling, selection,
+// copying and key input in between. Build with -DBENCHLOFT_BUILD_FUZZ=ON and clang.
+#include "services/commands/terminal_screen.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+using benchloft::TerminalScreen;
+
+namespace {
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool atEnd() const { return m_pos >= m_size; }
+    uint8_t byte() { return atEnd() ? 0 : m_data[m_pos++]; }
+    QByteArray bytes(size_t n)
+    {
+        n = std::min(n, m_size - m_pos);
+        QByteArray out(reinterpret_cast<const char*>(m_data + m_pos), static_cast<qsizetype>(n));
+        m_pos += n;
+        return out;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TerminalScreen screen;
+    qsizetype sent = 0;
+    screen.setOutputCallback([&](const QByteArray& bytes) { sent += bytes.size(); });
+    Reader in(data, size);
+    while (!in.atEnd()) {
+        const uint8_t op = in.byte();
+        switch (op % 10) {
+        case 0: case 1: case 2: case 3: case 4: {
+            // Mostly output: the common path.
+            const QByteArray chunk = in.bytes(1 + in.byte() * (op % 5 + 1));
+            screen.write(QString::fromUtf8(chunk));
+            break;
+        }
+        case 5:
+            screen.resize(in.byte() % 200, in.byte() % 70); // the screen clamps what it must
+            break;
+        case 6:
+            if (in.byte() & 1)
+                screen.scrollUp(in.byte() * 4);
+            else
+                screen.scrollDown(in.byte());
+            break;
+        case 7: {
+            const int column = in.byte() % 220 - 10, row = in.byte() % 80 - 5;
+            switch (in.byte() % 4) {
+            case 0: screen.startSelection(column, row); break;
+            case 1: screen.extendSelection(column, row); break;
+            case 2: (void)screen.selectedText(); break;
+            default: screen.clearSelection(); break;
+            }
+            break;
+        }
+        case 8: {
+            const uint8_t k = in.byte();
+            const auto modifiers = TerminalScreen::Modifiers(in.byte() & 7);
+            if (k & 0x80)
+                screen.sendCharacter(static_cast<char32_t>(k & 0x7f), modifiers);
+            else
+                screen.sendKey(static_cast<TerminalScreen::Key>(k % (int(TerminalScreen::Key::F12) + 1)), modifiers);
+            break;
+        }
+        default:
+            if (in.byte() % 16 == 0)
+                (void)screen.text();
+            else
+                (void)screen.cells();
+            screen.paste(QString::fromUtf8(in.bytes(in.byte() % 32)));
+            break;
+        }
+    }
+    return sent < 0;
+}

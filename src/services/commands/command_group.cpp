@@ -1,0 +1,240 @@
+#include "command_group.h"
+
+#include "command_error.h"
+#include "command_session.h"
+#include "command_task.h"
+
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
+namespace benchloft {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString requiredString(const Json& object, const char* key, const char* where)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        throw CommandFormatError(QStringLiteral("%1 has no \"%2\"").arg(QLatin1String(where), QLatin1String(key)));
+    if (!it->is_string())
+        throw CommandFormatError(QStringLiteral("\"%1\" of %2 is not a string").arg(QLatin1String(key), QLatin1String(where)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+CommandGroup::CommandGroup(QString groupId, QString groupName, QObject* parent)
+    : QObject(parent), m_groupId(std::move(groupId)), m_groupName(std::move(groupName))
+{
+}
+
+CommandGroup::~CommandGroup() = default;
+
+void CommandGroup::notify()
+{
+    if (!m_disposed)
+        emit changed();
+}
+
+void CommandGroup::addTask(std::shared_ptr<CommandTask> task)
+{
+    m_tasks.append(std::move(task));
+    notify();
+}
+
+void CommandGroup::removeTask(const std::shared_ptr<CommandTask>& task)
+{
+    if (task->session)
+        task->session->stop();
+    m_tasks.removeIf([&](const std::shared_ptr<CommandTask>& t) { return t == task; });
+    notify();
+}
+
+void CommandGroup::renameTask(const std::shared_ptr<CommandTask>& task, const QString& name)
+{
+    task->name = name;
+    notify();
+}
+
+void CommandGroup::renameGroup(const QString& name)
+{
+    m_groupName = name;
+    notify();
+}
+
+bool CommandGroup::isRunning() const
+{
+    return std::any_of(m_tasks.begin(), m_tasks.end(),
+                       [](const std::shared_ptr<CommandTask>& t) { return t->session && t->session->running(); });
+}
+
+QByteArray CommandGroup::toJson() const
+{
+    Json tasks = Json::array();
+    for (const auto& task : m_tasks) {
+        Json object = Json::object();
+        object["id"] = utf8(task->id);
+        object["name"] = utf8(task->name);
+        object["command"] = utf8(task->command);
+        object["workingDirectory"] = utf8(task->workingDirectory);
+        tasks.push_back(std::move(object));
+    }
+    Json group = Json::object();
+    group["groupId"] = utf8(m_groupId);
+    group["groupName"] = utf8(m_groupName);
+    group["tasks"] = std::move(tasks);
+    // Replace invalid UTF-16 (lone surrogates) rather than throwing halfway through a save.
+    return QByteArray::fromStdString(group.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::shared_ptr<CommandGroup> CommandGroup::fromJson(QByteArrayView json)
+{
+    Json root;
+    try {
+        root = Json::parse(json.begin(), json.end());
+    } catch (const Json::exception& e) {
+        throw CommandFormatError(QStringLiteral("command group is not JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!root.is_object())
+        throw CommandFormatError(QStringLiteral("command group is not a JSON object"));
+    auto group = std::make_shared<CommandGroup>(requiredString(root, "groupId", "the group"),
+                                                requiredString(root, "groupName", "the group"));
+    const auto tasks = root.find("tasks");
+    if (tasks == root.end() || !tasks->is_array())
+        throw CommandFormatError(QStringLiteral("\"tasks\" of the group is missing or not an array"));
+    for (const Json& task : *tasks) {
+        if (!task.is_object())
+            throw CommandFormatError(QStringLiteral("a task of the group is not an object"));
+        group->m_tasks.append(std::make_shared<CommandTask>(
+            requiredString(task, "id", "a task"), requiredString(task, "name", "a task"),
+            requiredString(task, "command", "a task"), requiredString(task, "workingDirectory", "a task")));
+    }
+    return group;
+}
+
+QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
+{
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    // A start still waiting for its session's initialize: the caller waits for that one too,
+    // nothing new begins.
+    if (const auto pending = m_pendingStarts.value(task.get())) {
+        pending->push_back(waiter);
+        return waiter->future();
+    }
+    if (task->session && task->session->running())
+        return QtFuture::makeReadyFuture();
+
+    if (!task->session) {
+        task->session = std::make_shared<CommandSession>(task->id, task->name, task->workingDirectory);
+        QPointer<CommandGroup> self(this);
+        task->session->setOnExit([self] {
+            if (self)
+                self->notify();
+        });
+    }
+    const std::shared_ptr<CommandSession> session = task->session;
+
+    if (session->terminal()) {
+        try {
+            session->start(task->command);
+        } catch (...) {
+            return QtFuture::makeExceptionalFuture(std::current_exception());
+        }
+        notify();
+        return QtFuture::makeReadyFuture();
+    }
+
+    // New session, or one whose earlier initialize failed: initialise (again), then start.
+    auto waiters = std::make_shared<Waiters>(Waiters{waiter});
+    m_pendingStarts.insert(task.get(), waiters);
+    session->initialize().then(this, [this, task, session, waiters](QFuture<void> initialized) {
+        m_pendingStarts.remove(task.get());
+        std::exception_ptr error;
+        try {
+            initialized.waitForFinished(); // rethrows the error of initialize
+            // The group was disposed or the task removed while waiting: a process started now
+            // could never be stopped by anyone.
+            if (!m_disposed && m_tasks.contains(task) && !session->running()) {
+                session->start(task->command);
+                notify();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        for (const auto& w : *waiters) {
+            if (error)
+                w->setException(error);
+            w->finish();
+        }
+    });
+    return waiter->future();
+}
+
+void CommandGroup::stopTask(const std::shared_ptr<CommandTask>& task)
+{
+    if (task->session)
+        task->session->stop();
+    notify();
+}
+
+QFuture<void> CommandGroup::startAll()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    startFrom(0, m_tasks.size(), promise);
+    return future;
+}
+
+void CommandGroup::startFrom(qsizetype index, qsizetype expectedCount, const std::shared_ptr<QPromise<void>>& promise)
+{
+    if (m_tasks.size() != expectedCount) {
+        promise->setException(std::make_exception_ptr(
+            SessionError(QStringLiteral("the task list of group %1 changed while starting all tasks").arg(m_groupId))));
+        promise->finish();
+        return;
+    }
+    if (index >= expectedCount) {
+        promise->finish();
+        return;
+    }
+    startTask(m_tasks.at(index)).then(this, [this, index, expectedCount, promise](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        startFrom(index + 1, expectedCount, promise);
+    });
+}
+
+void CommandGroup::stopAll()
+{
+    // Copy: an observer may change the list while being notified.
+    const auto tasks = m_tasks;
+    for (const auto& task : tasks)
+        stopTask(task);
+}
+
+void CommandGroup::dispose()
+{
+    for (const auto& task : std::as_const(m_tasks)) {
+        if (task->session)
+            task->session->stop();
+    }
+    m_disposed = true;
+    disconnect(this, &CommandGroup::changed, nullptr, nullptr);
+}
+
+} // namespace benchloft

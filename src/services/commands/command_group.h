@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace benchloft {
+
+struct CommandTask;
+
+// A named, ordered list of command tasks, and the place where its tasks are started and stopped.
+// A change notifier: changed() is emitted after every announced change, on the UI thread.
+class CommandGroup : public QObject {
+    Q_OBJECT
+
+public:
+    CommandGroup(QString groupId, QString groupName, QObject* parent = nullptr);
+    ~CommandGroup() override;
+
+    const QString& groupId() const { return m_groupId; }
+    const QString& groupName() const { return m_groupName; }
+    const QList<std::shared_ptr<CommandTask>>& tasks() const { return m_tasks; }
+
+    void addTask(std::shared_ptr<CommandTask> task);
+    // Stops the task's session if it has one, removes the task (by identity) and notifies. A task
+    // that is not in the list is only stopped.
+    void removeTask(const std::shared_ptr<CommandTask>& task);
+    void renameTask(const std::shared_ptr<CommandTask>& task, const QString& name);
+    void renameGroup(const QString& name);
+
+    // True when at least one task's session is running.
+    bool isRunning() const;
+
+    // Compact JSON text: {"groupId","groupName","tasks":[{"id","name","command","workingDirectory"}]}
+    // in that key order. Sessions and running state are not part of it.
+    QByteArray toJson() const;
+    // Builds a group from that text; every key is required and must be a string (tasks an array of
+    // objects); extra keys are ignored. Throws CommandFormatError.
+    static std::shared_ptr<CommandGroup> fromJson(QByteArrayView json);
+
+    // Starts one task: creates and initialises its session on first use, launches the shell and
+    // types the command, then notifies. A running task, or one whose start is already under way,
+    // is not started again (and the call does not notify). The future fails with the error of
+    // initialize or of the launch.
+    QFuture<void> startTask(const std::shared_ptr<CommandTask>& task);
+    // Stops the task's session if it has one, then notifies in every case.
+    void stopTask(const std::shared_ptr<CommandTask>& task);
+    // Starts every task in list order, each after the previous one's start completed. Fails with
+    // SessionError when the task list changes length under it; tasks started so far keep running.
+    QFuture<void> startAll();
+    // stopTask for every task in list order (one notification per task).
+    void stopAll();
+    // Stops every session without notifying and drops all observers; the group is not used again.
+    void dispose();
+
+signals:
+    void changed();
+
+private:
+    void notify();
+    void startFrom(qsizetype index, qsizetype expectedCount, const std::shared_ptr<QPromise<void>>& promise);
+
+    QString m_groupId;
+    QString m_groupName;
+    QList<std::shared_ptr<CommandTask>> m_tasks;
+    // Callers waiting for a start that waits for its session's initialize. A QFuture takes one
+    // continuation only, so every caller gets a future of its own.
+    using Waiters = std::vector<std::shared_ptr<QPromise<void>>>;
+    QHash<const CommandTask*, std::shared_ptr<Waiters>> m_pendingStarts;
+    bool m_disposed = false;
+};
+
+} // namespace benchloft

@@ -1,0 +1,271 @@
+#include "command_session.h"
+
+#include "command_error.h"
+#include "db/platform_paths.h"
+#include "pty_process.h"
+#include "terminal_screen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <clocale>
+#include <locale.h>
+
+namespace benchloft {
+
+namespace {
+
+// zsh runs its first-run configuration menu when the directory it reads start-up files from
+// holds none of them, and that menu eats the command typed ahead into the terminal. For a user
+// without any zsh start-up file the shell gets ZDOTDIR pointing here instead: the .zshenv found
+// here stops the menu and then unsets ZDOTDIR, so zsh and every shell started from it carry on
+// exactly as they would for that user. A user who has any start-up file keeps it in full effect.
+const char zshenvText[] =
+    "# Written by benchLoft: keeps zsh's new-user menu from reading the command typed into this\n"
+    "# terminal. Used only while your home has no .zshenv, .zprofile, .zshrc or .zlogin.\n"
+    "unset ZDOTDIR\n";
+
+QString prepareZshStartupDirectory()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const QString directory = QDir(cache).filePath(QStringLiteral("benchloft/zsh"));
+    if (!QDir().mkpath(directory))
+        return {};
+    const QString path = QDir(directory).filePath(QStringLiteral(".zshenv"));
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == zshenvText)
+        return directory;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(zshenvText) < 0 || !file.commit())
+        return {};
+    return directory;
+}
+
+bool hasZshStartupFile(const QString& home)
+{
+    for (const char* name : {".zshenv", ".zprofile", ".zshrc", ".zlogin"}) {
+        if (QFileInfo::exists(QDir(home).filePath(QLatin1String(name))))
+            return true;
+    }
+    return false;
+}
+
+bool localeAvailable(const char* name)
+{
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr))
+        return false;
+    ::freelocale(locale);
+    return true;
+}
+
+struct Prepared {
+    QString logFilePath;
+    QString zshStartupDirectory;
+};
+
+Prepared prepareFiles(const QString& taskId)
+{
+    QString fileName = QStringLiteral("logs_") + taskId + QStringLiteral(".log");
+    fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    Prepared prepared;
+    prepared.logFilePath = documentsFilePath(fileName);
+    QFile log(prepared.logFilePath);
+    if (!log.exists() && !log.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw SessionError(QStringLiteral("cannot create the log file %1: %2").arg(prepared.logFilePath, log.errorString()));
+    prepared.zshStartupDirectory = prepareZshStartupDirectory();
+    return prepared;
+}
+
+template <typename T, typename Work>
+QFuture<T> runInPool(Work work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
+
+CommandSession::CommandSession(QString taskId, QString taskName, QString workingDirectory, QObject* parent)
+    : QObject(parent), m_taskId(std::move(taskId)), m_taskName(std::move(taskName)),
+      m_workingDirectory(std::move(workingDirectory))
+{
+}
+
+CommandSession::~CommandSession()
+{
+    // A session can go while its shell runs (a canvas dropped with its groups); the shell keeps
+    // running as before, and the application ends it on quit.
+    for (PtyProcess* process : findChildren<PtyProcess*>(Qt::FindDirectChildrenOnly)) {
+        if (process->isFinished() || !QCoreApplication::instance())
+            continue;
+        disconnect(process, nullptr, this, nullptr);
+        process->setParent(QCoreApplication::instance());
+        connect(process, &PtyProcess::finished, process, &QObject::deleteLater);
+    }
+}
+
+qint64 CommandSession::processId() const
+{
+    return m_process ? m_process->pid() : -1;
+}
+
+QFuture<void> CommandSession::initialize()
+{
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    m_initializeWaiters.push_back(waiter);
+    if (m_initializeWaiters.size() > 1)
+        return waiter->future(); // one is under way
+
+    const QString taskId = m_taskId;
+    runInPool<Prepared>([taskId] { return prepareFiles(taskId); }).then(this, [this](QFuture<Prepared> prepared) {
+        std::exception_ptr error;
+        try {
+            const Prepared files = prepared.result(); // rethrows the error of the preparation
+            m_logFilePath = files.logFilePath;
+            m_zshStartupDirectory = files.zshStartupDirectory;
+            if (!m_terminal) {
+                m_terminal = new TerminalScreen(this);
+                m_terminal->setOutputCallback([this](const QByteArray& input) {
+                    if (m_process)
+                        m_process->write(input);
+                });
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const auto waiters = std::exchange(m_initializeWaiters, {});
+        for (const auto& w : waiters) {
+            if (error)
+                w->setException(error);
+            w->finish();
+        }
+    });
+    return waiter->future();
+}
+
+QStringList CommandSession::shellEnvironment(const QString& zshStartupDirectory)
+{
+    QStringList environment{QStringLiteral("TERM=xterm-256color"), QStringLiteral("LANG=en_US.UTF-8")};
+    for (const char* name : {"LOGNAME", "USER", "DISPLAY", "LC_TYPE", "HOME", "PATH"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment << QLatin1String(name) + QLatin1Char('=') + QString::fromLocal8Bit(qgetenv(name));
+    }
+    // Without the en_US.UTF-8 locale installed zsh falls back to ASCII and mangles every
+    // non-ASCII character typed or echoed; the C.UTF-8 character type keeps UTF-8 working then.
+    if (!localeAvailable("en_US.UTF-8") && localeAvailable("C.UTF-8"))
+        environment << QStringLiteral("LC_CTYPE=C.UTF-8");
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    if (!zshStartupDirectory.isEmpty() && !home.isEmpty() && !hasZshStartupFile(home))
+        environment << QStringLiteral("ZDOTDIR=") + zshStartupDirectory;
+    return environment;
+}
+
+void CommandSession::start(const QString& command)
+{
+    if (m_running)
+        return;
+    if (!m_terminal)
+        throw SessionError(QStringLiteral("the session of task %1 is not initialised").arg(m_taskId));
+
+    PtyProcess::Options options;
+    options.program = QStringLiteral("zsh");
+    options.arguments = {QStringLiteral("zsh")};
+    options.workingDirectory = m_workingDirectory;
+    options.environment = shellEnvironment(m_zshStartupDirectory);
+    options.rows = 25;
+    options.columns = 80;
+
+    auto* process = new PtyProcess(this);
+    try {
+        process->start(options);
+    } catch (...) {
+        delete process;
+        throw;
+    }
+    if (m_process)
+        m_process->deleteLater(); // the ended shell of the previous run
+    m_process = process;
+    m_running = true;
+    connect(process, &PtyProcess::output, this, [this](const QByteArray& chunk) { handleOutput(chunk); });
+    connect(process, &PtyProcess::finished, this, [this, process] { handleFinished(process); });
+
+    if (!command.trimmed().isEmpty())
+        executeCommand(command);
+}
+
+void CommandSession::executeCommand(const QString& command)
+{
+    if (m_process && m_running)
+        m_process->write((command + QLatin1Char('\n')).toUtf8());
+}
+
+void CommandSession::stop()
+{
+    if (!m_process || !m_running)
+        return;
+    PtyProcess* process = m_process;
+    m_process = nullptr;
+    m_running = false;
+    // Its remaining output still reaches the screen and the log; its end changes nothing here.
+    process->terminate();
+}
+
+void CommandSession::handleOutput(const QByteArray& chunk)
+{
+    // Each chunk is decoded by itself: a character split between chunks shows as U+FFFD, while
+    // the log keeps the exact bytes.
+    if (m_terminal) {
+        // Valid UTF-8 (nearly every chunk) decodes to itself: skip the round trip through UTF-16.
+        if (chunk.isValidUtf8())
+            m_terminal->writeUtf8(chunk);
+        else
+            m_terminal->write(QString::fromUtf8(chunk));
+    }
+    try {
+        QFile log(m_logFilePath);
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            throw SessionError(QStringLiteral("cannot open the log file %1: %2").arg(m_logFilePath, log.errorString()));
+        if (log.write(chunk) != chunk.size())
+            throw SessionError(QStringLiteral("cannot append to the log file %1: %2").arg(m_logFilePath, log.errorString()));
+    } catch (const std::exception& e) {
+        logError("Error appending to task log: ", e);
+    }
+}
+
+void CommandSession::handleFinished(PtyProcess* process)
+{
+    if (process != m_process) {
+        process->deleteLater(); // a stopped shell: the current run is not its business
+        return;
+    }
+    m_running = false;
+    if (!m_onExit)
+        return;
+    try {
+        m_onExit();
+    } catch (const std::exception& e) {
+        logError("Error handling the end of a task: ", e);
+    }
+}
+
+} // namespace benchloft

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace benchloft {
+
+class PtyProcess;
+class TerminalScreen;
+
+// Runs one task: an interactive zsh in a pseudo-terminal (80x25) in the task's working directory,
+// with the task's command typed into it. Output goes to the terminal screen, which keeps earlier
+// runs, and is appended raw to "logs_<task id>.log" in the documents directory. Lives as long as
+// its task; UI thread only.
+class CommandSession : public QObject {
+    Q_OBJECT
+
+public:
+    CommandSession(QString taskId, QString taskName, QString workingDirectory, QObject* parent = nullptr);
+    // Processes still running are handed over to the application, which ends them on quit.
+    ~CommandSession() override;
+
+    const QString& taskId() const { return m_taskId; }
+    const QString& taskName() const { return m_taskName; }
+    const QString& workingDirectory() const { return m_workingDirectory; }
+    // Null until initialize() has completed.
+    TerminalScreen* terminal() const { return m_terminal; }
+    bool running() const { return m_running; }
+    // Empty until initialize() has completed.
+    const QString& logFilePath() const { return m_logFilePath; }
+    // Process id of the current shell, or -1 (for diagnostics and tests).
+    qint64 processId() const;
+
+    // Called each time the current shell's output ends (not for a shell that was stopped).
+    void setOnExit(std::function<void()> onExit) { m_onExit = std::move(onExit); }
+
+    // Creates the log file if missing (off the UI thread), then the terminal. May be called again
+    // after a failure; a call while one is under way waits for that one. Fails with Error.
+    QFuture<void> initialize();
+    // Launches the shell if not running and types the command (unless blank). Throws ProcessError
+    // (state unchanged) or SessionError when not initialised.
+    void start(const QString& command);
+    // Writes command + "\n" to the shell while running.
+    void executeCommand(const QString& command);
+    // Ends the shell and everything in its terminal session (see PtyProcess::terminate); running
+    // turns false at once, the rest completes in the background. Does not notify.
+    void stop();
+
+    // The environment the shell gets: TERM, LANG and the copied variables; plus ZDOTDIR pointing
+    // at zshStartupDirectory when the user has no zsh start-up file, and LC_CTYPE=C.UTF-8 when
+    // the en_US.UTF-8 locale is not installed (see the .cpp).
+    static QStringList shellEnvironment(const QString& zshStartupDirectory);
+
+private:
+    void handleOutput(const QByteArray& chunk);
+    void handleFinished(PtyProcess* process);
+
+    QString m_taskId;
+    QString m_taskName;
+    QString m_workingDirectory;
+    QString m_logFilePath;
+    QString m_zshStartupDirectory;
+    TerminalScreen* m_terminal = nullptr;
+    PtyProcess* m_process = nullptr;
+    bool m_running = false;
+    std::function<void()> m_onExit;
+    // Callers of a pending initialize, each with a future of its own (a QFuture takes one
+    // continuation only).
+    std::vector<std::shared_ptr<QPromise<void>>> m_initializeWaiters;
+};
+
+} // namespace benchloft

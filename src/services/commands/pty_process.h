@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace benchloft {
+
+// One program running in its own pseudo-terminal (and its own session). Output arrives as chunks
+// on the thread that started it; finished() follows once the program has exited and been reaped
+// and the output it left in the terminal has been read. Nothing here blocks that thread.
+class PtyProcess : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString program;          // a name looked up in the environment's PATH, or a path
+        QStringList arguments;    // argv, including argv[0]
+        QString workingDirectory;
+        QStringList environment;  // "NAME=value" entries, exactly what the program gets
+        int rows = 25;
+        int columns = 80;
+    };
+
+    explicit PtyProcess(QObject* parent = nullptr);
+    // A program still alive here is killed with its whole session and reaped.
+    ~PtyProcess() override;
+
+    // Throws ProcessError when the program, the directory or the pseudo-terminal is unavailable.
+    void start(const Options& options);
+
+    qint64 pid() const;
+    // True from start until the program has been reaped.
+    bool isAlive() const;
+    bool isFinished() const;
+    // Queues bytes for the program's input; dropped once output has ended.
+    void write(QByteArrayView bytes);
+    // Sends a signal to the program's process (nothing once it has been reaped).
+    void sendSignal(int signal);
+    // Ends the program and everything in its session: SIGTERM to it and to the terminal's
+    // foreground process group now, SIGHUP to the whole session after a short grace, SIGKILL after
+    // another. Returns at once; the escalation runs on the event loop even if this object is gone.
+    void terminate();
+
+    // Ends every program any PtyProcess started (and whatever their sessions still hold), waiting
+    // at most a fraction of a second; for the application's way out.
+    static void terminateAll();
+
+signals:
+    void output(const QByteArray& chunk);
+    void finished();
+
+private:
+    void readOutput();
+    void flushInput();
+    void checkExited();
+    void finish();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace benchloft

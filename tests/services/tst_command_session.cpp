@@ -1,0 +1,536 @@
+#include "services/commands/command_error.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_session.h"
+#include "services/commands/command_task.h"
+#include "services/commands/pty_process.h"
+#include "services/commands/terminal_screen.h"
+
+#include "support/await.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <locale.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace benchloft;
+using benchloft::test::await;
+
+namespace {
+
+struct ProcessInfo {
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    pid_t sid = 0;
+    char state = 0;
+    QString name;
+};
+
+QList<ProcessInfo> allProcesses()
+{
+    QList<ProcessInfo> result;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 4)
+            continue;
+        result.append({pid, fields[1].toInt(), fields[3].toInt(), fields[0].at(0),
+                       QString::fromUtf8(line.mid(open + 1, close - open - 1))});
+    }
+    return result;
+}
+
+// Everything below this test process, zombies included.
+QList<ProcessInfo> descendants()
+{
+    const QList<ProcessInfo> processes = allProcesses();
+    QSet<pid_t> family{getpid()};
+    QList<ProcessInfo> result;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const ProcessInfo& p : processes) {
+            if (!family.contains(p.pid) && family.contains(p.ppid)) {
+                family.insert(p.pid);
+                result.append(p);
+                grew = true;
+            }
+        }
+    }
+    return result;
+}
+
+QList<ProcessInfo> liveSessionMembers(pid_t sid)
+{
+    QList<ProcessInfo> result;
+    for (const ProcessInfo& p : allProcesses()) {
+        if (p.sid == sid && p.state != 'Z')
+            result.append(p);
+    }
+    return result;
+}
+
+bool processExists(qint64 pid)
+{
+    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// This process is a subreaper (so leftovers of a shell's session show up below it); their zombies
+// are collected here. The shells themselves (session leaders) are left to the code under test,
+// which must reap them.
+void reapOrphans()
+{
+    for (const ProcessInfo& p : descendants()) {
+        if (p.ppid == getpid() && p.state == 'Z' && p.sid != p.pid)
+            waitpid(p.pid, nullptr, WNOHANG);
+    }
+}
+
+QString screenText(const CommandSession& session)
+{
+    return session.terminal() ? session.terminal()->text() : QString();
+}
+
+QByteArray logBytes(const CommandSession& session)
+{
+    QFile file(session.logFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::shared_ptr<CommandTask> task(const QString& id, const QString& command)
+{
+    return std::make_shared<CommandTask>(id, QStringLiteral("Task ") + id, command);
+}
+
+constexpr int shellTimeoutMs = 15000;
+
+} // namespace
+
+class TestCommandSession : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    QList<std::shared_ptr<CommandGroup>> m_groups;
+
+    std::shared_ptr<CommandGroup> group(std::initializer_list<std::shared_ptr<CommandTask>> tasks)
+    {
+        auto g = std::make_shared<CommandGroup>(QStringLiteral("g"), QStringLiteral("G"));
+        for (const auto& t : tasks)
+            g->addTask(t);
+        m_groups.append(g);
+        return g;
+    }
+
+    void writeHomeFile(const QString& name, const QByteArray& content)
+    {
+        QFile file(QDir(m_home->path()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+        qputenv("BENCHLOFT_NOT_FOR_THE_SHELL", "secret");
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        writeHomeFile(QStringLiteral(".zshrc"), QByteArray());
+    }
+
+    // Every test stops what it started; nothing it launched may outlive that.
+    void cleanup()
+    {
+        for (const auto& g : std::as_const(m_groups))
+            g->stopAll();
+        m_groups.clear();
+        [[maybe_unused]] const bool gone = QTest::qWaitFor([] { return (reapOrphans(), descendants().isEmpty()); }, 5000);
+        QString left;
+        for (const ProcessInfo& p : descendants()) {
+            left += QStringLiteral("%1 %2 (%3, session %4); ").arg(p.name).arg(p.pid).arg(p.state).arg(p.sid);
+            kill(p.pid, SIGKILL);
+            waitpid(p.pid, nullptr, 0);
+        }
+        m_home.reset();
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left running: ") + left));
+    }
+
+    void aTaskRunsItsCommandAndStaysRunning_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("outputs");
+        QTest::newRow("nominal: echo") << "echo ready-$((6*7))" << QStringList{"ready-42"};
+        QTest::newRow("nominal: command with a line break")
+            << "echo one-$((1+1))\necho two-$((2+1))" << QStringList{"one-2", "two-3"};
+        QTest::newRow("robustness: blank command opens an idle shell") << " \t " << QStringList{};
+        QTest::newRow("robustness: unicode in the command") << "echo 'grüße'-$((2*5))" << QStringList{"grüße-10"};
+    }
+    void aTaskRunsItsCommandAndStaysRunning()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, outputs);
+        const auto t = task(QStringLiteral("t"), command);
+        const auto g = group({t});
+        QSignalSpy spy(g.get(), &CommandGroup::changed);
+        await(g->startTask(t));
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(t->session->running());
+        QVERIFY(g->isRunning());
+        for (const QString& output : outputs) {
+            QTRY_VERIFY2_WITH_TIMEOUT(screenText(*t->session).contains(output), qPrintable(screenText(*t->session)),
+                                      shellTimeoutMs);
+        }
+        // The shell is still there and interactive.
+        t->session->executeCommand(QStringLiteral("echo after-$((5*5))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("after-25")), shellTimeoutMs);
+        QVERIFY(t->session->running());
+        const QByteArray log = logBytes(*t->session);
+        for (const QString& output : outputs + QStringList{"after-25"})
+            QVERIFY2(log.contains(output.toUtf8()), log.constData());
+    }
+
+    void logFileLiesInTheDocumentsDirectory_data()
+    {
+        QTest::addColumn<QString>("taskId");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("nominal: task_1") << "task_1" << "logs_task_1.log";
+        QTest::newRow("robustness: id with slashes") << "../a/b" << "logs_.._a_b.log";
+    }
+    void logFileLiesInTheDocumentsDirectory()
+    {
+        QFETCH(QString, taskId);
+        QFETCH(QString, fileName);
+        CommandSession session(taskId, QStringLiteral("n"), QStringLiteral("/"));
+        await(session.initialize());
+        QCOMPARE(session.logFilePath(), QDir(m_home->documents()).filePath(fileName));
+        QVERIFY(QFile::exists(session.logFilePath()));
+        QVERIFY(session.terminal());
+        QVERIFY(!session.running());
+    }
+
+    void restartKeepsOneSessionAndBothRuns()
+    {
+        const auto t = task(QStringLiteral("restart"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        CommandSession* session = t->session.get();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const qint64 first = session->processId();
+        g->stopTask(t);
+        QVERIFY(!session->running());
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(first), 5000);
+        await(g->startTask(t));
+        QCOMPARE(t->session.get(), session);
+        QVERIFY(session->processId() != first);
+        QTRY_COMPARE_WITH_TIMEOUT(screenText(*session).count(QLatin1String("ready-42")), 2, shellTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(logBytes(*session).count("ready-42"), 2, shellTimeoutMs);
+    }
+
+    void aCharacterSplitBetweenChunksIsReplacedOnScreenButLoggedExactly()
+    {
+        // The shell waits in `read` between the two halves of "é", so they arrive in two chunks.
+        const auto t = task(QStringLiteral("utf8"), QStringLiteral("printf 'split-\\xc3'; read; printf '\\xa9-end\\n'"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        const QString replacement(QChar(0xFFFD));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QStringLiteral("split-") + replacement), shellTimeoutMs);
+        t->session->executeCommand(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(replacement + QStringLiteral("-end")), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*t->session).contains("\xa9-end"), shellTimeoutMs);
+        const QByteArray log = logBytes(*t->session);
+        QVERIFY(log.contains("split-\xc3"));
+        QVERIFY(log.indexOf("split-\xc3") < log.indexOf("\xa9-end"));
+    }
+
+    void aShellThatExitsByItselfNotifies()
+    {
+        const auto t = task(QStringLiteral("exit"), QStringLiteral("exit"));
+        const auto g = group({t});
+        QSignalSpy spy(g.get(), &CommandGroup::changed);
+        await(g->startTask(t));
+        const qint64 pid = t->session->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(!t->session->running(), shellTimeoutMs);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(!g->isRunning());
+        QVERIFY(!processExists(pid)); // reaped, not a zombie
+        // Input to the ended shell goes nowhere, harmlessly.
+        t->session->terminal()->sendText(QStringLiteral("ignored\r"));
+        t->session->executeCommand(QStringLiteral("ignored"));
+    }
+
+    void startWhileInitializingStartsOneShell()
+    {
+        const auto t = task(QStringLiteral("twice"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        QSignalSpy spy(g.get(), &CommandGroup::changed);
+        const QFuture<void> first = g->startTask(t);
+        const auto session = t->session;
+        QVERIFY(session && !session->terminal()); // still initialising
+        QFuture<void> second = g->startTask(t);
+        QCOMPARE(t->session, session);
+        // Each caller may attach its own continuation.
+        int continued = 0;
+        QObject observer;
+        QFuture<void>(first).then(&observer, [&] { ++continued; });
+        second.then(&observer, [&] { ++continued; });
+        QTRY_COMPARE(continued, 2);
+        QCOMPARE(spy.count(), 1);
+        int shells = 0;
+        for (const ProcessInfo& p : descendants())
+            shells += p.ppid == getpid() && p.sid == p.pid;
+        QCOMPARE(shells, 1);
+
+        // And a running task is left alone, without a notification.
+        const qint64 pid = session->processId();
+        await(g->startTask(t));
+        QCOMPARE(session->processId(), pid);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void aFailedInitializeIsRetriedOnTheNextStart()
+    {
+        // A file where the documents directory should be: no log file can be created.
+        writeHomeFile(QStringLiteral("Documents"), "in the way");
+        const auto t = task(QStringLiteral("retry"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        QSignalSpy spy(g.get(), &CommandGroup::changed);
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(g->startTask(t)));
+        QVERIFY(t->session);
+        QVERIFY(!t->session->terminal());
+        QVERIFY(!t->session->running());
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(descendants().isEmpty());
+
+        QVERIFY(QFile::remove(QDir(m_home->path()).filePath(QStringLiteral("Documents"))));
+        await(g->startTask(t));
+        QVERIFY(t->session->running());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+    }
+
+    void aLaunchFailureLeavesTheTaskStopped()
+    {
+        const auto t = std::make_shared<CommandTask>(QStringLiteral("nodir"), QStringLiteral("n"),
+                                                     QStringLiteral("echo ready-$((6*7))"), QStringLiteral("/no/such/directory"));
+        const auto g = group({t});
+        QSignalSpy spy(g.get(), &CommandGroup::changed);
+        QVERIFY_THROWS_EXCEPTION(ProcessError, await(g->startTask(t)));
+        QVERIFY(t->session && t->session->terminal());
+        QVERIFY(!t->session->running());
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(descendants().isEmpty());
+    }
+
+    void removingAGroupFromTheRegistryStopsItsShells()
+    {
+        const auto t = task(QStringLiteral("registry"), QStringLiteral("echo ready-$((6*7)); sleep 1000"));
+        const auto g = group({t});
+        CommandService& registry = CommandService::instance();
+        registry.addGroup(g);
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(t->session->processId());
+        QSignalSpy spy(&registry, &CommandService::changed);
+        registry.removeGroup(g);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!registry.groups().contains(g));
+        QVERIFY(!t->session->running());
+        QTRY_VERIFY_WITH_TIMEOUT((reapOrphans(), liveSessionMembers(shell).isEmpty()), 2500);
+    }
+
+    void theEndOfAStoppedShellLeavesTheNewRunAlone()
+    {
+        const auto t = task(QStringLiteral("old"), QStringLiteral("echo ready-$((6*7)); sleep 1000"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const qint64 old = t->session->processId();
+        g->stopTask(t);
+        await(g->startTask(t)); // before the old shell is gone
+        const qint64 current = t->session->processId();
+        QVERIFY(current != old);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(old), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t->session->findChildren<PtyProcess*>().size(), 1, 5000); // old one finished
+        QVERIFY(t->session->running());
+        QCOMPARE(t->session->processId(), current);
+        QVERIFY(g->isRunning());
+    }
+
+    void startAllPassesOverTheRunningTaskAndKeepsOrder()
+    {
+        const auto a = task(QStringLiteral("a"), QStringLiteral("echo a-$((1+1))"));
+        const auto b = task(QStringLiteral("b"), QStringLiteral("echo b-$((2+1))"));
+        const auto c = task(QStringLiteral("c"), QStringLiteral("echo c-$((3+1))"));
+        const auto g = group({a, b, c});
+        await(g->startTask(b));
+        const qint64 pid = b->session->processId();
+        QStringList states;
+        QObject observer;
+        connect(g.get(), &CommandGroup::changed, &observer, [&] {
+            QString state;
+            for (const auto& t : g->tasks())
+                state += t->session && t->session->running() ? t->id : QStringLiteral("-");
+            states << state;
+        });
+        await(g->startAll());
+        QCOMPARE(states, (QStringList{"ab-", "abc"}));
+        QCOMPARE(b->session->processId(), pid);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*a->session).contains(QLatin1String("a-2")), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*c->session).contains(QLatin1String("c-4")), shellTimeoutMs);
+    }
+
+    void stopEndsEverythingInTheShellsSession_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("members");
+        QTest::newRow("nominal: idle shell") << "echo ready-$((6*7))" << 1;
+        QTest::newRow("nominal: foreground child") << "echo ready-$((6*7)); sleep 1000" << 2;
+        QTest::newRow("nominal: background job") << "sleep 1000 & echo ready-$((6*7))" << 2;
+        QTest::newRow("robustness: job ignoring TERM and HUP")
+            << "(trap '' TERM HUP; sleep 1000; :) & echo ready-$((6*7))" << 3;
+        QTest::newRow("robustness: stopped job") << "sleep 1000 & kill -STOP $!; echo ready-$((6*7))" << 2;
+        QTest::newRow("robustness: foreground child ignoring TERM")
+            << "echo ready-$((6*7)); zsh -c \"trap '' TERM; sleep 1000; :\"" << 3;
+    }
+    void stopEndsEverythingInTheShellsSession()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, members);
+        const auto t = task(QStringLiteral("stop"), command);
+        const auto g = group({t});
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(t->session->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(shell).size() >= members, shellTimeoutMs);
+
+        QElapsedTimer timer;
+        timer.start();
+        g->stopTask(t);
+        QVERIFY2(timer.elapsed() < 100, "stop must not wait for the processes");
+        QVERIFY(!t->session->running());
+        QVERIFY(!g->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT((reapOrphans(), liveSessionMembers(shell).isEmpty()), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(shell), 2500); // reaped by the session's process
+    }
+
+    void shutdownLeavesNoProcessBehind()
+    {
+        const auto a = task(QStringLiteral("a"), QStringLiteral("echo ready-$((6*7)); sleep 1000"));
+        const auto b = task(QStringLiteral("b"), QStringLiteral("(trap '' TERM HUP; sleep 1000; :) & echo ready-$((6*7))"));
+        const auto c = task(QStringLiteral("c"), QStringLiteral("sleep 1000 & echo ready-$((6*7))"));
+        const auto g = group({a, b, c});
+        await(g->startAll());
+        for (const auto& t : {a, b, c})
+            QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(static_cast<pid_t>(b->session->processId())).size() >= 3, shellTimeoutMs);
+        const QSet<qint64> shells{a->session->processId(), b->session->processId(), c->session->processId()};
+        g->stopTask(c); // its ending is still under way
+
+        CommandService::shutdown();
+        for (const ProcessInfo& p : descendants())
+            QVERIFY2(p.state == 'Z' && !shells.contains(p.pid), qPrintable(p.name + QString::number(p.pid)));
+        QVERIFY(!a->session->running());
+        QVERIFY(!b->session->running());
+    }
+
+    void quittingTheApplicationEndsEveryShell()
+    {
+        const auto t = task(QStringLiteral("quit"), QStringLiteral("sleep 1000 & echo ready-$((6*7)); sleep 1000"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(t->session->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(shell).size() >= 3, shellTimeoutMs);
+        // What QCoreApplication emits on its way out.
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(liveSessionMembers(shell).isEmpty());
+        QVERIFY(!processExists(shell));
+        QVERIFY(!t->session->running());
+    }
+
+    void theUsersZshConfigurationStaysInEffect_data()
+    {
+        QTest::addColumn<QString>("startupFile");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nominal: own .zshrc") << ".zshrc" << QByteArray("alias hi='echo from-zshrc-$((2*3))'\n")
+                                             << "hi" << "from-zshrc-6";
+        QTest::newRow("nominal: own .zshenv") << ".zshenv" << QByteArray("export FROM_ENV=env-$((3+4))\n")
+                                              << "echo $FROM_ENV" << "env-7";
+        // zsh shows its new-user menu only to unprivileged users, so run as one to see this row fail
+        // without the private ZDOTDIR.
+        QTest::newRow("robustness: no start-up file at all") << "" << QByteArray()
+                                                             << "echo ready-$((6*7)) zdotdir-${ZDOTDIR:-unset}"
+                                                             << "ready-42 zdotdir-unset";
+    }
+    void theUsersZshConfigurationStaysInEffect()
+    {
+        QFETCH(QString, startupFile);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        QVERIFY(QFile::remove(QDir(m_home->path()).filePath(QStringLiteral(".zshrc"))));
+        if (!startupFile.isEmpty())
+            writeHomeFile(startupFile, content);
+        const auto t = task(QStringLiteral("config"), command);
+        const auto g = group({t});
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(expected), shellTimeoutMs);
+    }
+
+    void theShellGetsExactlyTheListedEnvironment()
+    {
+        qputenv("DISPLAY", ":7");
+        const auto t = task(QStringLiteral("env"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(t->session->processId()));
+        QVERIFY(environment.open(QIODevice::ReadOnly));
+        QStringList names;
+        for (const QByteArray& entry : environment.readAll().split('\0')) {
+            if (!entry.isEmpty())
+                names << QString::fromUtf8(entry.left(entry.indexOf('=')));
+        }
+        QStringList expected{"TERM", "LANG", "DISPLAY", "HOME"};
+        for (const char* name : {"LOGNAME", "USER", "LC_TYPE", "PATH"}) {
+            if (qEnvironmentVariableIsSet(name))
+                expected << QLatin1String(name);
+        }
+        // Added only where the en_US.UTF-8 locale is not installed.
+        if (const locale_t locale = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr)))
+            freelocale(locale);
+        else
+            expected << QStringLiteral("LC_CTYPE");
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
+        qunsetenv("DISPLAY");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandSession)
+#include "tst_command_session.moc"
