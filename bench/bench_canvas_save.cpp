@@ -4,6 +4,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
+#include "services/canvas/canvas_codec.h"
 #include "services/canvas/canvas_service.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 using namespace benchloft;
 
@@ -193,7 +195,7 @@ static void BM_DragAutosave(benchmark::State& state)
 }
 BENCHMARK(BM_DragAutosave)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Loading a canvas: the row, then its items.
+// Loading a canvas: the row, then its items, each decoded into a node.
 static void BM_LoadCanvas(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -202,16 +204,10 @@ static void BM_LoadCanvas(benchmark::State& state)
     const qint64 id = service.saveCanvas(requestFor(std::nullopt, mixedNodes(int(state.range(0))))).result();
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.canvasDao().getCanvas(id).result());
-        benchmark::DoNotOptimize(db.canvasItemDao().getItemsForCanvas(id).result());
+        std::vector<std::shared_ptr<CanvasNodeModel>> nodes;
+        for (const CanvasItem& item : db.canvasItemDao().getItemsForCanvas(id).result())
+            nodes.push_back(canvas_codec::decodeItem(item));
+        benchmark::DoNotOptimize(nodes);
     }
 }
 BENCHMARK(BM_LoadCanvas)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -111,12 +111,3 @@ static void BM_StartWithWelcomeImport(benchmark::State& state)
     report(state, total);
 }
 BENCHMARK(BM_StartWithWelcomeImport)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
