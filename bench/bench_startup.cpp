@@ -4,7 +4,6 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
