@@ -65,7 +65,8 @@ public:
         sqlite3_finalize(m_insert);
         sqlite3_close(m_db);
     }
-    void save(qint64 canvasId, const QList<CanvasItemInput>& nodes)
+    // Out of line, so that an instruction profile shows it as one entry beside writeCanvas.
+    __attribute__((noinline)) void save(qint64 canvasId, const QList<CanvasItemInput>& nodes)
     {
         sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_text(m_update, 1, "Board", -1, SQLITE_STATIC);
