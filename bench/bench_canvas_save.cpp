@@ -168,14 +168,18 @@ static void BM_DragAutosave(benchmark::State& state)
     for (auto _ : state) {
         QCoreApplication::processEvents();
         savesRun = 0;
-        int largestBacklog = 0;
+        int mostWaiting = 0;         // saves queued behind the running one
+        double slowestRequestUs = 0; // time the UI thread spends issuing one request
         QFuture<qint64> last;
         QElapsedTimer clock;
         clock.start();
         for (int step = 0; step < 240; ++step) {
             nodes[0].positionX += 1;
+            QElapsedTimer request;
+            request.start();
             last = service.saveCanvas(requestFor(id, nodes));
-            largestBacklog = std::max(largestBacklog, db.backlog());
+            slowestRequestUs = std::max(slowestRequestUs, request.nsecsElapsed() / 1e3);
+            mostWaiting = std::max(mostWaiting, db.backlog() - 1);
             const qint64 due = qint64((step + 1) * 1e9 / 120);
             while (clock.nsecsElapsed() < due) {
                 QCoreApplication::processEvents();
@@ -190,7 +194,8 @@ static void BM_DragAutosave(benchmark::State& state)
         state.counters["settle_ms"] = settleMs;
         state.counters["one_save_ms"] = oneSaveMs;
         state.counters["settle_ratio"] = settleMs / oneSaveMs;
-        state.counters["max_backlog"] = largestBacklog;
+        state.counters["max_waiting"] = mostWaiting;
+        state.counters["slowest_request_us"] = slowestRequestUs;
         state.counters["saves_run"] = savesRun;
     }
 }
