@@ -105,17 +105,17 @@ std::optional<QByteArray> packedBytesFor(const ZipArchive& archive, const QStrin
     return std::nullopt;
 }
 
-CanvasItemsCompanion readItem(const ZipArchive& archive, const Json& item, size_t position)
+CanvasItem readItem(const ZipArchive& archive, const Json& item, size_t position)
 {
     const QString where = QStringLiteral("item %1: ").arg(position);
     if (!item.is_object())
         invalid(where + QStringLiteral("must be a JSON object"));
-    CanvasItemsCompanion row;
+    CanvasItem row;
     const std::optional<QString> id = optionalString(item, "id", where);
     row.id = id ? *id : QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.itemType = optionalString(item, "itemType", where).value_or(QStringLiteral("image"));
     row.sourcePath = optionalString(item, "sourcePath", where);
-    row.packedData = *row.itemType == QLatin1String("image") ? packedBytesFor(archive, *row.id) : std::nullopt;
+    row.packedData = row.itemType == QLatin1String("image") ? packedBytesFor(archive, row.id) : std::nullopt;
     row.positionX = requiredNumber(item, "positionX", where);
     row.positionY = requiredNumber(item, "positionY", where);
     row.width = requiredNumber(item, "width", where);

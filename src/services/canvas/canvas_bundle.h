@@ -17,10 +17,10 @@ public:
 };
 
 // The content of a .blcanvas bundle, decoded and checked, ready to be written: the canvas row
-// (without id and timestamps) and its item rows (without canvas id), in manifest order.
+// (without id and timestamps) and its complete item rows (canvas id 0), in manifest order.
 struct CanvasBundle {
     SavedCanvasesCompanion canvas;
-    QList<CanvasItemsCompanion> items;
+    QList<CanvasItem> items;
 
     // Decodes a whole bundle from memory; throws BundleError or Error, having written nothing.
     // Items without an id get a fresh version-4 UUID; image items take the bytes of the first

@@ -139,10 +139,9 @@ QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
         bundle.canvas.createdAt = now;
         bundle.canvas.updatedAt = now;
         const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
-        for (CanvasItemsCompanion& item : bundle.items) {
+        for (CanvasItem& item : bundle.items)
             item.canvasId = canvasId;
-            CanvasItemDao::upsertItem(connection, item);
-        }
+        CanvasItemDao::upsertItems(connection, bundle.items);
         return canvasId;
     });
 }
