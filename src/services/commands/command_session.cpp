@@ -242,11 +242,19 @@ void CommandSession::handleOutput(const QByteArray& chunk)
             m_terminal->write(QString::fromUtf8(chunk));
     }
     try {
-        QFile log(m_logFilePath);
-        if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            throw SessionError(QStringLiteral("cannot open the log file %1: %2").arg(m_logFilePath, log.errorString()));
-        if (log.write(chunk) != chunk.size())
-            throw SessionError(QStringLiteral("cannot append to the log file %1: %2").arg(m_logFilePath, log.errorString()));
+        // Opened once and kept: a flood appends thousands of chunks, each one write() call.
+        if (!m_log) {
+            auto log = std::make_unique<QFile>(m_logFilePath);
+            if (!log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                throw SessionError(
+                    QStringLiteral("cannot open the log file %1: %2").arg(m_logFilePath, log->errorString()));
+            m_log = std::move(log);
+        }
+        if (m_log->write(chunk) != chunk.size()) {
+            const QString reason = m_log->errorString();
+            m_log.reset(); // opened afresh for the next chunk
+            throw SessionError(QStringLiteral("cannot append to the log file %1: %2").arg(m_logFilePath, reason));
+        }
     } catch (const std::exception& e) {
         logError("Error appending to task log: ", e);
     }

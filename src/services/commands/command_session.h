@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QFile;
+
 namespace benchloft {
 
 class PtyProcess;
@@ -65,6 +67,7 @@ private:
     QString m_taskName;
     QString m_workingDirectory;
     QString m_logFilePath;
+    std::unique_ptr<QFile> m_log; // open while output arrives
     QString m_zshStartupDirectory;
     TerminalScreen* m_terminal = nullptr;
     PtyProcess* m_process = nullptr;
