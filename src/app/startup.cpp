@@ -7,13 +7,13 @@
 #include "db/canvas_dao.h"
 #include "db/error.h"
 #include "services/canvas/canvas_service.h"
+#include "services/common/run_in_pool.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
-#include <QtConcurrent>
 
 namespace benchloft {
 
@@ -52,7 +52,7 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath,
               [&database, assetPath, context](const QList<SavedCanvas>& canvases) -> QFuture<void> {
                   if (!canvases.isEmpty())
                       return QtFuture::makeReadyFuture();
-                  return QtConcurrent::run(readAsset, assetPath)
+                  return runInPool([assetPath] { return readAsset(assetPath); })
                       .then(context,
                             [&database](const QByteArray& bytes) {
                                 return CanvasService(database).importFromBlcanvasBytes(bytes);

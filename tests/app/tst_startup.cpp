@@ -73,25 +73,29 @@ private slots:
     void failedSeedLogsOneLineAndTheNextStartRetries_data()
     {
         QTest::addColumn<QByteArray>("assetBytes"); // empty: the asset file is missing
-        QTest::newRow("robustness: missing asset") << QByteArray();
-        QTest::newRow("robustness: not a bundle") << QByteArray("garbage");
+        QTest::addColumn<QString>("reason");       // what the logged line must say
+        QTest::newRow("robustness: missing asset") << QByteArray() << "cannot read";
+        QTest::newRow("robustness: not a bundle") << QByteArray("garbage") << "not a ZIP archive";
         QTest::newRow("robustness: item without position")
             << test::BundleBuilder()
                    .manifest("{\"items\":[{\"positionX\":1,\"positionY\":1,\"width\":1,\"height\":1},"
                              "{\"positionY\":1,\"width\":1,\"height\":1}]}")
-                   .build();
+                   .build()
+            << "\"positionX\" is required";
     }
 
     void failedSeedLogsOneLineAndTheNextStartRetries()
     {
         QFETCH(QByteArray, assetBytes);
+        QFETCH(QString, reason);
         const QString asset = m_home->path() + "/welcome.blcanvas";
         if (!assetBytes.isEmpty()) {
             QFile file(asset);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(assetBytes);
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to seed default canvas: .+"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to seed default canvas: .*" +
+                                                              QRegularExpression::escape(reason)));
         await(seedWelcomeCanvas(*m_db, asset, this));
         QCOMPARE(await(m_db->canvasDao().getAllCanvases()).size(), 0);
 

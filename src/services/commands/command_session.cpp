@@ -2,6 +2,7 @@
 
 #include "command_error.h"
 #include "db/platform_paths.h"
+#include "services/common/run_in_pool.h"
 #include "pty_process.h"
 #include "terminal_screen.h"
 
@@ -12,7 +13,6 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <clocale>
 #include <locale.h>
@@ -85,23 +85,6 @@ Prepared prepareFiles(const QString& taskId)
     return prepared;
 }
 
-template <typename T, typename Work>
-QFuture<T> runInPool(Work work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
 } // namespace
 
 CommandSession::CommandSession(QString taskId, QString taskName, QString workingDirectory, QObject* parent)
@@ -137,7 +120,7 @@ QFuture<void> CommandSession::initialize()
         return waiter->future(); // one is under way
 
     const QString taskId = m_taskId;
-    runInPool<Prepared>([taskId] { return prepareFiles(taskId); }).then(this, [this](QFuture<Prepared> prepared) {
+    runInPool([taskId] { return prepareFiles(taskId); }).then(this, [this](QFuture<Prepared> prepared) {
         std::exception_ptr error;
         try {
             const Prepared files = prepared.result(); // rethrows the error of the preparation

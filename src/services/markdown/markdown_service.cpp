@@ -2,6 +2,7 @@
 
 #include "db/error.h"
 #include "db/platform_paths.h"
+#include "services/common/run_in_pool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
-#include <QtConcurrent>
 
 #include <sys/stat.h>
 
@@ -59,20 +59,6 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
     }
     if (!file.commit())
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-}
-
-// Runs work on the thread pool. QtConcurrent::run alone would wrap every exception that is not a
-// QException in QUnhandledException; the promise keeps the original, so callers see Error.
-template <typename Work> auto runInPool(Work work)
-{
-    using Result = std::invoke_result_t<Work>;
-    return QtConcurrent::run([work = std::move(work)](QPromise<Result>& promise) {
-        try {
-            promise.addResult(work());
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
 }
 
 } // namespace
