@@ -1,6 +1,6 @@
 // Starts the way the host does and quits right after the first frame of the main screen has been
 // painted. bench_startup times this program from spawn to exit.
-#include "app/startup.h"
+#include "app/benchloft.h"
 #include "first_frame.h"
 #include "main_window.h"
 

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/benchloft.h"
 #include "main_window.h"
 
 #include <QApplication>

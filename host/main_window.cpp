@@ -1,13 +1,11 @@
 #include "main_window.h"
 
-#include "app/startup.h"
-#include "window_controls.h"
+#include "app/benchloft.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QChildEvent>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QGraphicsView>
@@ -27,8 +25,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
     resize(1280, 820);
     setMinimumSize(720, 480);
-    m_controls = new WindowControls(this);
-    m_controls->refresh();
+    installWindowControls(*this);
     // Mouse events reach the window's QWindow before any child widget sees them, whether or not
     // the widget under the pointer tracks the mouse.
     winId();
@@ -65,27 +62,8 @@ void MainWindow::dropEvent(QDropEvent* event)
     deliverDroppedFiles(paths, event->position());
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    m_controls->refresh();
-}
 
-void MainWindow::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        m_controls->refresh();
-}
 
-void MainWindow::childEvent(QChildEvent* event)
-{
-    QMainWindow::childEvent(event);
-    // The controls stay above whatever is added later (the content, modal layers), as a system
-    // title bar's buttons would.
-    if (event->added() && m_controls && event->child() != m_controls)
-        QMetaObject::invokeMethod(m_controls, &QWidget::raise, Qt::QueuedConnection);
-}
 
 Qt::Edges MainWindow::edgesAt(const QPoint& position) const
 {

@@ -4,8 +4,6 @@
 
 namespace benchloft {
 
-class WindowControls;
-
 // The one top-level window of benchLoft. Its content reaches every edge: there is no title bar
 // and no visible title, only the window controls drawn over the top-right corner. Pressing on an
 // empty part of the top band moves the window, pressing near an edge resizes it (both handed to
@@ -25,16 +23,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Qt::Edges edgesAt(const QPoint& position) const;
     bool startsWindowMove(const QPoint& position) const;
-
-    WindowControls* m_controls = nullptr;
 };
 
 } // namespace benchloft

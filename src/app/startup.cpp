@@ -5,8 +5,9 @@
 #include "components/theme.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
-#include "db/error.h"
+#include "core/error.h"
 #include "services/canvas/canvas_service.h"
+#include "components/window_controls.h"
 #include "services/common/run_in_pool.h"
 
 #include <QApplication>
@@ -88,6 +89,11 @@ void startBenchLoft(QMainWindow& window)
 void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition)
 {
     DroppedFiles::instance().deliver(paths, windowPosition);
+}
+
+QWidget* installWindowControls(QWidget& window)
+{
+    return new WindowControls(&window);
 }
 
 } // namespace benchloft

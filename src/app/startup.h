@@ -1,5 +1,7 @@
 #pragma once
 
+#include "benchloft.h"
+
 #include <QFuture>
 #include <QPointF>
 #include <QString>
@@ -20,13 +22,5 @@ inline constexpr const char* welcomeBundleAsset = ":/assets/welcome.blcanvas";
 // itself cannot be read. Continuations run on context's thread.
 QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath, QObject* context);
 
-// The app library's entry: prepares the application (theme, locale, names), seeds the welcome
-// canvas, then shows the root BenchLoftApp in the window. Returns at once; the root appears when
-// seeding has finished or failed.
-void startBenchLoft(QMainWindow& window);
-
-// The host's file-drop receiver calls this with the local paths of the files dropped on the window
-// and the drop point in window coordinates; the page that takes drops receives them.
-void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition);
 
 } // namespace benchloft

@@ -1,6 +1,6 @@
 #include "canvas_floating_bar.h"
 
-#include "db/error.h"
+#include "core/error.h"
 #include "pill_button.h"
 #include "theme.h"
 
@@ -69,14 +69,8 @@ PillButton* CanvasFloatingBar::buildButton(char16_t icon, const QString& label, 
     button->setIconSize(18);
     button->setPadding(12, 38);
     button->setForeground(color.value_or(theme::textGrey));
-    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
-        try {
-            if (action)
-                action();
-        } catch (const std::exception& error) {
-            logError("Error running bar action: ", error);
-        }
-    });
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [action = std::move(action)] { runLoggingErrors("Error running bar action: ", action); });
     return button;
 }
 

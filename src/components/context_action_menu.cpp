@@ -1,7 +1,7 @@
 #include "context_action_menu.h"
 
 #include "context_menu_entry.h"
-#include "db/error.h"
+#include "core/error.h"
 #include "modal_overlay.h"
 #include "theme.h"
 
@@ -83,13 +83,8 @@ QFuture<void> showContextActionMenu(QWidget* context, const QList<ContextMenuIte
     QObject::connect(menu, &ContextActionMenu::chosen, overlay, &ModalOverlay::dismiss);
     QObject::connect(overlay, &ModalOverlay::dismissed, overlay, [promise, menu, items] {
         const int index = menu->chosenIndex();
-        if (index >= 0 && items[index].onTap) {
-            try {
-                items[index].onTap();
-            } catch (const std::exception& error) {
-                logError("Error running menu action: ", error);
-            }
-        }
+        if (index >= 0)
+            runLoggingErrors("Error running menu action: ", items[index].onTap);
         promise->finish();
     });
     return future;

@@ -44,7 +44,7 @@ void ContextMenuEntry::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    if (m_hovered || hasFocus())
+    if (underMouse() || hasFocus())
         painter.fillRect(rect(), theme::hoverOverlay);
     const QRectF iconBox(sidePadding, (height() - iconSize) / 2.0, iconSize, iconSize);
     theme::paintIcon(painter, iconBox, m_item.icon, iconSize, iconColor());
@@ -53,19 +53,7 @@ void ContextMenuEntry::paintEvent(QPaintEvent*)
                      Qt::AlignLeft | Qt::AlignVCenter, m_item.label);
 }
 
-void ContextMenuEntry::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
 
-void ContextMenuEntry::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
 
 void ContextMenuEntry::mousePressEvent(QMouseEvent* event)
 {

@@ -1,6 +1,6 @@
 #include "data_card.h"
 
-#include "db/error.h"
+#include "core/error.h"
 #include "theme.h"
 #include "timeline_gutter.h"
 
@@ -34,7 +34,7 @@ void DataCard::paintEvent(QPaintEvent*)
     painter.fillPath(card, theme::white);
     if (m_pressed)
         painter.fillPath(card, theme::pressOverlay);
-    else if (m_hovered)
+    else if (underMouse())
         painter.fillPath(card, theme::surfaceContainerLow);
     if (hasFocus()) {
         painter.setPen(QPen(theme::seed, 1.5));
@@ -66,18 +66,9 @@ void DataCard::paintEvent(QPaintEvent*)
                      subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, int(textWidth)));
 }
 
-void DataCard::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
 void DataCard::leaveEvent(QEvent* event)
 {
-    m_hovered = false;
     m_pressed = false;
-    update();
     QWidget::leaveEvent(event);
 }
 
@@ -107,12 +98,7 @@ void DataCard::keyPressEvent(QKeyEvent* event)
 
 void DataCard::activate()
 {
-    try {
-        if (m_onTap)
-            m_onTap();
-    } catch (const std::exception& error) {
-        logError("Error opening entry: ", error);
-    }
+    runLoggingErrors("Error opening entry: ", m_onTap);
 }
 
 QWidget* buildDataCard(const QString& subtitle, bool isFirst, bool isLast, std::function<void()> onTap,

@@ -21,7 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -34,7 +33,6 @@ private:
     QString m_title;
     QString m_subtitle;
     std::function<void()> m_onTap;
-    bool m_hovered = false;
     bool m_pressed = false;
 };
 

@@ -82,7 +82,7 @@ void PillButton::paintEvent(QPaintEvent*)
     painter.fillPath(shape, m_fill);
     if (isDown())
         painter.fillPath(shape, theme::pressOverlay);
-    else if (m_hovered)
+    else if (underMouse())
         painter.fillPath(shape, m_hoverFill);
     if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(theme::seed, 1.5));
@@ -105,19 +105,7 @@ void PillButton::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-void PillButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
 
-void PillButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
 void PillButton::focusInEvent(QFocusEvent* event)
 {

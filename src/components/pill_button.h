@@ -36,8 +36,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -50,7 +48,6 @@ private:
     int m_horizontalPadding = 12;
     int m_height = 34;
     int m_spacing = 6;
-    bool m_hovered = false;
     bool m_keyboardFocus = false; // the ring shows only for focus reached by keyboard
 };
 

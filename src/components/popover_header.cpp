@@ -1,6 +1,6 @@
 #include "popover_header.h"
 
-#include "db/error.h"
+#include "core/error.h"
 #include "pill_button.h"
 #include "theme.h"
 
@@ -28,9 +28,7 @@ PopoverHeader::PopoverHeader(const QString& title, std::function<void()> onClose
     heading->setObjectName(QStringLiteral("title"));
     heading->setFont(theme::font(16, QFont::Bold));
     heading->setAlignment(Qt::AlignCenter);
-    QPalette palette = heading->palette();
-    palette.setColor(QPalette::WindowText, theme::onSurface);
-    heading->setPalette(palette);
+    theme::setTextColor(heading, theme::onSurface);
     layout->addWidget(heading, 1);
 
     auto* close = new PillButton(theme::glyph::close, QString(), this);
@@ -40,14 +38,8 @@ PopoverHeader::PopoverHeader(const QString& title, std::function<void()> onClose
     close->setIconSize(20);
     close->setFill(theme::surfaceContainer);
     layout->addWidget(close);
-    connect(close, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
-        try {
-            if (onClose)
-                onClose();
-        } catch (const std::exception& error) {
-            logError("Error closing popover: ", error);
-        }
-    });
+    connect(close, &QAbstractButton::clicked, this,
+            [onClose = std::move(onClose)] { runLoggingErrors("Error closing popover: ", onClose); });
 }
 
 void PopoverHeader::paintEvent(QPaintEvent*)

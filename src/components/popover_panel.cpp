@@ -41,9 +41,7 @@ PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char1
     m_emptyPage->setObjectName(QStringLiteral("emptyText"));
     static_cast<QLabel*>(m_emptyPage)->setAlignment(Qt::AlignCenter);
     m_emptyPage->setFont(theme::font(14));
-    QPalette muted = m_emptyPage->palette();
-    muted.setColor(QPalette::WindowText, theme::textMuted);
-    m_emptyPage->setPalette(muted);
+    theme::setTextColor(m_emptyPage, theme::textMuted);
     m_stack->addWidget(m_emptyPage);
 
     m_scroll = new QScrollArea(body);

@@ -99,23 +99,11 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
     painter.restore();
 }
 
-QPixmap iconPixmap(char16_t glyph, int size, const QColor& color, qreal devicePixelRatio)
+void setTextColor(QWidget* widget, const QColor& color)
 {
-    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    paintIcon(painter, QRectF(0, 0, size, size), glyph, size, color);
-    return pixmap;
-}
-
-QIcon icon(char16_t glyph, int size, const QColor& color)
-{
-    QIcon result;
-    result.addPixmap(iconPixmap(glyph, size, color, 1.0));
-    result.addPixmap(iconPixmap(glyph, size, color, 2.0));
-    return result;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 void addShadow(QWidget* widget, qreal blurRadius, qreal offsetY, int alpha)

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QFont>
 #include <QFuture>
-#include <QIcon>
 #include <QPixmap>
 
 class QApplication;
@@ -101,11 +100,11 @@ QFuture<QImage> preloadLogo();
 
 // The Material Design icon font (compiled in) at the given pixel size.
 QFont iconFont(int pixelSize);
-// One glyph drawn in colour, centred in a square of size logical pixels (sharp at devicePixelRatio).
-QPixmap iconPixmap(char16_t glyph, int size, const QColor& color, qreal devicePixelRatio = 1.0);
-QIcon icon(char16_t glyph, int size, const QColor& color);
 // Paints one glyph centred in rect.
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
+
+// Colours a label's (or any widget's) text through its palette.
+void setTextColor(QWidget* widget, const QColor& color);
 
 // A soft shadow below widget, in the manner of Material elevation (blur radius and vertical offset).
 void addShadow(QWidget* widget, qreal blurRadius = 24, qreal offsetY = 6, int alpha = 40);

@@ -2,7 +2,7 @@
 
 #include "canvas_dao.h"
 #include "canvas_item_dao.h"
-#include "platform_paths.h"
+#include "core/platform_paths.h"
 #include "sqlite_connection.h"
 
 #include <QStandardPaths>

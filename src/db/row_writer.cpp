@@ -6,14 +6,6 @@
 
 namespace benchloft {
 
-bool RowWriter::has(const char* column) const
-{
-    for (const Column& c : m_values)
-        if (std::strcmp(c.name, column) == 0)
-            return true;
-    return false;
-}
-
 QByteArray RowWriter::insertSql() const
 {
     QByteArray columns;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "error.h"
+#include "core/error.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,7 +34,6 @@ public:
         m_values.push_back({column, sqlValue(column, *field)});
     }
 
-    bool has(const char* column) const;
     QByteArray insertSql() const;
     // INSERT that becomes an UPDATE of every other present column when keyColumn conflicts.
     QByteArray upsertSql(const char* keyColumn) const;

@@ -2,7 +2,7 @@
 
 #include "app_database.h"
 #include "canvas_dao.h"
-#include "error.h"
+#include "core/error.h"
 
 namespace benchloft {
 

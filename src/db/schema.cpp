@@ -1,6 +1,6 @@
 #include "schema.h"
 
-#include "error.h"
+#include "core/error.h"
 #include "sqlite_connection.h"
 
 namespace benchloft::schema {

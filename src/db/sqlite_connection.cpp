@@ -1,6 +1,6 @@
 #include "sqlite_connection.h"
 
-#include "error.h"
+#include "core/error.h"
 
 #include <sqlite3.h>
 

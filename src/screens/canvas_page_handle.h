@@ -12,7 +12,6 @@ namespace benchloft {
 class CanvasPageHandle {
 public:
     void attach(QObject* page, std::function<void()> centerCanvas);
-    bool isAttached() const { return !m_page.isNull(); }
     // Calls the live page's centerCanvas; false when no canvas page is shown.
     bool centerCanvas();
 

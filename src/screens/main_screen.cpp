@@ -5,9 +5,8 @@
 #include "components/popover_markdown_list.h"
 #include "components/popover_timeline_list.h"
 #include "components/theme.h"
-#include "db/error.h"
+#include "core/error.h"
 #include "navigation_pill.h"
-#include "placeholder_page.h"
 #include "services/markdown/markdown_service.h"
 
 #include <QAction>
@@ -38,15 +37,8 @@ void styleMenu(QMenu* menu)
     menu->setPalette(palette);
 }
 
-// Runs a menu or button action so that nothing it throws leaves the slot.
-template <typename F> void guarded(F&& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        logError("Error in navigation: ", error);
-    }
-}
+// The log prefix of anything a menu item or button of the screen throws.
+constexpr const char* navigationError = "Error in navigation: ";
 
 QWidget* aboutCard()
 {
@@ -74,9 +66,7 @@ QWidget* aboutCard()
                    card);
     line->setAlignment(Qt::AlignCenter);
     line->setFont(theme::font(13));
-    QPalette muted = line->palette();
-    muted.setColor(QPalette::WindowText, theme::onSurfaceVariant);
-    line->setPalette(muted);
+    theme::setTextColor(line, theme::onSurfaceVariant);
     column->addWidget(line);
     card->adjustSize();
     return card;
@@ -84,7 +74,8 @@ QWidget* aboutCard()
 
 } // namespace
 
-MainScreen::MainScreen(QWidget* parent) : QWidget(parent)
+MainScreen::MainScreen(QWidget* parent, PageFactories pageFactories)
+    : QWidget(parent), m_pageFactories(std::move(pageFactories))
 {
     setObjectName(QStringLiteral("mainScreen"));
     // The page background is the window's own (the application palette's Window colour): filling
@@ -114,7 +105,7 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent)
     timeline->setIconSize(20);
     timeline->setFill(theme::surfaceContainer);
     timeline->setForeground(theme::onSurfaceVariant);
-    connect(timeline, &QAbstractButton::clicked, this, [this] { guarded([this] { showTimelineList(); }); });
+    connect(timeline, &QAbstractButton::clicked, this, [this] { runLoggingErrors(navigationError, [this] { showTimelineList(); }); });
     row->addWidget(timeline);
     row->addSpacing(6);
 
@@ -130,23 +121,17 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent)
     layoutChildren();
 }
 
-QWidget* MainScreen::buildPage(int index)
+Page* MainScreen::buildPage(int index)
 {
-    QWidget* page = nullptr;
-    switch (index) {
-    case MainScreenState::Canvas:
-        page = PlaceholderPage::canvas(m_canvasPageHandle, m_state.canvasId, this);
-        break;
-    case MainScreenState::Commands:
-        page = PlaceholderPage::commands(this);
-        break;
-    case MainScreenState::Markdown:
-        page = PlaceholderPage::markdown(m_state.markdownPath, this);
-        break;
-    default:
-        page = PlaceholderPage::home(homePageCallbacks(), this);
-        break;
-    }
+    if (index < MainScreenState::Home || index > MainScreenState::Markdown)
+        index = MainScreenState::Home;
+    PageInputs inputs;
+    if (index == MainScreenState::Home)
+        inputs.homePageCallbacks = homePageCallbacks();
+    inputs.canvasPageHandle = &m_canvasPageHandle;
+    inputs.canvasId = m_state.canvasId;
+    inputs.markdownPath = m_state.markdownPath;
+    Page* page = m_pageFactories[index](inputs, this);
     page->setGeometry(rect());
     page->show();
     page->lower();
@@ -161,7 +146,7 @@ PillButton* MainScreen::buildTab(int index, const QString& label)
     tab->setPadding(16, 36);
     // As wide as its bold (selected) label, so the pill keeps its size when the selection moves.
     tab->setMinimumWidth(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
-    connect(tab, &QAbstractButton::clicked, this, [this, index] { guarded([this, index] { selectTab(index); }); });
+    connect(tab, &QAbstractButton::clicked, this, [this, index] { runLoggingErrors(navigationError, [this, index] { selectTab(index); }); });
     return tab;
 }
 
@@ -198,13 +183,11 @@ void MainScreen::apply(const MainScreenState& next)
         layoutChildren();
         return;
     }
-    // The same page stays and takes the new value; it reloads only when the value differs.
-    if (auto* page = qobject_cast<PlaceholderPage*>(m_page.data())) {
-        if (m_state.selectedTab == MainScreenState::Canvas)
-            page->setCanvasId(m_state.canvasId);
-        else if (m_state.selectedTab == MainScreenState::Markdown)
-            page->setMarkdownPath(m_state.markdownPath);
-    }
+    // The same page stays and takes a new value in place; an equal one changes nothing.
+    if (m_state.selectedTab == MainScreenState::Canvas && m_state.canvasId != previous.canvasId)
+        m_page->setCanvasId(m_state.canvasId);
+    else if (m_state.selectedTab == MainScreenState::Markdown && m_state.markdownPath != previous.markdownPath)
+        m_page->setMarkdownPath(m_state.markdownPath);
 }
 
 void MainScreen::selectTab(int index)
@@ -316,7 +299,7 @@ void MainScreen::createMenus()
         action->setShortcut(shortcut);
         // Window-wide, so the keys work whether or not a menu bar is visible.
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [run = std::move(run)] { guarded(run); });
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { runLoggingErrors(navigationError, run); });
         addAction(action);
         return action;
     };

@@ -3,6 +3,7 @@
 #include "canvas_page_handle.h"
 #include "home_page_callbacks.h"
 #include "main_screen_state.h"
+#include "page.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,14 +28,15 @@ public:
     static constexpr int pillTop = 14;
     static constexpr int popoverTop = 80; // below the pill
 
-    explicit MainScreen(QWidget* parent = nullptr);
+    // Pages come from one factory per tab; tests hand in their own.
+    explicit MainScreen(QWidget* parent = nullptr, PageFactories pageFactories = defaultPageFactories());
 
     const MainScreenState& state() const { return m_state; }
-    QWidget* currentPage() const { return m_page; }
+    Page* currentPage() const { return m_page; }
     CanvasPageHandle& canvasPageHandle() { return m_canvasPageHandle; }
 
     // The page for a tab index (anything outside 0..3 builds Home), given what the screen remembers.
-    QWidget* buildPage(int index);
+    Page* buildPage(int index);
     // One tab of the pill; a click selects index.
     PillButton* buildTab(int index, const QString& label);
     // Opens the saved-item popover for the current tab: saved Markdown files on the Markdown tab,
@@ -59,7 +61,7 @@ public:
 
 signals:
     // A page was built for index (on every tab switch).
-    void pageBuilt(int index, QWidget* page);
+    void pageBuilt(int index, benchloft::Page* page);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -71,9 +73,10 @@ private:
     void layoutChildren();
     void styleTabs();
 
+    PageFactories m_pageFactories;
     MainScreenState m_state;
     CanvasPageHandle m_canvasPageHandle;
-    QPointer<QWidget> m_page;
+    QPointer<Page> m_page;
     NavigationPill* m_pill = nullptr;
     PillButton* m_menuButton = nullptr;
     QList<PillButton*> m_tabs;

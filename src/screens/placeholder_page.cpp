@@ -1,10 +1,8 @@
 #include "placeholder_page.h"
 
-#include "canvas_page_handle.h"
 #include "components/pill_button.h"
 #include "components/theme.h"
-#include "db/error.h"
-#include "home_page_callbacks.h"
+#include "core/error.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -14,7 +12,7 @@
 
 namespace benchloft {
 
-PlaceholderPage::PlaceholderPage(const QString& title, const QString& text, QWidget* parent) : QWidget(parent)
+PlaceholderPage::PlaceholderPage(const QString& title, const QString& text, QWidget* parent) : Page(parent)
 {
     setObjectName(QStringLiteral("placeholderPage"));
     auto* layout = new QVBoxLayout(this);
@@ -64,84 +62,56 @@ void PlaceholderPage::addAction(char16_t glyph, const QString& label, std::funct
     button->setForeground(theme::onSurface);
     button->setHoverFill(theme::hoverOverlay);
     theme::addShadow(button, 16, 3, 30);
-    connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        try {
-            if (action)
-                action();
-        } catch (const std::exception& error) {
-            logError("Error running page action: ", error);
-        }
-    });
+    connect(button, &QAbstractButton::clicked, this,
+            [action = std::move(action)] { runLoggingErrors("Error running page action: ", action); });
     m_actions->insertWidget(m_actions->count() - 1, button);
 }
 
-PlaceholderPage* PlaceholderPage::home(const HomePageCallbacks& callbacks, QWidget* parent)
+PlaceholderPage* PlaceholderPage::home(const PageInputs& inputs, QWidget* parent)
 {
     auto* page =
         new PlaceholderPage(tr("Welcome back"), tr("Your canvases, commands and notes, one click away."), parent);
     page->setObjectName(QStringLiteral("homePage"));
+    const HomePageCallbacks& callbacks = inputs.homePageCallbacks;
     page->addAction(theme::glyph::canvas, tr("New Canvas"), callbacks.onNewCanvas);
     page->addAction(theme::glyph::document, tr("New Document"), callbacks.onNewDocument);
     page->addAction(theme::glyph::command, tr("Open Commands"), callbacks.onOpenCommands);
     return page;
 }
 
-PlaceholderPage* PlaceholderPage::canvas(CanvasPageHandle& handle, std::optional<qint64> canvasId, QWidget* parent)
+PlaceholderPage* PlaceholderPage::canvas(const PageInputs& inputs, QWidget* parent)
 {
     auto* page = new PlaceholderPage(tr("Canvas"), QString(), parent);
     page->setObjectName(QStringLiteral("canvasPage"));
-    page->m_canvasId = canvasId;
-    page->m_loadCount = 1;
-    page->showCanvasText();
-    handle.attach(page, [page] { page->centerCanvas(); });
+    page->setCanvasId(inputs.canvasId);
     return page;
 }
 
-PlaceholderPage* PlaceholderPage::commands(QWidget* parent)
+PlaceholderPage* PlaceholderPage::commands(const PageInputs&, QWidget* parent)
 {
     auto* page = new PlaceholderPage(tr("Commands"), tr("Your command groups will run here."), parent);
     page->setObjectName(QStringLiteral("commandsPage"));
     return page;
 }
 
-PlaceholderPage* PlaceholderPage::markdown(std::optional<QString> path, QWidget* parent)
+PlaceholderPage* PlaceholderPage::markdown(const PageInputs& inputs, QWidget* parent)
 {
     auto* page = new PlaceholderPage(tr("Markdown"), QString(), parent);
     page->setObjectName(QStringLiteral("markdownPage"));
-    page->m_markdownPath = std::move(path);
-    page->m_loadCount = 1;
-    page->showMarkdownText();
+    page->setMarkdownPath(inputs.markdownPath);
     return page;
 }
 
 void PlaceholderPage::setCanvasId(std::optional<qint64> canvasId)
 {
-    if (canvasId == m_canvasId)
-        return;
-    m_canvasId = canvasId;
-    ++m_loadCount;
-    showCanvasText();
+    m_text->setText(canvasId ? tr("Saved canvas %1 opens here.").arg(*canvasId)
+                             : tr("A fresh, empty canvas opens here."));
 }
 
 void PlaceholderPage::setMarkdownPath(std::optional<QString> path)
 {
-    if (path == m_markdownPath)
-        return;
-    m_markdownPath = std::move(path);
-    ++m_loadCount;
-    showMarkdownText();
-}
-
-void PlaceholderPage::showCanvasText()
-{
-    m_text->setText(m_canvasId ? tr("Saved canvas %1 opens here.").arg(*m_canvasId)
-                               : tr("A fresh, empty canvas opens here."));
-}
-
-void PlaceholderPage::showMarkdownText()
-{
-    m_text->setText(m_markdownPath ? tr("%1 opens here.").arg(QFileInfo(*m_markdownPath).completeBaseName())
-                                   : tr("An empty \"Untitled\" document opens here."));
+    m_text->setText(path ? tr("%1 opens here.").arg(QFileInfo(*path).completeBaseName())
+                         : tr("An empty \"Untitled\" document opens here."));
 }
 
 } // namespace benchloft

@@ -1,7 +1,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
-#include "db/error.h"
+#include "core/error.h"
 #include "db/saved_canvases_watch.h"
 
 #include "support/await.h"

@@ -6,7 +6,8 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "screens/main_screen.h"
-#include "screens/placeholder_page.h"
+#include "screens/canvas_page_handle.h"
+#include "screens/page.h"
 
 #include "support/await.h"
 #include "support/temp_home.h"
@@ -37,6 +38,45 @@ QString pathText(const std::optional<QString>& path)
     return path.value_or(QString(noValue));
 }
 
+// A page that records what the screen hands it.
+class RecordingPage : public Page {
+public:
+    RecordingPage(const QString& name, const PageInputs& inputs, QWidget* parent)
+        : Page(parent), canvasId(inputs.canvasId), markdownPath(inputs.markdownPath)
+    {
+        setObjectName(name);
+        if (name == "canvasPage")
+            inputs.canvasPageHandle->attach(this, [this] { ++centerCount; });
+    }
+    void setCanvasId(std::optional<qint64> id) override
+    {
+        canvasId = id;
+        ++loadCount;
+    }
+    void setMarkdownPath(std::optional<QString> path) override
+    {
+        markdownPath = std::move(path);
+        ++loadCount;
+    }
+
+    std::optional<qint64> canvasId;
+    std::optional<QString> markdownPath;
+    int loadCount = 1; // building the page loads what it is given
+    int centerCount = 0;
+};
+
+PageFactories recordingPages()
+{
+    PageFactories factories;
+    const QStringList names{"homePage", "canvasPage", "commandsPage", "markdownPage"};
+    for (int i = 0; i < 4; ++i) {
+        factories[i] = [name = names[i]](const PageInputs& inputs, QWidget* parent) {
+            return new RecordingPage(name, inputs, parent);
+        };
+    }
+    return factories;
+}
+
 } // namespace
 
 class TestMainScreen : public QObject {
@@ -51,7 +91,7 @@ private slots:
 
     void init()
     {
-        m_screen = std::make_unique<MainScreen>();
+        m_screen = std::make_unique<MainScreen>(nullptr, recordingPages());
         m_screen->resize(1100, 760);
         m_screen->show();
         QApplication::setActiveWindow(m_screen.get());
@@ -142,13 +182,13 @@ private slots:
 
         // The page shown is the tab's, built with what the screen remembers.
         const QStringList pageNames{"homePage", "canvasPage", "commandsPage", "markdownPage"};
-        auto* page = qobject_cast<PlaceholderPage*>(m_screen->currentPage());
+        auto* page = dynamic_cast<RecordingPage*>(m_screen->currentPage());
         QVERIFY(page);
         QCOMPARE(page->objectName(), pageNames[tab]);
         if (tab == MainScreenState::Canvas)
-            QCOMPARE(canvasText(page->canvasId()), canvas);
+            QCOMPARE(canvasText(page->canvasId), canvas);
         if (tab == MainScreenState::Markdown)
-            QCOMPARE(pathText(page->markdownPath()), markdown);
+            QCOMPARE(pathText(page->markdownPath), markdown);
         // The selected tab is the one filled with the accent colour.
         for (int i = 0; i < 4; ++i)
             QCOMPARE(m_screen->findChild<PillButton*>(QString("tab%1").arg(i))->foreground() == Qt::white, i == tab);
@@ -167,7 +207,7 @@ private slots:
         // Every page but the shown one is gone; only one page exists at a time.
         for (qsizetype i = 0; i + 1 < pages.size(); ++i)
             QVERIFY2(pages[i].isNull(), qPrintable(QString("page %1 survived").arg(i)));
-        QCOMPARE(m_screen->findChildren<PlaceholderPage*>().size(), 1);
+        QCOMPARE(m_screen->findChildren<Page*>().size(), 1);
 
         // Selecting the tab already shown keeps its page.
         QWidget* shown = m_screen->currentPage();
@@ -189,13 +229,13 @@ private slots:
             tab == 1 ? m_screen->openCanvas(n) : m_screen->openMarkdown(QString("/doc%1.md").arg(n));
         };
         choose(1);
-        auto* page = qobject_cast<PlaceholderPage*>(m_screen->currentPage());
-        QCOMPARE(page->loadCount(), 1);
+        auto* page = dynamic_cast<RecordingPage*>(m_screen->currentPage());
+        QCOMPARE(page->loadCount, 1);
         choose(2);
         QCOMPARE(m_screen->currentPage(), page);
-        QCOMPARE(page->loadCount(), 2);
+        QCOMPARE(page->loadCount, 2);
         choose(2); // the same value: no reload
-        QCOMPARE(page->loadCount(), 2);
+        QCOMPARE(page->loadCount, 2);
     }
 
     void recenterReachesTheCanvasPageOnlyOnItsTab_data()
@@ -215,10 +255,10 @@ private slots:
         QObject stand;
         if (tab != 1)
             m_screen->canvasPageHandle().attach(&stand, [&centred] { ++centred; });
-        auto* canvasPage = qobject_cast<PlaceholderPage*>(m_screen->currentPage());
+        auto* canvasPage = dynamic_cast<RecordingPage*>(m_screen->currentPage());
         QTest::keyClick(m_screen.get(), Qt::Key_R, Qt::ControlModifier);
         if (tab == 1)
-            centred = canvasPage->centerCount();
+            centred = canvasPage->centerCount;
         QCOMPARE(centred, tab == 1 ? 1 : 0);
     }
 

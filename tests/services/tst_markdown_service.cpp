@@ -1,4 +1,4 @@
-#include "db/error.h"
+#include "core/error.h"
 #include "services/markdown/markdown_service.h"
 
 #include "support/await.h"

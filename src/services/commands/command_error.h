@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/error.h"
+#include "core/error.h"
 
 namespace benchloft {
 

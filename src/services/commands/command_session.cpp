@@ -1,7 +1,7 @@
 #include "command_session.h"
 
 #include "command_error.h"
-#include "db/platform_paths.h"
+#include "core/platform_paths.h"
 #include "services/common/run_in_pool.h"
 #include "pty_process.h"
 #include "terminal_screen.h"

@@ -418,12 +418,6 @@ void PtyProcess::flushInput()
         d->writeNotifier->setEnabled(!d->pendingInput.isEmpty());
 }
 
-void PtyProcess::sendSignal(int signal)
-{
-    if (isAlive())
-        ::kill(d->pid, signal);
-}
-
 void PtyProcess::terminate()
 {
     if (!isAlive())

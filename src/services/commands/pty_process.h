@@ -39,8 +39,6 @@ public:
     bool isFinished() const;
     // Queues bytes for the program's input; dropped once output has ended.
     void write(QByteArrayView bytes);
-    // Sends a signal to the program's process (nothing once it has been reaped).
-    void sendSignal(int signal);
     // Ends the program and everything in its session: SIGTERM to it and to the terminal's
     // foreground process group now, SIGHUP to the whole session after a short grace, SIGKILL after
     // another. Returns at once; the escalation runs on the event loop even if this object is gone.

@@ -1,6 +1,6 @@
 #include "zip_archive.h"
 
-#include "db/error.h"
+#include "core/error.h"
 
 #include <zip.h>
 

@@ -1,7 +1,7 @@
 #include "markdown_service.h"
 
-#include "db/error.h"
-#include "db/platform_paths.h"
+#include "core/error.h"
+#include "core/platform_paths.h"
 #include "services/common/run_in_pool.h"
 
 #include <QDir>

@@ -1,8 +1,9 @@
 #include "window_controls.h"
 
-#include "components/pill_button.h"
-#include "components/theme.h"
+#include "pill_button.h"
+#include "theme.h"
 
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,6 +50,28 @@ WindowControls::WindowControls(QWidget* window) : QWidget(window)
     close->setHoverFill(QColor(theme::destructive.red(), theme::destructive.green(), theme::destructive.blue(), 50));
     connect(close, &QAbstractButton::clicked, window, &QWidget::close);
     row->addWidget(close);
+
+    window->installEventFilter(this);
+    refresh();
+}
+
+bool WindowControls::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        refresh();
+        break;
+    case QEvent::ChildAdded:
+        // The controls stay above whatever is added later (the content, modal layers), as a
+        // system title bar's buttons would.
+        if (static_cast<QChildEvent*>(event)->child() != this)
+            QMetaObject::invokeMethod(this, &QWidget::raise, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WindowControls::refresh()

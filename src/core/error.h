@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace benchloft {
 
@@ -30,5 +32,22 @@ public:
 void logError(const char* prefix, const std::exception& error);
 // Same, for a rethrown exception of unknown kind.
 void logError(const char* prefix, const std::exception_ptr& error);
+
+// Runs action and turns anything it throws into one logged line (prefix + the error's text), for
+// slots, event handlers and callbacks, which no exception may leave. An empty std::function is
+// not called.
+template <typename Action>
+void runLoggingErrors(const char* prefix, Action&& action) noexcept
+{
+    try {
+        if constexpr (std::is_constructible_v<bool, Action&>) {
+            if (!action)
+                return;
+        }
+        std::forward<Action>(action)();
+    } catch (...) {
+        logError(prefix, std::current_exception());
+    }
+}
 
 } // namespace benchloft

@@ -1,0 +1,34 @@
+#pragma once
+
+// The app library's public entry points: all that the host may call. Everything else in the
+// library is internal to it.
+
+#include <QPointF>
+#include <QStringList>
+#include <QtGlobal>
+
+class QMainWindow;
+class QWidget;
+
+#if defined(BENCHLOFT_APP_LIBRARY)
+#define BENCHLOFT_APP_EXPORT Q_DECL_EXPORT
+#else
+#define BENCHLOFT_APP_EXPORT Q_DECL_IMPORT
+#endif
+
+namespace benchloft {
+
+// Prepares the application (theme, locale, names), seeds the welcome canvas, then shows the root
+// BenchLoftApp in the window. Returns at once; the root appears when seeding has finished or
+// failed.
+BENCHLOFT_APP_EXPORT void startBenchLoft(QMainWindow& window);
+
+// The host's file-drop receiver calls this with the local paths of the files dropped on the window
+// and the drop point in window coordinates; the page that takes drops receives them.
+BENCHLOFT_APP_EXPORT void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition);
+
+// Puts the minimise, maximise and close controls over the top-right corner of a frameless window;
+// they keep their place as the window changes.
+BENCHLOFT_APP_EXPORT QWidget* installWindowControls(QWidget& window);
+
+} // namespace benchloft
