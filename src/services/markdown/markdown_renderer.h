@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+// GitHub-flavoured Markdown (tables, task lists, strikethrough, autolinks, fenced code) turned into
+// the HTML subset QTextDocument lays out, with one style sheet for every place that shows it.
+// md4c parses; Qt's own Markdown reader is far slower on long texts.
+namespace benchloft::markdown {
+
+// The HTML body for markdown (UTF-8). Task-list boxes become ☐ / ☑, which QTextDocument can show.
+// Safe to call from any thread.
+QByteArray toHtml(QByteArrayView markdown);
+QString toHtml(const QString& markdown);
+
+// The style sheet the rendered HTML is meant for (headings, code, tables, quotes, task lists).
+const QString& styleSheet();
+
+// Replaces document's content with markdown rendered and styled. UI thread (or the document's).
+void render(QTextDocument& document, const QString& markdown);
+
+} // namespace benchloft::markdown
