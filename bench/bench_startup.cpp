@@ -1,26 +1,36 @@
 // Start-up to the first painted frame of the main screen, as whole processes: with an existing
-// database of 1,000 saved canvases, and on a first run that imports the welcome canvas, each
-// against a bare Qt window started the same way in the same run ("x_bare" is the ratio).
+// database of 1,000 saved canvases, and on a first run that imports the welcome canvas, against
+// two yardsticks started the same way in the same rounds: a bare Qt window, and the same window
+// showing one label in the app's fonts ("x_label_*" and "x_bare_*" are the ratios of medians).
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
+#include <algorithm>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
 
 using namespace benchloft;
 
 namespace {
 
-double bareSeconds = 0;
+// Seconds one run of a program took: from spawn to exit, and on the processor (user + system,
+// all threads), which a busy machine disturbs far less than the wall clock.
+struct RunTime {
+    double wall = 0;
+    double cpu = 0;
+};
 
-// Runs program once with HOME at home; returns seconds from spawn to exit.
-double runProgram(const char* program, const QString& home)
+// Runs program once with HOME at home.
+RunTime runProgram(const char* program, const QString& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -28,15 +38,29 @@ double runProgram(const char* program, const QString& home)
         environment.remove(QString::fromLatin1(name));
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    std::vector<QByteArray> entries;
+    for (const QString& entry : environment.toStringList())
+        entries.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+
     QElapsedTimer timer;
     timer.start();
-    probe.start(QString::fromUtf8(program), {});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0)
+        throw std::runtime_error(std::string(program) + " did not start");
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(std::string(program) + " failed");
-    return timer.nsecsElapsed() / 1e9;
+    RunTime time;
+    time.wall = timer.nsecsElapsed() / 1e9;
+    time.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return time;
 }
 
 // A home whose documents directory holds a database of count saved canvases.
@@ -62,51 +86,55 @@ QTemporaryDir& homeWithCanvases(int count)
     return home;
 }
 
-void report(benchmark::State& state, double total)
+double median(std::vector<double> values)
 {
-    const double mean = total / double(state.iterations());
-    if (bareSeconds > 0)
-        state.counters["x_bare"] = mean / bareSeconds;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// The runs of one contender.
+struct Runs {
+    std::vector<double> wall, cpu;
+    void add(const RunTime& time)
+    {
+        wall.push_back(time.wall);
+        cpu.push_back(time.cpu);
+    }
+};
 
 } // namespace
 
-static void BM_BareQtWindow(benchmark::State& state)
+// The contenders run in turn, round after round, so a change in the machine's load reaches every
+// one of them alike; the ratios compare medians of the same rounds, of wall-clock time ("x_") and
+// of processor time ("cpu_x_").
+static void BM_StartUp(benchmark::State& state)
 {
-    QTemporaryDir home;
-    double total = 0;
+    const int rounds = int(state.range(0));
+    const QString thousand = homeWithCanvases(1000).path();
+    QTemporaryDir quietHome;
+    Runs bare, label, withCanvases, firstRun;
     for (auto _ : state) {
-        const double seconds = runProgram(BENCHLOFT_BARE_WINDOW, home.path());
-        state.SetIterationTime(seconds);
-        total += seconds;
+        for (int round = 0; round < rounds; ++round) {
+            bare.add(runProgram(BENCHLOFT_BARE_WINDOW, quietHome.path()));
+            label.add(runProgram(BENCHLOFT_LABEL_WINDOW, quietHome.path()));
+            withCanvases.add(runProgram(BENCHLOFT_STARTUP_PROBE, thousand));
+            QTemporaryDir fresh; // an empty home each time: the first run imports the welcome canvas
+            firstRun.add(runProgram(BENCHLOFT_STARTUP_PROBE, fresh.path()));
+        }
     }
-    bareSeconds = total / double(state.iterations());
+    const double bareMs = median(bare.wall) * 1e3, labelMs = median(label.wall) * 1e3;
+    const double canvasesMs = median(withCanvases.wall) * 1e3, firstRunMs = median(firstRun.wall) * 1e3;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["label_ms"] = labelMs;
+    state.counters["canvases1000_ms"] = canvasesMs;
+    state.counters["welcome_ms"] = firstRunMs;
+    state.counters["x_label_1000"] = canvasesMs / labelMs;
+    state.counters["x_label_welcome"] = firstRunMs / labelMs;
+    state.counters["x_bare_1000"] = canvasesMs / bareMs;
+    state.counters["x_bare_welcome"] = firstRunMs / bareMs;
+    const double labelCpu = median(label.cpu);
+    state.counters["cpu_x_label_1000"] = median(withCanvases.cpu) / labelCpu;
+    state.counters["cpu_x_label_welcome"] = median(firstRun.cpu) / labelCpu;
 }
-BENCHMARK(BM_BareQtWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-static void BM_StartWithThousandCanvases(benchmark::State& state)
-{
-    const QString home = homeWithCanvases(1000).path();
-    double total = 0;
-    for (auto _ : state) {
-        const double seconds = runProgram(BENCHLOFT_STARTUP_PROBE, home);
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    report(state, total);
-}
-BENCHMARK(BM_StartWithThousandCanvases)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-static void BM_StartWithWelcomeImport(benchmark::State& state)
-{
-    double total = 0;
-    for (auto _ : state) {
-        std::optional<QTemporaryDir> home;
-        home.emplace(); // an empty home each time: the first run imports the welcome canvas
-        const double seconds = runProgram(BENCHLOFT_STARTUP_PROBE, home->path());
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    report(state, total);
-}
-BENCHMARK(BM_StartWithWelcomeImport)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);

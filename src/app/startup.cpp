@@ -3,11 +3,11 @@
 #include "benchloft_app.h"
 #include "components/dropped_files.h"
 #include "components/theme.h"
+#include "components/window_controls.h"
+#include "core/error.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
-#include "core/error.h"
 #include "services/canvas/canvas_service.h"
-#include "components/window_controls.h"
 #include "services/common/run_in_pool.h"
 
 #include <QApplication>
@@ -36,25 +36,24 @@ void prepareApplication()
     prepared = true;
     QApplication::setApplicationName(QStringLiteral("benchLoft"));
     QApplication::setApplicationDisplayName(QStringLiteral("benchLoft"));
-    // Set once decoded, off the path to the first frame.
-    theme::preloadLogo().then(qApp,
-                              [](const QImage& logo) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo))); });
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::apply(*qApp);
 }
 
 } // namespace
 
-QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath, QObject* context)
+QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath)
 {
+    // The steps follow each other on the worker threads, never waiting for the UI thread, which
+    // meanwhile prepares the theme and fonts.
     return database.canvasDao()
         .getAllCanvases()
-        .then(context,
-              [&database, assetPath, context](const QList<SavedCanvas>& canvases) -> QFuture<void> {
+        .then(QtFuture::Launch::Sync,
+              [&database, assetPath](const QList<SavedCanvas>& canvases) -> QFuture<void> {
                   if (!canvases.isEmpty())
                       return QtFuture::makeReadyFuture();
                   return runInPool([assetPath] { return readAsset(assetPath); })
-                      .then(context,
+                      .then(QtFuture::Launch::Sync,
                             [&database](const QByteArray& bytes) {
                                 return CanvasService(database).importFromBlcanvasBytes(bytes);
                             })
@@ -73,11 +72,13 @@ void startBenchLoft(QMainWindow& window)
         prepareApplication(); // done already, unless seeding finished at once
         if (target)
             (new BenchLoftApp)->installIn(*target);
+        // Queued behind the first frame's paint: the window system can wait for its icon.
+        QMetaObject::invokeMethod(
+            qApp, [] { QApplication::setWindowIcon(theme::windowIcon()); }, Qt::QueuedConnection);
     };
-    // The query and the logo's decoding go out first, so the database opens and the picture is
-    // decoded on worker threads while the theme and fonts get ready here.
-    theme::preloadLogo();
-    QFuture<void> seeded = seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset), &window);
+    // The query goes out first, so the database opens on its worker while the theme and fonts get
+    // ready here.
+    QFuture<void> seeded = seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset));
     prepareApplication();
     seeded.then(&window, showRoot).onFailed(&window, [showRoot](const std::exception& error) {
         // Without a readable database the app still opens; its pages report what they cannot load.

@@ -20,7 +20,7 @@ ContextActionMenu::ContextActionMenu(const QList<ContextMenuItem>& items, QWidge
 {
     setObjectName(QStringLiteral("contextActionMenu"));
     // Elevation 12 in Material terms: a wide, soft shadow a little below the card.
-    theme::addShadow(this, 28, 8, 60);
+    theme::addShadow(this, 28, 8, 60, theme::menuRadius);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(0);

@@ -21,7 +21,7 @@ PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char1
 {
     setObjectName(QStringLiteral("popoverPanel"));
     setFixedSize(420, 550);
-    theme::addShadow(this, 40, 12, 60);
+    theme::addShadow(this, 40, 12, 60, theme::panelRadius);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

@@ -1,15 +1,19 @@
 #include "theme.h"
 
+#include "drop_shadow.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
-#include <QGraphicsDropShadowEffect>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QToolTip>
-#include <QtConcurrent>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace benchloft::theme {
 
@@ -19,9 +23,9 @@ QString iconFamily()
 {
     // Registered on first use; the resource is part of this library.
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/benchloft-icons.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+        return families.isEmpty() ? QStringLiteral("benchLoft Icons") : families.first();
     }();
     return family;
 }
@@ -62,24 +66,56 @@ QFont font(int pixelSize, QFont::Weight weight)
     return result;
 }
 
-QFuture<QImage> preloadLogo()
+namespace {
+
+// The pixel sizes the logo was pre-scaled to at build time (":/assets/logo-<pixels>.png").
+const QList<int>& scaledLogoSizes()
 {
-    static const QFuture<QImage> decoded =
-        QtConcurrent::run([] { return QImage(QStringLiteral(":/assets/logo.png")); });
-    return decoded;
+    static const QList<int> sizes = [] {
+        QList<int> found;
+        const QStringList names = QDir(QStringLiteral(":/assets")).entryList({QStringLiteral("logo-*.png")});
+        for (const QString& name : names)
+            found.append(name.mid(5, name.size() - 9).toInt());
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    return sizes;
 }
+
+} // namespace
 
 QPixmap logo(int size)
 {
-    static QHash<int, QPixmap> scaled;
-    auto found = scaled.constFind(size);
-    if (found != scaled.constEnd())
+    static QHash<int, QPixmap> shown;
+    const auto found = shown.constFind(size);
+    if (found != shown.constEnd())
         return *found;
-    const QImage source = preloadLogo().result();
-    if (source.isNull())
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const int pixels = qCeil(size * ratio);
+    // The smallest pre-scaled picture that is large enough; the full logo only for larger sizes.
+    QString path = QStringLiteral(":/assets/logo.png");
+    for (int available : scaledLogoSizes()) {
+        if (available >= pixels) {
+            path = QStringLiteral(":/assets/logo-%1.png").arg(available);
+            break;
+        }
+    }
+    QImage image(path);
+    if (image.isNull())
         return {};
-    return *scaled.insert(size,
-                          QPixmap::fromImage(source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (image.width() != pixels)
+        image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    return *shown.insert(size, pixmap);
+}
+
+QIcon windowIcon()
+{
+    QIcon icon;
+    for (int pixels : {64, 128})
+        icon.addFile(QStringLiteral(":/assets/logo-%1.png").arg(pixels), QSize(pixels, pixels));
+    return icon;
 }
 
 QFont iconFont(int pixelSize)
@@ -106,30 +142,9 @@ void setTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-void addShadow(QWidget* widget, qreal blurRadius, qreal offsetY, int alpha)
+void addShadow(QWidget* widget, qreal blurRadius, qreal offsetY, int alpha, qreal cornerRadius)
 {
-    auto* effect = new QGraphicsDropShadowEffect(widget);
-    effect->setBlurRadius(blurRadius);
-    effect->setOffset(0, offsetY);
-    effect->setColor(QColor(0x3A, 0x24, 0x1C, alpha));
-    widget->setGraphicsEffect(effect);
-}
-
-void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal spread, int alpha)
-{
-    // Concentric rounded rects with falling alpha approximate a Gaussian falloff cheaply.
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    const int steps = qMax(1, int(spread));
-    for (int i = steps; i > 0; --i) {
-        const qreal t = qreal(i) / steps;
-        const qreal grow = spread * t;
-        QColor color(0x3A, 0x24, 0x1C, int(alpha * (1.0 - t) * (1.0 - t) / 3.0) + 1);
-        QPainterPath path;
-        path.addRoundedRect(rect.adjusted(-grow, -grow * 0.6, grow, grow * 1.2), radius + grow, radius + grow);
-        painter.fillPath(path, color);
-    }
-    painter.restore();
+    new DropShadow(widget, {blurRadius, offsetY, alpha, cornerRadius});
 }
 
 } // namespace benchloft::theme

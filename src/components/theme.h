@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFuture>
+#include <QIcon>
 #include <QPixmap>
 
 class QApplication;
@@ -91,12 +91,12 @@ void apply(QApplication& application);
 // The interface font at a pixel size and weight.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 
-// The application's logo (an asset of the app library) scaled to size × size; empty where the
+// The application's logo (an asset of the app library) at size × size logical pixels, sharp at
+// the screen's pixel ratio; drawn from the pictures pre-scaled at build time. Empty where the
 // assets are not linked in.
 QPixmap logo(int size);
-// Starts decoding the logo on the thread pool (the first image decode also loads Qt's image
-// plugins), so that logo() finds it ready; the future is the decoded picture.
-QFuture<QImage> preloadLogo();
+// The logo for the window system (task bar, switcher).
+QIcon windowIcon();
 
 // The Material Design icon font (compiled in) at the given pixel size.
 QFont iconFont(int pixelSize);
@@ -106,10 +106,8 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
 // Colours a label's (or any widget's) text through its palette.
 void setTextColor(QWidget* widget, const QColor& color);
 
-// A soft shadow below widget, in the manner of Material elevation (blur radius and vertical offset).
-void addShadow(QWidget* widget, qreal blurRadius = 24, qreal offsetY = 6, int alpha = 40);
-// Paints a soft shadow for a rounded rect in a translucent top-level (popups cannot use effects
-// well across their own edge). The rect is the card's; the shadow spreads up to spread around it.
-void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal spread, int alpha = 34);
+// A soft shadow below widget, in the manner of Material elevation (blur radius and vertical offset),
+// for its rounded-rect shape (a negative corner radius: fully rounded ends).
+void addShadow(QWidget* widget, qreal blurRadius = 24, qreal offsetY = 6, int alpha = 40, qreal cornerRadius = -1);
 
 } // namespace benchloft::theme

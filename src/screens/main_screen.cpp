@@ -47,7 +47,7 @@ QWidget* aboutCard()
     card->setStyleSheet(
         QStringLiteral("#aboutCard { background: white; border-radius: %1px; }").arg(theme::panelRadius));
     card->setFixedWidth(320);
-    theme::addShadow(card, 40, 12, 60);
+    theme::addShadow(card, 40, 12, 60, theme::panelRadius);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(8);

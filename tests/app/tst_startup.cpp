@@ -36,8 +36,8 @@ private slots:
 
     void emptyDatabaseSeedsTheWelcomeCanvasOnce()
     {
-        await(seedWelcomeCanvas(*m_db, welcomeBundleAsset, this));
-        await(seedWelcomeCanvas(*m_db, welcomeBundleAsset, this));
+        await(seedWelcomeCanvas(*m_db, welcomeBundleAsset));
+        await(seedWelcomeCanvas(*m_db, welcomeBundleAsset));
         const QList<SavedCanvas> canvases = await(m_db->canvasDao().getAllCanvases());
         QCOMPARE(canvases.size(), 1);
         QCOMPARE(canvases[0].name, QString("Welcome to benchLoft"));
@@ -66,7 +66,7 @@ private slots:
         canvas.createdAt = canvas.updatedAt = 1;
         await(m_db->canvasDao().insertCanvas(canvas));
         QTest::failOnWarning(QRegularExpression("Failed to seed"));
-        await(seedWelcomeCanvas(*m_db, m_home->path() + "/no-such.blcanvas", this));
+        await(seedWelcomeCanvas(*m_db, m_home->path() + "/no-such.blcanvas"));
         QCOMPARE(await(m_db->canvasDao().getAllCanvases()).size(), 1);
     }
 
@@ -96,10 +96,10 @@ private slots:
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to seed default canvas: .*" +
                                                               QRegularExpression::escape(reason)));
-        await(seedWelcomeCanvas(*m_db, asset, this));
+        await(seedWelcomeCanvas(*m_db, asset));
         QCOMPARE(await(m_db->canvasDao().getAllCanvases()).size(), 0);
 
-        await(seedWelcomeCanvas(*m_db, welcomeBundleAsset, this));
+        await(seedWelcomeCanvas(*m_db, welcomeBundleAsset));
         QCOMPARE(await(m_db->canvasDao().getAllCanvases()).size(), 1);
     }
 
