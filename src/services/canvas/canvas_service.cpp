@@ -4,6 +4,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
+#include "services/common/run_in_pool.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -133,17 +134,24 @@ QFuture<qint64> CanvasService::saveCanvas(const CanvasSaveRequest& request)
 
 QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
 {
-    return m_database.runInTransaction([bytes](SqliteConnection& connection) {
-        CanvasBundle bundle = CanvasBundle::fromBytes(bytes);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        bundle.canvas.createdAt = now;
-        bundle.canvas.updatedAt = now;
-        const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
-        for (CanvasItem& item : bundle.items)
-            item.canvasId = canvasId;
-        CanvasItemDao::upsertItems(connection, bundle.items);
-        return canvasId;
-    });
+    // Inflating and decoding run on the thread pool, so the database worker spends only the
+    // short write transaction on a bundle and every other query keeps flowing meanwhile.
+    AppDatabase* database = &m_database;
+    return runInPool([bytes] { return CanvasBundle::fromBytes(bytes); })
+        .then(QtFuture::Launch::Sync,
+              [database](CanvasBundle bundle) {
+                  return database->runInTransaction([bundle = std::move(bundle)](SqliteConnection& connection) mutable {
+                      const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                      bundle.canvas.createdAt = now;
+                      bundle.canvas.updatedAt = now;
+                      const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
+                      for (CanvasItem& item : bundle.items)
+                          item.canvasId = canvasId;
+                      CanvasItemDao::upsertItems(connection, bundle.items);
+                      return canvasId;
+                  });
+              })
+        .unwrap();
 }
 
 } // namespace benchloft

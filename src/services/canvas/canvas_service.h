@@ -38,8 +38,9 @@ public:
     // one, and the replaced request's caller gets the result of the save that replaced it.
     QFuture<qint64> saveCanvas(const CanvasSaveRequest& request);
 
-    // Imports a .blcanvas bundle as a new saved canvas and returns its id. A bundle that fails
-    // anywhere leaves the database as it was.
+    // Imports a .blcanvas bundle as a new saved canvas and returns its id. The bundle is decoded
+    // on the thread pool (bounded by BundleLimits), then written in one short transaction; a
+    // bundle that fails anywhere leaves the database as it was.
     QFuture<qint64> importFromBlcanvasBytes(const QByteArray& bytes);
 
 private:
