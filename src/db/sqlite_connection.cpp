@@ -1,10 +1,12 @@
 #include "sqlite_connection.h"
 
 #include "core/error.h"
+#include "sqlite_error.h"
 
 #include <sqlite3.h>
 
 #include <QMutex>
+#include <QUrl>
 
 #include <unordered_map>
 
@@ -24,6 +26,19 @@ using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionDeleter>;
 
 } // namespace
 
+void throwSqliteError(sqlite3* db)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw DatabaseAccessError(message);
+    default:
+        throw DatabaseError(message);
+    }
+}
+
 struct SqliteConnection::Private {
     // Declared first so the statements are finalized before the connection closes.
     ConnectionHandle db;
@@ -32,7 +47,7 @@ struct SqliteConnection::Private {
     QSet<QByteArray> committedChanges; // changes not yet taken
     QByteArray lastChanged;             // the table the previous row change touched
 
-    [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db.get()))); }
+    [[noreturn]] void fail() const { throwSqliteError(db.get()); }
 
     static void onUpdate(void* self, int, const char* database, const char* table, sqlite3_int64)
     {
@@ -59,16 +74,26 @@ struct SqliteConnection::Private {
     }
 };
 
-SqliteConnection::SqliteConnection(const QString& filePath) : d(std::make_unique<Private>())
+SqliteConnection::SqliteConnection(const QString& filePath, Access access) : d(std::make_unique<Private>())
 {
+    QByteArray name = filePath.toUtf8();
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (access == Access::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        // A URI carries the read-only parameters; the path is percent-encoded inside it.
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(filePath).toEncoded() + (access == Access::Immutable ? "?immutable=1" : "?mode=ro");
+    }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
     d->db.reset(raw);
     if (rc != SQLITE_OK) {
         const QString reason = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
-        throw DatabaseError(QStringLiteral("cannot open %1: %2").arg(filePath, reason));
+        const QString message = QStringLiteral("cannot open %1: %2").arg(filePath, reason);
+        if ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_PERM || (rc & 0xff) == SQLITE_READONLY)
+            throw DatabaseAccessError(message);
+        throw DatabaseError(message);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
@@ -84,12 +109,8 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::execute(const char* sql)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(d->db.get(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(d->db.get()));
-        sqlite3_free(message);
-        throw DatabaseError(text);
-    }
+    if (sqlite3_exec(d->db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        d->fail();
 }
 
 SqliteStatement SqliteConnection::prepare(const QByteArray& sql)
@@ -109,6 +130,11 @@ SqliteStatement SqliteConnection::prepare(const QByteArray& sql)
 qint64 SqliteConnection::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(d->db.get());
+}
+
+bool SqliteConnection::isReadOnly() const
+{
+    return sqlite3_db_readonly(d->db.get(), "main") == 1;
 }
 
 int SqliteConnection::userVersion()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "sqlite_statement.h"
 
 #include <QByteArray>
@@ -10,13 +11,26 @@
 
 namespace benchloft {
 
+// SQLite could not open the file, or not for writing: missing permissions, a read-only folder or
+// medium. Opening the same file read-only may still work.
+class DatabaseAccessError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // One open SQLite connection, used by one thread at a time. Prepared statements are cached by
 // their SQL text for the connection's life. The connection records which tables its statements
 // changed, so that live queries know when to run again.
 class SqliteConnection {
 public:
-    // Opens (creating if absent) the database file. Throws DatabaseError.
-    explicit SqliteConnection(const QString& filePath);
+    enum class Access {
+        ReadWrite, // creates the file when absent
+        ReadOnly,  // never writes; a file in WAL mode needs its shared-memory file or a writable folder
+        Immutable, // never writes and takes no locks: for a file in a folder nobody can write to
+    };
+
+    // Opens the database file. Throws DatabaseError.
+    explicit SqliteConnection(const QString& filePath, Access access = Access::ReadWrite);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -26,6 +40,7 @@ public:
     SqliteStatement prepare(const QByteArray& sql);
 
     qint64 lastInsertRowId() const;
+    bool isReadOnly() const;
     int userVersion();
 
     // Names of the tables changed by committed statements since the last call.
