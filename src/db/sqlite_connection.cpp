@@ -5,9 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <QIODevice>
 #include <QMutex>
 #include <QUrl>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace benchloft {
@@ -132,9 +134,30 @@ qint64 SqliteConnection::lastInsertRowId() const
     return sqlite3_last_insert_rowid(d->db.get());
 }
 
-bool SqliteConnection::isReadOnly() const
+qint64 SqliteConnection::maxValueBytes() const
 {
-    return sqlite3_db_readonly(d->db.get(), "main") == 1;
+    return sqlite3_limit(d->db.get(), SQLITE_LIMIT_LENGTH, -1);
+}
+
+void SqliteConnection::writeBlob(const char* table, const char* column, qint64 rowid, QIODevice& source, qint64 size,
+                                 const QString& sourceName)
+{
+    sqlite3_blob* raw = nullptr;
+    if (sqlite3_blob_open(d->db.get(), "main", table, column, rowid, 1, &raw) != SQLITE_OK) {
+        sqlite3_blob_close(raw);
+        d->fail();
+    }
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(raw, &sqlite3_blob_close);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < size;) {
+        const qint64 read = source.read(chunk.data(), std::min<qint64>(chunk.size(), size - offset));
+        if (read <= 0)
+            throw Error(QStringLiteral("cannot read %1: %2")
+                            .arg(sourceName, read < 0 ? source.errorString() : QStringLiteral("it ended early")));
+        if (sqlite3_blob_write(blob.get(), chunk.constData(), int(read), int(offset)) != SQLITE_OK)
+            d->fail();
+        offset += read;
+    }
 }
 
 int SqliteConnection::userVersion()

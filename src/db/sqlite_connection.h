@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QIODevice;
+
 namespace benchloft {
 
 // SQLite could not open the file, or not for writing: missing permissions, a read-only folder or
@@ -40,7 +42,13 @@ public:
     SqliteStatement prepare(const QByteArray& sql);
 
     qint64 lastInsertRowId() const;
-    bool isReadOnly() const;
+    // The largest string or blob one value may hold.
+    qint64 maxValueBytes() const;
+    // Streams size bytes from source into a blob column of one row, which must already hold a
+    // zero-filled blob of that size (zeroblob): the bytes never sit in memory whole. Throws Error
+    // naming sourceName when the source ends early or fails, DatabaseError when SQLite refuses.
+    void writeBlob(const char* table, const char* column, qint64 rowid, QIODevice& source, qint64 size,
+                   const QString& sourceName);
     int userVersion();
 
     // Names of the tables changed by committed statements since the last call.

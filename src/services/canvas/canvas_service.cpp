@@ -7,7 +7,6 @@
 #include "services/common/run_in_pool.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -17,18 +16,11 @@ namespace benchloft {
 
 namespace {
 
-std::optional<QByteArray> packedBytes(const CanvasItemInput& item, bool repack)
+// Whether a repacking save stores the bytes of this item's file. Only regular files: a note that
+// reads "/" names a directory, which is nothing to pack.
+bool packs(const CanvasItemInput& item, bool repack)
 {
-    // Only regular files: a note that reads "/" names a directory, which is nothing to pack.
-    if (!repack || !item.sourcePath || !QFileInfo(*item.sourcePath).isFile())
-        return std::nullopt;
-    QFile file(*item.sourcePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot read %1: %2").arg(*item.sourcePath, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read %1: %2").arg(*item.sourcePath, file.errorString()));
-    return bytes;
+    return repack && item.sourcePath && QFileInfo(*item.sourcePath).isFile();
 }
 
 // Runs on the database worker inside a transaction.
@@ -60,10 +52,15 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     for (qsizetype i = 0; i < request.items.size(); ++i) {
         const CanvasItemInput& input = request.items[i];
         rows.append(CanvasItem{input.id ? *input.id : QUuid::createUuid().toString(QUuid::WithoutBraces), canvasId,
-                               input.itemType, input.sourcePath, packedBytes(input, request.repack), input.positionX,
-                               input.positionY, input.width, input.height, i});
+                               input.itemType, input.sourcePath, std::nullopt, input.positionX, input.positionY,
+                               input.width, input.height, i});
     }
     CanvasItemDao::upsertItems(connection, rows);
+    // Pictures are streamed into their rows one after another: however many and however large,
+    // only a chunk of one is in memory at a time.
+    for (qsizetype i = 0; i < request.items.size(); ++i)
+        if (packs(request.items[i], request.repack))
+            CanvasItemDao::packFile(connection, rows[i].id, *request.items[i].sourcePath);
     return canvasId;
 }
 
