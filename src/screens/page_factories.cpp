@@ -1,5 +1,6 @@
 #include "page.h"
 
+#include "commands/commands_page.h"
 #include "placeholder_page.h"
 
 namespace benchloft {
@@ -9,7 +10,7 @@ PageFactories defaultPageFactories()
     return {
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::home(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::canvas(inputs, parent); },
-        [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::commands(inputs, parent); },
+        [](const PageInputs&, QWidget* parent) -> Page* { return new CommandsPage(parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::markdown(inputs, parent); },
     };
 }
