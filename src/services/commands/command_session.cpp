@@ -215,15 +215,10 @@ void CommandSession::stop()
 
 void CommandSession::handleOutput(const QByteArray& chunk)
 {
-    // Each chunk is decoded by itself: a character split between chunks shows as U+FFFD, while
-    // the log keeps the exact bytes.
-    if (m_terminal) {
-        // Valid UTF-8 (nearly every chunk) decodes to itself: skip the round trip through UTF-16.
-        if (chunk.isValidUtf8())
-            m_terminal->writeUtf8(chunk);
-        else
-            m_terminal->write(QString::fromUtf8(chunk));
-    }
+    // The screen keeps a character split between chunks until its second half arrives, while the
+    // log keeps the exact bytes.
+    if (m_terminal)
+        m_terminal->writeUtf8(chunk);
     try {
         // Opened once and kept: a flood appends thousands of chunks, each one write() call.
         if (!m_log) {
