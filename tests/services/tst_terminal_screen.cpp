@@ -1,7 +1,11 @@
 #include "services/commands/terminal_screen.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 using namespace benchloft;
 using Key = TerminalScreen::Key;
@@ -220,6 +224,31 @@ private slots:
         QSignalSpy spy(m_screen.get(), &TerminalScreen::changed);
         m_screen->write(QStringLiteral("a"));
         QCOMPARE(spy.count(), 1);
+    }
+
+    void outputFromAnotherThreadIsAnnouncedAtMostOncePerFrame()
+    {
+        QSignalSpy spy(m_screen.get(), &TerminalScreen::changed);
+        QThread* replyThread = nullptr;
+        m_screen->setOutputCallback([&](const QByteArray& bytes) {
+            m_input += bytes;
+            replyThread = QThread::currentThread();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::thread writer([this] {
+            for (int i = 1; i <= 3000; ++i) {
+                const QByteArray line = "flood-" + QByteArray::number(i) + "\r\n";
+                m_screen->receive(line.constData(), static_cast<size_t>(line.size()));
+            }
+            m_screen->receive("\x1b[5n", 4); // device status: answered on the UI thread
+        });
+        writer.join();
+        QTRY_COMPARE(m_input, QByteArray("\x1b[0n"));
+        QCOMPARE(replyThread, QThread::currentThread());
+        QVERIFY(m_screen->text().contains(QLatin1String("flood-3000")));
+        QCOMPARE(m_screen->historyLines(), 3000 - m_screen->rows() + 1);
+        QVERIFY2(spy.count() >= 1 && spy.count() <= elapsed.elapsed() / 16 + 2, qPrintable(QString::number(spy.count())));
     }
 
     void deviceQueriesAreAnswered()

@@ -29,6 +29,13 @@ struct StyleRun {
 };
 static_assert(sizeof(LineHeader) == 8 && sizeof(StyleRun) == 4);
 
+size_t lineBytes(const uint8_t* data)
+{
+    LineHeader header;
+    std::memcpy(&header, data, sizeof header);
+    return sizeof header + header.runs * sizeof(StyleRun) + header.cells * ((header.flags & narrowLine) ? 1u : 4u);
+}
+
 // DEC special graphics for 0x5f..0x7e: the line-drawing set.
 constexpr char16_t decGraphics[32] = {
     0x00a0, 0x25c6, 0x2592, 0x2409, 0x240c, 0x240d, 0x240a, 0x00b0, 0x00b1, 0x2424, 0x240b,
@@ -384,32 +391,16 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
     while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
         --n;
     uint16_t runs = 0;
-    bool narrow = true;
-    for (int x = 0; x < n; ++x) {
-        if (x == 0 || r[x].style != r[x - 1].style)
+    uint32_t allContent = 0; // stays below 0x100 only if every cell does
+    for (int x = 0, previous = -1; x < n; ++x) {
+        if (r[x].style != previous) {
             ++runs;
-        narrow = narrow && r[x].content < 0x100;
-    }
-    const size_t bytes = sizeof(LineHeader) + runs * sizeof(StyleRun) + static_cast<size_t>(n) * (narrow ? 1 : 4);
-    auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
-    const LineHeader header{static_cast<uint16_t>(n), runs,
-                            static_cast<uint8_t>((narrow ? narrowLine : 0) | (s.wrapped[slot] ? wrappedLine : 0)), {}};
-    std::memcpy(data.get(), &header, sizeof header);
-    uint8_t* out = data.get() + sizeof header;
-    for (int x = 0; x < n; ++x) {
-        if (x == 0 || r[x].style != r[x - 1].style) {
-            const StyleRun run{static_cast<uint16_t>(x), r[x].style};
-            std::memcpy(out, &run, sizeof run);
-            out += sizeof run;
+            previous = r[x].style;
         }
+        allContent |= r[x].content;
     }
-    if (narrow) {
-        for (int x = 0; x < n; ++x)
-            *out++ = static_cast<uint8_t>(r[x].content);
-    } else {
-        for (int x = 0; x < n; ++x, out += 4)
-            std::memcpy(out, &r[x].content, 4);
-    }
+    const bool narrow = allContent < 0x100;
+    const size_t bytes = sizeof(LineHeader) + runs * sizeof(StyleRun) + static_cast<size_t>(n) * (narrow ? 1 : 4);
     const auto capacity = static_cast<int>(m_history.size());
     int target;
     if (m_historyCount < capacity) {
@@ -419,7 +410,30 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
         target = m_historyHead;
         m_historyHead = (m_historyHead + 1) % capacity;
     }
-    m_history[static_cast<size_t>(target)].data = std::move(data);
+    // The line dropped from a full history leaves its memory to the new one when the sizes match
+    // (they mostly do in a flood).
+    std::unique_ptr<uint8_t[]>& data = m_history[static_cast<size_t>(target)].data;
+    if (!data || lineBytes(data.get()) != bytes)
+        data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    const LineHeader header{static_cast<uint16_t>(n), runs,
+                            static_cast<uint8_t>((narrow ? narrowLine : 0) | (s.wrapped[slot] ? wrappedLine : 0)), {}};
+    std::memcpy(data.get(), &header, sizeof header);
+    uint8_t* out = data.get() + sizeof header;
+    for (int x = 0, previous = -1; x < n; ++x) {
+        if (r[x].style != previous) {
+            const StyleRun run{static_cast<uint16_t>(x), r[x].style};
+            std::memcpy(out, &run, sizeof run);
+            out += sizeof run;
+            previous = r[x].style;
+        }
+    }
+    if (narrow) {
+        for (int x = 0; x < n; ++x)
+            *out++ = static_cast<uint8_t>(r[x].content);
+    } else {
+        for (int x = 0; x < n; ++x, out += 4)
+            std::memcpy(out, &r[x].content, 4);
+    }
 }
 
 void TerminalEngine::decodeHistory(const HistoryLine& line, std::vector<Cell>& out) const
@@ -475,11 +489,8 @@ size_t TerminalEngine::historyBytes() const
 {
     size_t bytes = m_history.capacity() * sizeof(HistoryLine);
     for (const HistoryLine& line : m_history) {
-        if (!line.data)
-            continue;
-        LineHeader header;
-        std::memcpy(&header, line.data.get(), sizeof header);
-        bytes += sizeof header + header.runs * sizeof(StyleRun) + header.cells * ((header.flags & narrowLine) ? 1u : 4u);
+        if (line.data)
+            bytes += lineBytes(line.data.get());
     }
     return bytes;
 }
