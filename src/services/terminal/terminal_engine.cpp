@@ -717,6 +717,14 @@ void TerminalEngine::setMode(const int32_t* params, int count, char prefix, bool
         }
         switch (mode) {
         case 1: m_applicationCursor = on; break;
+        case 3:
+            // 80/132 columns: the width stays the view's, but the screen is cleared, the margins
+            // reset and the cursor homed as a VT100 does.
+            m_top = 0;
+            m_bottom = m_rows - 1;
+            eraseInDisplay(2);
+            moveTo(0, 0);
+            break;
         case 6: m_cursor.originMode = on; moveTo(0, 0); break;
         case 7: m_cursor.autowrap = on; if (!on) m_cursor.pendingWrap = false; break;
         case 25: m_cursorVisible = on; break;
