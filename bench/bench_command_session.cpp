@@ -1,9 +1,13 @@
 // End-to-end cost of a task's output: `cat FILE` in zsh through the whole session path
-// (pseudo-terminal, per-chunk decode, screen with a 10,000-line history, log append), against the
-// raw pseudo-terminal drain of the same file and, with --peers, tmux and GNU screen measured by
-// shared/peers/term_peers.py. Also the lateness of a 5 ms UI timer during the flood and the memory
-// a task's screen takes after a 10 MB flood (against a tmux server's growth when tmux is present).
-//   bench_command_session [--mb N] [--rounds N] [--peers PATH_TO_term_peers.py]
+// (pseudo-terminal, I/O thread, parser and screen with a 10,000-line history, log append, and
+// the UI taking a snapshot of the rows once per announced frame), against the raw
+// pseudo-terminal drain of the same file and the peers tmux and GNU screen (each headless in an
+// 80x25 terminal with a 10,000-line history; skipped when not installed). Every contender runs
+// once per round, in turn, so machine noise hits all alike; start-up is measured with an empty
+// file and subtracted; medians over rounds. Also: the lateness of a 5 ms UI timer during the
+// floods, the memory growth after a 10 MB flood for every contender, and the processor time of
+// 50 idle sessions.
+//   bench_command_session [--mb N] [--rounds N] [--screen-only]
 #include "services/commands/command_session.h"
 #include "services/commands/terminal_screen.h"
 
@@ -15,12 +19,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 
 #include <malloc.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +113,7 @@ double rawDrain(const QString& path)
 struct SessionRun {
     double seconds = 0;
     std::vector<double> latenessMs;
+    std::vector<double> snapshotMs; // the UI's copy of the rows, once per announcement
 };
 
 // The whole session path: zsh types `cat FILE; exit`, output flows until the shell ends.
@@ -130,6 +135,13 @@ SessionRun sessionRun(const QString& path, std::unique_ptr<CommandSession>* keep
     QObject::connect(&tick, &QTimer::timeout, [&] {
         run.latenessMs.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 5.0));
         sinceTick.restart();
+    });
+    // What a view does on each announcement: take the rows it paints.
+    QObject::connect(session->terminal(), &TerminalScreen::changed, [&] {
+        QElapsedTimer snapshot;
+        snapshot.start();
+        [[maybe_unused]] const auto rows = session->terminal()->cells();
+        run.snapshotMs.push_back(static_cast<double>(snapshot.nsecsElapsed()) / 1e6);
     });
     QElapsedTimer timer;
     timer.start();
@@ -164,24 +176,142 @@ QByteArray run(const QStringList& command)
     return process.readAllStandardOutput();
 }
 
-// Growth of a tmux server holding one 80x25 window with a 10,000-line history after `cat FILE`.
-qint64 tmuxGrowthKb(const QString& path, const QString& work)
+// The peers, headless in an 80x25 terminal with a 10,000-line history. tmux: one server kept
+// alive (its start-up is not measured); a lock held here is released by the session's shell
+// when cat is done. GNU screen: runs in the foreground until cat ends.
+class Peers {
+public:
+    explicit Peers(const QString& work)
+        : m_socket(QStringLiteral("blbench%1").arg(getpid())), m_config(QDir(work).filePath(QStringLiteral("tmux.conf")))
+    {
+        QFile config(m_config);
+        config.open(QIODevice::WriteOnly);
+        config.write("set -g history-limit 10000\nset -g status off\n");
+        config.close();
+        m_hasTmux = !QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty();
+        m_hasScreen = !QStandardPaths::findExecutable(QStringLiteral("screen")).isEmpty();
+        if (m_hasTmux)
+            tmux({"new-session", "-d", "-s", "idle", "-x", "80", "-y", "25"});
+    }
+    ~Peers()
+    {
+        if (m_hasTmux)
+            tmux({"kill-server"});
+    }
+    bool hasTmux() const { return m_hasTmux; }
+    bool hasScreen() const { return m_hasScreen; }
+
+    double tmuxSeconds(const QString& path)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        tmux({"wait-for", "-L", "done"});
+        tmux({"new-window", "-d", QStringLiteral("cat '%1'; tmux -L %2 wait-for -U done").arg(path, m_socket)});
+        tmux({"wait-for", "-L", "done"});
+        tmux({"wait-for", "-U", "done"});
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+
+    double screenSeconds(const QString& path)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess screen;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+        screen.setProcessEnvironment(environment);
+        screen.start(QStringLiteral("screen"), {"-D", "-m", "-h", "10000", "cat", path});
+        screen.waitForFinished(600000);
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+
+    // Growth of a fresh tmux server's resident memory from holding one more window after
+    // `cat FILE` (a server that ran the rounds would reuse memory freed by their windows).
+    qint64 tmuxGrowthKb(const QString& path)
+    {
+        const QString socket = m_socket + QStringLiteral("-memory");
+        const QStringList tmux{QStringLiteral("tmux"), QStringLiteral("-L"), socket, QStringLiteral("-f"), m_config};
+        run(tmux + QStringList{"new-session", "-d", "-s", "idle", "-x", "80", "-y", "25"});
+        const qint64 server = run(tmux + QStringList{"display", "-p", "#{pid}"}).trimmed().toLongLong();
+        const qint64 before = residentKb(server);
+        run(tmux + QStringList{"new-window", "-d", QStringLiteral("cat '%1'; tmux -L %2 wait-for -S done; sleep 1000").arg(path, socket)});
+        run(tmux + QStringList{"wait-for", "done"});
+        const qint64 after = residentKb(server);
+        run(tmux + QStringList{"kill-server"});
+        return after - before;
+    }
+
+    // Resident memory of a screen process after `cat FILE`, less the same after an empty file.
+    qint64 screenGrowthKb(const QString& path, const QString& empty, const QString& work)
+    {
+        auto residentAfter = [&](const QString& file) {
+            const QString done = QDir(work).filePath(QStringLiteral("screen.done"));
+            QFile::remove(done);
+            QProcess screen;
+            screen.start(QStringLiteral("screen"), {"-D", "-m", "-h", "10000", "sh", "-c",
+                                                    QStringLiteral("cat '%1'; touch '%2'; sleep 1000").arg(file, done)});
+            screen.waitForStarted();
+            while (!QFileInfo::exists(done))
+                QThread::msleep(20);
+            const qint64 kb = residentKb(screen.processId());
+            screen.kill();
+            screen.waitForFinished();
+            return kb;
+        };
+        return residentAfter(path) - residentAfter(empty);
+    }
+
+private:
+    void tmux(const QStringList& arguments) { run(QStringList{"tmux", "-L", m_socket, "-f", m_config} + arguments); }
+
+    QString m_socket;
+    QString m_config;
+    bool m_hasTmux = false;
+    bool m_hasScreen = false;
+};
+
+// Processor time of this process (all threads) while n idle sessions sit at their prompts.
+double idleSessionsCpuPercent(int n)
 {
-    const QString conf = QDir(work).filePath(QStringLiteral("tmux.conf"));
-    QFile f(conf);
-    f.open(QIODevice::WriteOnly);
-    f.write("set -g history-limit 10000\n");
-    f.close();
-    const QStringList tmux{QStringLiteral("tmux"), QStringLiteral("-L"), QStringLiteral("blmem%1").arg(getpid()),
-                           QStringLiteral("-f"), conf};
-    run(tmux + QStringList{"new-session", "-d", "-s", "idle", "-x", "80", "-y", "25"});
-    const qint64 server = run(tmux + QStringList{"display", "-p", "#{pid}"}).trimmed().toLongLong();
-    const qint64 before = residentKb(server);
-    run(tmux + QStringList{"new-window", "-d", QStringLiteral("cat '%1'; tmux -L blmem%2 wait-for -S done; sleep 1000").arg(path).arg(getpid())});
-    run(tmux + QStringList{"wait-for", "done"});
-    const qint64 after = residentKb(server);
-    run(tmux + QStringList{"kill-server"});
-    return after - before;
+    std::vector<std::unique_ptr<CommandSession>> sessions;
+    for (int i = 0; i < n; ++i) {
+        auto session = std::make_unique<CommandSession>(QStringLiteral("idle-%1").arg(i), QStringLiteral("idle"), QDir::tempPath());
+        QFuture<void> initialized = session->initialize();
+        while (!initialized.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        session->start(QStringLiteral("echo idle-ready-$((6*7))"));
+        sessions.push_back(std::move(session));
+    }
+    QElapsedTimer wait;
+    wait.start();
+    for (const auto& session : sessions) {
+        while (!session->terminal()->text().contains(QLatin1String("idle-ready-42")) && wait.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    // Let the prompts settle, then measure.
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double percent = 100.0 * (cpuSeconds() - before) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+    for (const auto& session : sessions)
+        session->stop();
+    for (const auto& session : sessions) {
+        while (session->running())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return percent;
 }
 
 } // namespace
@@ -196,7 +326,6 @@ int main(int argc, char** argv)
     };
     const qint64 megabytes = option("--mb", QStringLiteral("16")).toLongLong();
     const int rounds = option("--rounds", QStringLiteral("3")).toInt();
-    const QString peersScript = option("--peers", QString());
 
     test::TempHome home; // an empty .zshrc: the user's own configuration stays out of the figures
     QFile(QDir(home.path()).filePath(QStringLiteral(".zshrc"))).open(QIODevice::WriteOnly);
@@ -232,42 +361,46 @@ int main(int argc, char** argv)
     if (args.contains(QLatin1String("--screen-only")))
         return 0;
 
-    std::map<QString, std::vector<double>> rawTimes, ourTimes;
-    std::vector<double> lateness;
+    Peers peers(work.path());
+    std::map<QString, std::vector<double>> rawTimes, ourTimes, tmuxTimes, screenTimes;
+    std::vector<double> lateness, snapshots;
+    std::vector<std::pair<QString, QString>> all{{QStringLiteral("empty"), empty}};
+    all.insert(all.end(), files.begin(), files.end());
     for (int r = 0; r < rounds; ++r) {
-        rawTimes[empty].push_back(rawDrain(empty));
-        ourTimes[empty].push_back(sessionRun(empty).seconds);
-        for (const auto& [kind, path] : files) {
+        for (const auto& [kind, path] : all) {
             rawTimes[path].push_back(rawDrain(path));
             SessionRun s = sessionRun(path);
             ourTimes[path].push_back(s.seconds);
-            lateness.insert(lateness.end(), s.latenessMs.begin(), s.latenessMs.end());
+            if (path != empty) {
+                lateness.insert(lateness.end(), s.latenessMs.begin(), s.latenessMs.end());
+                snapshots.insert(snapshots.end(), s.snapshotMs.begin(), s.snapshotMs.end());
+            }
+            if (peers.hasTmux())
+                tmuxTimes[path].push_back(peers.tmuxSeconds(path));
+            if (peers.hasScreen())
+                screenTimes[path].push_back(peers.screenSeconds(path));
         }
     }
 
-    QJsonObject peers;
-    if (!peersScript.isEmpty()) {
-        QStringList command{QStringLiteral("python3"), peersScript, QStringLiteral("--rounds"), QString::number(rounds)};
-        for (const auto& file : files)
-            command << file.second;
-        peers = QJsonDocument::fromJson(run(command)).object();
-    }
-
-    std::printf("%-14s %10s %10s %10s %10s %12s %12s\n", "output", "ours MB/s", "raw MB/s", "tmux MB/s",
+    auto rate = [&](std::map<QString, std::vector<double>>& times, const QString& path) {
+        if (times[path].empty())
+            return 0.0;
+        const double size = static_cast<double>(QFileInfo(path).size()) / 1e6;
+        return size / std::max(1e-6, median(times[path]) - median(times[empty]));
+    };
+    std::printf("%-14s %10s %10s %10s %11s %10s %10s\n", "output", "ours MB/s", "raw MB/s", "tmux MB/s",
                 "screen MB/s", "ours/raw", "ours/best");
     for (const auto& [kind, path] : files) {
-        const double size = static_cast<double>(QFileInfo(path).size()) / 1e6;
-        const double ours = size / std::max(1e-6, median(ourTimes[path]) - median(ourTimes[empty]));
-        const double raw = size / std::max(1e-6, median(rawTimes[path]) - median(rawTimes[empty]));
-        const QJsonObject p = peers.value(path).toObject();
-        const double tmux = p.value(QStringLiteral("tmux")).toDouble();
-        const double screen = p.value(QStringLiteral("screen")).toDouble();
+        const double ours = rate(ourTimes, path), raw = rate(rawTimes, path);
+        const double tmux = rate(tmuxTimes, path), screen = rate(screenTimes, path);
         const double best = std::max(tmux, screen);
-        std::printf("%-14s %10.1f %10.1f %10.1f %10.1f %11.2fx %11s\n", qPrintable(kind), ours, raw, tmux, screen,
+        std::printf("%-14s %10.1f %10.1f %10.1f %11.1f %9.2fx %9s\n", qPrintable(kind), ours, raw, tmux, screen,
                     ours / raw, best > 0 ? qPrintable(QStringLiteral("%1x").arg(ours / best, 0, 'f', 2)) : "n/a");
     }
     std::printf("UI timer lateness during floods (5 ms timer, %zu ticks): p99 %.2f ms, worst %.2f ms\n",
                 lateness.size(), percentile(lateness, 0.99), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()));
+    std::printf("UI snapshots of the rows during floods (%zu): median %.3f ms, p99 %.3f ms\n", snapshots.size(),
+                median(snapshots), percentile(snapshots, 0.99));
     {
         // The same timer with nothing else to do: what the machine itself adds.
         std::vector<double> idle;
@@ -296,9 +429,17 @@ int main(int argc, char** argv)
     std::unique_ptr<CommandSession> kept;
     sessionRun(tenMb, &kept);
     const auto ours = static_cast<qint64>((mallinfo2().uordblks - before) / 1024);
-    const qint64 tmux = QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty() ? 0 : tmuxGrowthKb(tenMb, work.path());
-    std::printf("Memory after a 10 MB flood: ours +%lld KiB heap (history %d lines), tmux server +%lld KiB resident, ratio %s\n",
+    const qint64 tmux = peers.hasTmux() ? peers.tmuxGrowthKb(tenMb) : 0;
+    const qint64 screen = peers.hasScreen() ? peers.screenGrowthKb(tenMb, empty, work.path()) : 0;
+    auto ratio = [&](qint64 peer) {
+        return peer > 0 ? QStringLiteral("%1x").arg(double(ours) / double(peer), 0, 'f', 2) : QStringLiteral("n/a");
+    };
+    std::printf("Memory growth after a 10 MB flood: ours +%lld KiB heap (history %d lines), tmux +%lld KiB resident "
+                "(ours/tmux %s), screen +%lld KiB resident (ours/screen %s)\n",
                 static_cast<long long>(ours), kept->terminal()->historyLines(), static_cast<long long>(tmux),
-                tmux > 0 ? qPrintable(QStringLiteral("%1x").arg(double(ours) / double(tmux), 0, 'f', 2)) : "n/a");
+                qPrintable(ratio(tmux)), static_cast<long long>(screen), qPrintable(ratio(screen)));
+    kept.reset();
+    std::printf("50 idle sessions: %.2f %% of one core\n", idleSessionsCpuPercent(50));
     return 0;
 }
+

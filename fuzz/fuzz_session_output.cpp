@@ -1,6 +1,7 @@
-// Drives the session's output path with arbitrary bytes: chunks decoded one by one as UTF-8 (as
-// CommandSession does) and written to a TerminalScreen, with resizes, scrolling, selection,
-// copying and key input in between. Build with -DBENCHLOFT_BUILD_FUZZ=ON and clang.
+// Drives the session's output path with arbitrary bytes: raw chunks handed to a TerminalScreen
+// (its parser and screen store, as the I/O thread does; now and then as text through
+// write()), with resizes, scrolling, selection, copying, changed-row queries and key input in
+// between. Build with -DBENCHLOFT_BUILD_FUZZ=ON and clang.
 #include "services/commands/terminal_screen.h"
 
 #include <QString>
@@ -45,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0: case 1: case 2: case 3: case 4: {
             // Mostly output: the common path.
             const QByteArray chunk = in.bytes(1 + in.byte() * (op % 5 + 1));
-            screen.write(QString::fromUtf8(chunk));
+            if (op % 10 == 4)
+                screen.write(QString::fromUtf8(chunk));
+            else
+                screen.writeUtf8(chunk);
             break;
         }
         case 5:
@@ -77,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         default:
-            if (in.byte() % 16 == 0)
+            if (const uint8_t pick = in.byte(); pick % 16 == 0)
                 (void)screen.text();
+            else if (pick % 16 == 1)
+                (void)screen.takeChangedRows();
             else
                 (void)screen.cells();
             screen.paste(QString::fromUtf8(in.bytes(in.byte() % 32)));

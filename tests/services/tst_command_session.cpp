@@ -249,16 +249,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logBytes(*session).count("ready-42"), 2, shellTimeoutMs);
     }
 
-    void aCharacterSplitBetweenChunksIsReplacedOnScreenButLoggedExactly()
+    void aCharacterSplitBetweenChunksIsJoinedOnScreenAndLoggedExactly()
     {
-        // The shell waits in `read` between the two halves of "é", so they arrive in two chunks.
-        const auto t = task(QStringLiteral("utf8"), QStringLiteral("printf 'split-\\xc3'; read; printf '\\xa9-end\\n'"));
+        // The shell waits in `read` between the two halves of "é", so they arrive in two chunks;
+        // without echo nothing comes between them.
+        const auto t = task(QStringLiteral("utf8"), QStringLiteral("stty -echo; printf 'split-\\xc3'; read; printf '\\xa9-end\\n'"));
         const auto g = group({t});
         await(g->startTask(t));
-        const QString replacement(QChar(0xFFFD));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QStringLiteral("split-") + replacement), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*t->session).contains("split-\xc3"), shellTimeoutMs);
+        QVERIFY(screenText(*t->session).contains(QStringLiteral("split-")));
         t->session->executeCommand(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(replacement + QStringLiteral("-end")), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QStringLiteral("split-\u00e9-end")), shellTimeoutMs);
+        QVERIFY(!screenText(*t->session).contains(QChar(0xFFFD)));
         QTRY_VERIFY_WITH_TIMEOUT(logBytes(*t->session).contains("\xa9-end"), shellTimeoutMs);
         const QByteArray log = logBytes(*t->session);
         QVERIFY(log.contains("split-\xc3"));

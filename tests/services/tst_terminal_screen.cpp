@@ -1,7 +1,11 @@
 #include "services/commands/terminal_screen.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 using namespace benchloft;
 using Key = TerminalScreen::Key;
@@ -71,6 +75,122 @@ private slots:
         QCOMPARE(row[2].text, QStringLiteral("漢"));
         QCOMPARE(row[2].width, 2);
         QCOMPARE(m_screen->lineText(0), QStringLiteral("AB漢C"));
+    }
+
+    void outputDrawsTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QStringList>("top");  // the first rows, trailing blanks removed
+        QTest::addColumn<QPoint>("cursor");
+        QTest::newRow("nominal: pending wrap waits for the next character")
+            << QByteArray(80, 'a') + "\rb" << QStringList{"b" + QString(79, 'a')} << QPoint(1, 0);
+        QTest::newRow("nominal: autowrap off overwrites the last column")
+            << QByteArray("\x1b[?7l") + QByteArray(82, 'a') + "z" << QStringList{QString(79, 'a') + "z"} << QPoint(79, 0);
+        QTest::newRow("nominal: combining marks join their base") << QByteArray("e\xcc\x81x") << QStringList{"e\u0301x"} << QPoint(2, 0);
+        QTest::newRow("nominal: emoji take two cells") << QByteArray("\xf0\x9f\x98\x80x") << QStringList{"\U0001F600x"} << QPoint(3, 0);
+        QTest::newRow("nominal: wide character at the margin wraps")
+            << QByteArray("\x1b[1;80H\xe6\xbc\xa2") << QStringList{"", "\u6f22"} << QPoint(2, 1);
+        QTest::newRow("nominal: overwriting half a wide character blanks the other half")
+            << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\x1b[1;2HX") << QStringList{" X\u5b57"} << QPoint(2, 0);
+        QTest::newRow("nominal: line drawing") << QByteArray("\x1b(0lqk\x1b(Bq") << QStringList{"\u250c\u2500\u2510q"} << QPoint(4, 0);
+        QTest::newRow("nominal: scroll region keeps the rows outside")
+            << QByteArray("top\r\n1\r\n2\r\n3\x1b[2;3r\x1b[3;1H\n\nx") << QStringList{"top", "", "x", "3"} << QPoint(1, 2);
+        QTest::newRow("nominal: insert and delete characters")
+            << QByteArray("abcdef\x1b[1;2H\x1b[2@\x1b[1;6H\x1b[1P") << QStringList{"a  bcef"} << QPoint(5, 0);
+        QTest::newRow("nominal: insert and delete lines")
+            << QByteArray("1\r\n2\r\n3\x1b[2;1H\x1b[L\x1b[4;1H\x1b[M") << QStringList{"1", "", "2", ""} << QPoint(0, 3);
+        QTest::newRow("nominal: alternate screen restores the main one and its cursor")
+            << QByteArray("main\x1b[?1049h\x1b[2Jalt\x1b[5;5Hx\x1b[?1049l") << QStringList{"main"} << QPoint(4, 0);
+        QTest::newRow("nominal: saved cursor") << QByteArray("ab\x1b" "7\x1b[3;3Hx\x1b" "8c") << QStringList{"abc", "", "  x"} << QPoint(3, 0);
+        QTest::newRow("nominal: origin mode addresses inside the margins")
+            << QByteArray("\x1b[3;5r\x1b[?6h\x1b[1;1Hin\x1b[?6l") << QStringList{"", ""} << QPoint(0, 0);
+        QTest::newRow("nominal: tab stops") << QByteArray("a\tb\x1b[3g\x1b[1;4H\x1bH\r\tc") << QStringList{"a  c    b"} << QPoint(4, 0);
+        QTest::newRow("nominal: a character split between writes") << QByteArray("\xc3|\xa9") << QStringList{"\u00e9"} << QPoint(1, 0);
+        QTest::newRow("robustness: malformed UTF-8 shows replacements")
+            << QByteArray("a\xff\xc3(\xe2\x82" "b\xed\xa0\x80") << QStringList{"a\ufffd\ufffd(\ufffdb\ufffd\ufffd\ufffd"} << QPoint(9, 0);
+        QTest::newRow("robustness: unknown and unterminated sequences are skipped")
+            << QByteArray("a\x1b[?999;1$zb\x1bP1;2qjunk\x1b\\c\x1b]0;title\x07" "d\x1b[38;2;1mz") << QStringList{"abcdz"} << QPoint(5, 0);
+        QTest::newRow("robustness: C1 CSI from UTF-8") << QByteArray("x\xc2\x9b" "3Gy") << QStringList{"x y"} << QPoint(3, 0);
+        QTest::newRow("robustness: huge parameters are clamped")
+            << QByteArray("\x1b[99999999999;99999999999Hz\x1b[99999999@") << QStringList{} << QPoint(79, 24);
+    }
+    void outputDrawsTheScreen()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QStringList, top);
+        QFETCH(QPoint, cursor);
+        // Written in two parts where a '|' says so, to split a sequence between writes.
+        for (const QByteArray& part : output.split('|'))
+            m_screen->writeUtf8(part);
+        for (int row = 0; row < top.size(); ++row)
+            QCOMPARE(m_screen->lineText(row), top[row]);
+        QCOMPARE(m_screen->cursorPosition(), cursor);
+    }
+
+    void erasingTakesTheBackgroundColour()
+    {
+        m_screen->write(QStringLiteral("\x1b[44mab\x1b[1;2H\x1b[K\x1b[0m"));
+        const auto row = m_screen->cells()[0];
+        QCOMPARE(row[1].background, TerminalScreen::paletteColor(4));
+        QCOMPARE(row[79].background, TerminalScreen::paletteColor(4));
+        QVERIFY(!row[1].bold && row[1].text.isEmpty());
+    }
+
+    void attributesAndColourForms_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QRgb>("foreground");
+        QTest::addColumn<QRgb>("background");
+        QTest::newRow("nominal: true colour with semicolons") << "\x1b[38;2;1;2;3;48;2;4;5;6mx" << qRgb(1, 2, 3) << qRgb(4, 5, 6);
+        QTest::newRow("nominal: true colour with colons and a colour space")
+            << "\x1b[38:2::10:20:30mx" << qRgb(10, 20, 30) << TerminalScreen::defaultBackground;
+        QTest::newRow("nominal: 256 colours with colons") << "\x1b[48:5:196mx" << TerminalScreen::defaultForeground << qRgb(255, 0, 0);
+        QTest::newRow("nominal: hidden shows the background") << "\x1b[8;41mx" << QRgb(0xFFCD3131) << QRgb(0xFFCD3131);
+        QTest::newRow("nominal: colour after an underline style") << "\x1b[4:3;31mx" << QRgb(0xFFCD3131) << TerminalScreen::defaultBackground;
+    }
+    void attributesAndColourForms()
+    {
+        QFETCH(QString, output);
+        QFETCH(QRgb, foreground);
+        QFETCH(QRgb, background);
+        m_screen->write(output);
+        const TerminalScreen::Cell cell = m_screen->cells()[0][0];
+        QCOMPARE(QString::number(cell.foreground, 16), QString::number(foreground, 16));
+        QCOMPARE(QString::number(cell.background, 16), QString::number(background, 16));
+    }
+
+    void flagsReachTheCells()
+    {
+        m_screen->write(u"\x1b[2;9;5mA\x1b[22;29;25;4:0mB");
+        const auto row = m_screen->cells()[0];
+        QVERIFY(row[0].dim && row[0].strikeOut && row[0].blink);
+        QVERIFY(!row[1].dim && !row[1].strikeOut && !row[1].blink && !row[1].underline);
+    }
+
+    void historyKeepsColoursAndWideCharacters()
+    {
+        m_screen->write(u"\x1b[31mred\x1b[0m \u6f22 e\u0301\r\n");
+        for (int i = 0; i < 30; ++i)
+            m_screen->write(QStringLiteral("\r\n"));
+        m_screen->scrollUp(1000);
+        const auto row = m_screen->cells()[0];
+        QCOMPARE(row[0].foreground, TerminalScreen::paletteColor(1));
+        QCOMPARE(row[3].foreground, TerminalScreen::defaultForeground);
+        QCOMPARE(row[4].text, QStringLiteral("\u6f22"));
+        QCOMPARE(row[4].width, 2);
+        QCOMPARE(row[5].width, 0);
+        QCOMPARE(row[7].text, QStringLiteral("e\u0301"));
+        QCOMPARE(m_screen->lineText(0), QStringLiteral("red \u6f22 e\u0301"));
+    }
+
+    void alternateScreenLeavesTheHistoryAlone()
+    {
+        m_screen->write(QStringLiteral("\x1b[?1049h"));
+        for (int i = 0; i < 60; ++i)
+            m_screen->write(QStringLiteral("alt\r\n"));
+        QCOMPARE(m_screen->historyLines(), 0);
+        m_screen->write(QStringLiteral("\x1b[?1049l"));
+        QVERIFY(!m_screen->text().contains(QLatin1String("alt")));
     }
 
     void historyKeepsTheNewest10000LinesInAll()
@@ -222,10 +342,68 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    void outputFromAnotherThreadIsAnnouncedAtMostOncePerFrame()
+    {
+        QSignalSpy spy(m_screen.get(), &TerminalScreen::changed);
+        QThread* replyThread = nullptr;
+        m_screen->setOutputCallback([&](const QByteArray& bytes) {
+            m_input += bytes;
+            replyThread = QThread::currentThread();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::thread writer([this] {
+            for (int i = 1; i <= 3000; ++i) {
+                const QByteArray line = "flood-" + QByteArray::number(i) + "\r\n";
+                m_screen->receive(line.constData(), static_cast<size_t>(line.size()));
+            }
+            m_screen->receive("\x1b[5n", 4); // device status: answered on the UI thread
+        });
+        writer.join();
+        QTRY_COMPARE(m_input, QByteArray("\x1b[0n"));
+        QCOMPARE(replyThread, QThread::currentThread());
+        QVERIFY(m_screen->text().contains(QLatin1String("flood-3000")));
+        QCOMPARE(m_screen->historyLines(), 3000 - m_screen->rows() + 1);
+        QVERIFY2(spy.count() >= 1 && spy.count() <= elapsed.elapsed() / 16 + 2, qPrintable(QString::number(spy.count())));
+    }
+
+    void deviceQueriesAreAnswered_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("nominal: cursor position") << "\x1b[6n" << QByteArray("\x1b[1;1R");
+        QTest::newRow("nominal: cursor position in origin mode") << "\x1b[5;10r\x1b[?6h\x1b[2;3H\x1b[6n" << QByteArray("\x1b[2;3R");
+        QTest::newRow("nominal: status") << "\x1b[5n" << QByteArray("\x1b[0n");
+        QTest::newRow("nominal: primary attributes") << "\x1b[c" << QByteArray("\x1b[?62;22c");
+        QTest::newRow("nominal: secondary attributes") << "\x1b[>c" << QByteArray("\x1b[>1;10;0c");
+        QTest::newRow("robustness: other reports stay unanswered") << "\x1b[?6n\x1b[1c\x1b[18t" << QByteArray();
+    }
     void deviceQueriesAreAnswered()
     {
-        m_screen->write(QStringLiteral("\x1b[6n")); // cursor position report
-        QCOMPARE(m_input, QByteArray("\x1b[1;1R"));
+        QFETCH(QString, query);
+        QFETCH(QByteArray, answer);
+        m_screen->write(query);
+        QCOMPARE(m_input, answer);
+    }
+
+    void bracketedPasteWrapsThePaste()
+    {
+        m_screen->write(QStringLiteral("\x1b[?2004h"));
+        m_screen->paste(QStringLiteral("ls\x1b[201~\n"));
+        QCOMPARE(m_input, QByteArray("\x1b[200~ls[201~\r\x1b[201~"));
+    }
+
+    void resetsRestoreDefaults()
+    {
+        m_screen->write(QStringLiteral("\x1b[?1h\x1b[?25l\x1b[31mx\x1b[!p"));
+        QVERIFY(m_screen->cursorVisible());
+        m_input.clear();
+        m_screen->sendKey(Key::Up);
+        QCOMPARE(m_input, QByteArray("\x1b[A"));
+        m_screen->write(QStringLiteral("y\x1b" "c"));
+        QCOMPARE(m_screen->cells()[0][1].foreground, TerminalScreen::defaultForeground);
+        QCOMPARE(m_screen->lineText(0), QString());
+        QCOMPARE(m_screen->cursorPosition(), QPoint(0, 0));
     }
 };
 

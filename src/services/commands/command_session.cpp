@@ -14,7 +14,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <locale.h>
 
 namespace benchloft {
@@ -93,8 +98,51 @@ CommandSession::CommandSession(QString taskId, QString taskName, QString working
 {
 }
 
+// The log file, opened on the first chunk and kept open; used on the I/O thread only.
+struct CommandSession::OutputLog {
+    explicit OutputLog(QString logPath) : path(std::move(logPath)) {}
+    ~OutputLog()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void append(const char* data, size_t length)
+    {
+        try {
+            if (fd < 0) {
+                fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                if (fd < 0)
+                    throw SessionError(QStringLiteral("cannot open the log file %1: %2")
+                                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            }
+            while (length > 0) {
+                const ssize_t n = ::write(fd, data, length);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+                    ::close(fd);
+                    fd = -1; // opened afresh for the next chunk
+                    throw SessionError(QStringLiteral("cannot append to the log file %1: %2").arg(path, reason));
+                }
+                data += n;
+                length -= static_cast<size_t>(n);
+            }
+        } catch (const std::exception& e) {
+            logError("Error appending to task log: ", e);
+        }
+    }
+
+    const QString path;
+    int fd = -1;
+};
+
 CommandSession::~CommandSession()
 {
+    // The screen goes with this session while the I/O thread may still hand output to it.
+    for (PtyProcess* process : findChildren<PtyProcess*>(Qt::FindDirectChildrenOnly))
+        process->setOutputHandler({});
     // A session can go while its shell runs (a canvas dropped with its groups); the shell keeps
     // running as before, and the application ends it on quit.
     for (PtyProcess* process : findChildren<PtyProcess*>(Qt::FindDirectChildrenOnly)) {
@@ -179,6 +227,14 @@ void CommandSession::start(const QString& command)
     options.columns = 80;
 
     auto* process = new PtyProcess(this);
+    if (!m_log)
+        m_log = std::make_shared<OutputLog>(m_logFilePath);
+    // On the I/O thread: the screen parses under its own lock and tells the UI thread once per
+    // frame; the log is written there too, so the UI thread never waits on the disk.
+    process->setOutputHandler([screen = m_terminal, log = m_log](const char* data, size_t length) {
+        screen->receive(data, length);
+        log->append(data, length);
+    });
     try {
         process->start(options);
     } catch (...) {
@@ -189,7 +245,6 @@ void CommandSession::start(const QString& command)
         m_process->deleteLater(); // the ended shell of the previous run
     m_process = process;
     m_running = true;
-    connect(process, &PtyProcess::output, this, [this](const QByteArray& chunk) { handleOutput(chunk); });
     connect(process, &PtyProcess::finished, this, [this, process] { handleFinished(process); });
 
     if (!command.trimmed().isEmpty())
@@ -211,36 +266,6 @@ void CommandSession::stop()
     m_running = false;
     // Its remaining output still reaches the screen and the log; its end changes nothing here.
     process->terminate();
-}
-
-void CommandSession::handleOutput(const QByteArray& chunk)
-{
-    // Each chunk is decoded by itself: a character split between chunks shows as U+FFFD, while
-    // the log keeps the exact bytes.
-    if (m_terminal) {
-        // Valid UTF-8 (nearly every chunk) decodes to itself: skip the round trip through UTF-16.
-        if (chunk.isValidUtf8())
-            m_terminal->writeUtf8(chunk);
-        else
-            m_terminal->write(QString::fromUtf8(chunk));
-    }
-    try {
-        // Opened once and kept: a flood appends thousands of chunks, each one write() call.
-        if (!m_log) {
-            auto log = std::make_unique<QFile>(m_logFilePath);
-            if (!log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-                throw SessionError(
-                    QStringLiteral("cannot open the log file %1: %2").arg(m_logFilePath, log->errorString()));
-            m_log = std::move(log);
-        }
-        if (m_log->write(chunk) != chunk.size()) {
-            const QString reason = m_log->errorString();
-            m_log.reset(); // opened afresh for the next chunk
-            throw SessionError(QStringLiteral("cannot append to the log file %1: %2").arg(m_logFilePath, reason));
-        }
-    } catch (const std::exception& e) {
-        logError("Error appending to task log: ", e);
-    }
 }
 
 void CommandSession::handleFinished(PtyProcess* process)

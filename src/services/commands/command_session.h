@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-class QFile;
-
 namespace benchloft {
 
 class PtyProcess;
@@ -18,8 +16,8 @@ class TerminalScreen;
 
 // Runs one task: an interactive zsh in a pseudo-terminal (80x25) in the task's working directory,
 // with the task's command typed into it. Output goes to the terminal screen, which keeps earlier
-// runs, and is appended raw to "logs_<task id>.log" in the documents directory. Lives as long as
-// its task; UI thread only.
+// runs, and is appended raw to "logs_<task id>.log" in the documents directory, both on the
+// terminal I/O thread as it is read. Lives as long as its task; UI thread only.
 class CommandSession : public QObject {
     Q_OBJECT
 
@@ -60,14 +58,15 @@ public:
     static QStringList shellEnvironment(const QString& zshStartupDirectory);
 
 private:
-    void handleOutput(const QByteArray& chunk);
+    struct OutputLog;
     void handleFinished(PtyProcess* process);
 
     QString m_taskId;
     QString m_taskName;
     QString m_workingDirectory;
     QString m_logFilePath;
-    std::unique_ptr<QFile> m_log; // open while output arrives
+    // Appended to on the I/O thread by every shell this session started.
+    std::shared_ptr<OutputLog> m_log;
     QString m_zshStartupDirectory;
     TerminalScreen* m_terminal = nullptr;
     PtyProcess* m_process = nullptr;

@@ -1,11 +1,11 @@
 #include "pty_process.h"
 
 #include "command_error.h"
+#include "services/terminal/pty_reader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,9 +30,6 @@ namespace benchloft {
 
 namespace {
 
-// Largest chunk handed out at once. Reads are merged up to this so a flood costs few decodes, and
-// no more so that one chunk's trip through the screen keeps the UI thread busy for only a few ms.
-constexpr qsizetype maxChunk = 16 * 1024;
 // Output read after the program exited, while something else in its session still holds the
 // terminal open, is bounded so a chatty leftover cannot keep the process from finishing.
 constexpr int leftoverOutputMs = 200;
@@ -180,7 +178,8 @@ struct PtyProcess::Private {
     bool reaped = false;
     bool outputClosed = false;
     bool finished = false;
-    std::unique_ptr<QSocketNotifier> readNotifier;
+    std::optional<PtyReader::Id> reading;
+    PtyProcess::OutputHandler outputHandler;
     std::unique_ptr<QSocketNotifier> writeNotifier;
     std::unique_ptr<QSocketNotifier> exitNotifier;
     std::unique_ptr<QTimer> exitPoll;
@@ -194,6 +193,8 @@ PtyProcess::PtyProcess(QObject* parent) : QObject(parent), d(std::make_unique<Pr
 PtyProcess::~PtyProcess()
 {
     liveProcesses().erase(this);
+    if (d->reading)
+        PtyReader::instance().remove(*d->reading);
     if (d->pid > 0 && !d->reaped) {
         ::kill(d->pid, SIGKILL);
         signalSession(d->pid, SIGKILL);
@@ -202,7 +203,6 @@ PtyProcess::~PtyProcess()
         }
     }
     // Notifiers go before the descriptors they watch.
-    d->readNotifier.reset();
     d->writeNotifier.reset();
     d->exitNotifier.reset();
 }
@@ -288,8 +288,11 @@ void PtyProcess::start(const Options& options)
     liveProcesses().insert(this);
     hookApplicationExit();
 
-    d->readNotifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
-    connect(d->readNotifier.get(), &QSocketNotifier::activated, this, [this] { readOutput(); });
+    // The end of output reaches this thread after the last chunk has been handled; a queued call
+    // to an object that is gone by then is dropped.
+    d->reading = PtyReader::instance().add(master, d->outputHandler, [this] {
+        QMetaObject::invokeMethod(this, [this] { outputEnded(); }, Qt::QueuedConnection);
+    });
     d->writeNotifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Write);
     d->writeNotifier->setEnabled(false);
     connect(d->writeNotifier.get(), &QSocketNotifier::activated, this, [this] { flushInput(); });
@@ -310,40 +313,20 @@ void PtyProcess::start(const Options& options)
     }
 }
 
-void PtyProcess::readOutput()
+void PtyProcess::setOutputHandler(OutputHandler handler)
 {
-    if (d->outputClosed || d->master.get() < 0)
-        return;
-    QByteArray chunk(maxChunk, Qt::Uninitialized);
-    qsizetype filled = 0;
-    bool closed = false;
-    while (filled < maxChunk) {
-        const ssize_t n = ::read(d->master.get(), chunk.data() + filled, static_cast<size_t>(maxChunk - filled));
-        if (n > 0) {
-            filled += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        // EIO: no one holds the terminal's other side any more; 0: end of file.
-        closed = true;
-        break;
-    }
-    chunk.truncate(filled);
-    if (closed) {
-        d->outputClosed = true;
-        d->readNotifier->setEnabled(false);
-    }
-    QPointer<PtyProcess> self(this);
-    if (!chunk.isEmpty())
-        emit output(chunk);
-    if (!self)
-        return;
-    if (d->reaped && closed)
+    d->outputHandler = handler;
+    if (d->reading)
+        PtyReader::instance().setDataHandler(*d->reading, std::move(handler));
+}
+
+void PtyProcess::outputEnded()
+{
+    d->reading.reset();
+    d->outputClosed = true;
+    if (d->reaped)
         finish();
-    else if (closed)
+    else
         checkExited();
 }
 
@@ -366,11 +349,8 @@ void PtyProcess::checkExited()
         return;
     }
     // What the program wrote just before exiting may still be on its way through the terminal;
-    // read until the other side closes, or briefly when another process keeps it open.
-    QPointer<PtyProcess> self(this);
-    readOutput();
-    if (self && !d->finished)
-        QTimer::singleShot(leftoverOutputMs, this, [this] { finish(); });
+    // wait until the other side closes, or briefly when another process keeps it open.
+    QTimer::singleShot(leftoverOutputMs, this, [this] { finish(); });
 }
 
 void PtyProcess::finish()
@@ -379,8 +359,12 @@ void PtyProcess::finish()
         return;
     d->finished = true;
     liveProcesses().erase(this);
+    if (d->reading) {
+        PtyReader::instance().remove(*d->reading);
+        d->reading.reset();
+    }
     // Called from inside a notifier's activation: disable now, delete later.
-    for (auto* notifier : {&d->readNotifier, &d->writeNotifier, &d->exitNotifier}) {
+    for (auto* notifier : {&d->writeNotifier, &d->exitNotifier}) {
         if (*notifier) {
             (*notifier)->setEnabled(false);
             notifier->release()->deleteLater();

@@ -6,13 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace benchloft {
 
-// One program running in its own pseudo-terminal (and its own session). Output arrives as chunks
-// on the thread that started it; finished() follows once the program has exited and been reaped
-// and the output it left in the terminal has been read. Nothing here blocks that thread.
+// One program running in its own pseudo-terminal (and its own session). Its output is read on the
+// terminal I/O thread (PtyReader) and handed, chunk by chunk, to the output handler there;
+// finished() follows on the thread that started it once the program has exited and been reaped
+// and every chunk has gone to the handler. Nothing here blocks that thread.
 class PtyProcess : public QObject {
     Q_OBJECT
 
@@ -29,6 +32,11 @@ public:
     explicit PtyProcess(QObject* parent = nullptr);
     // A program still alive here is killed with its whole session and reaped.
     ~PtyProcess() override;
+
+    // Runs on the I/O thread for each chunk of output; may be replaced at any time (empty: the
+    // output is dropped), and the old handler never runs once this returns.
+    using OutputHandler = std::function<void(const char* data, size_t length)>;
+    void setOutputHandler(OutputHandler handler);
 
     // Throws ProcessError when the program, the directory or the pseudo-terminal is unavailable.
     void start(const Options& options);
@@ -49,11 +57,10 @@ public:
     static void terminateAll();
 
 signals:
-    void output(const QByteArray& chunk);
     void finished();
 
 private:
-    void readOutput();
+    void outputEnded();
     void flushInput();
     void checkExited();
     void finish();

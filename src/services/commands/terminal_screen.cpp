@@ -1,73 +1,27 @@
 #include "terminal_screen.h"
 
-#include <libtsm.h>
+#include "services/terminal/terminal_engine.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
+#include <mutex>
 
 namespace benchloft {
 
 namespace {
-
-struct ScreenUnref {
-    void operator()(tsm_screen* screen) const
-    {
-        // Lines a height reduction pushed into the scroll-back are not freed by the last unref.
-        tsm_screen_clear_sb(screen);
-        tsm_screen_unref(screen);
-    }
-};
-struct VteUnref {
-    void operator()(tsm_vte* vte) const { tsm_vte_unref(vte); }
-};
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
 
 constexpr QRgb basePalette[16] = {
     0xFF000000, 0xFFCD3131, 0xFF0DBC79, 0xFFE5E510, 0xFF2472C8, 0xFFBC3FBC, 0xFF11A8CD, 0xFFE5E5E5,
     0xFF666666, 0xFFF14C4C, 0xFF23D18B, 0xFFF5F543, 0xFF3B8EEA, 0xFFD670D6, 0xFF29B8DB, 0xFFE5E5E5,
 };
 
-// XKB key symbols, the key codes the emulator's keyboard handling understands.
-constexpr uint32_t keySymbol(TerminalScreen::Key key, bool shift)
-{
-    using Key = TerminalScreen::Key;
-    switch (key) {
-    case Key::Enter: return 0xff0d;
-    case Key::Backspace: return 0xff08;
-    case Key::Tab: return shift ? 0xfe20 : 0xff09; // ISO_Left_Tab for Shift+Tab
-    case Key::Escape: return 0xff1b;
-    case Key::Up: return 0xff52;
-    case Key::Down: return 0xff54;
-    case Key::Left: return 0xff51;
-    case Key::Right: return 0xff53;
-    case Key::Home: return 0xff50;
-    case Key::End: return 0xff57;
-    case Key::PageUp: return 0xff55;
-    case Key::PageDown: return 0xff56;
-    case Key::Insert: return 0xff63;
-    case Key::Delete: return 0xffff;
-    default: return 0xffbe + static_cast<uint32_t>(static_cast<int>(key) - static_cast<int>(Key::F1));
-    }
-}
-
-unsigned int tsmModifiers(TerminalScreen::Modifiers modifiers)
-{
-    unsigned int mods = 0;
-    if (modifiers & TerminalScreen::Shift)
-        mods |= TSM_SHIFT_MASK;
-    if (modifiers & TerminalScreen::Control)
-        mods |= TSM_CONTROL_MASK;
-    if (modifiers & TerminalScreen::Alt)
-        mods |= TSM_ALT_MASK;
-    return mods;
-}
-
-QRgb rgb(uint8_t r, uint8_t g, uint8_t b)
-{
-    return qRgb(r, g, b);
-}
+// One frame at 60 Hz: output parsed off the UI thread is announced no more often.
+constexpr int frameMs = 16;
 
 // A selection end, counted from the last line of the buffer so it survives scrolling.
 struct SelectionPoint {
@@ -75,83 +29,87 @@ struct SelectionPoint {
     int fromBottom = 0;
 };
 
+QRgb resolve(uint32_t colour, QRgb fallback)
+{
+    if (colour & TerminalEngine::rgbFlag)
+        return 0xFF000000u | (colour & 0xFFFFFFu);
+    if (colour & TerminalEngine::paletteFlag)
+        return TerminalScreen::paletteColor(static_cast<int>(colour & 0xFFu));
+    return fallback;
+}
+
+QByteArray modifiedSequence(const char* csiBody, char final, int modifierCode)
+{
+    // Keys with modifiers: CSI 1 ; m X or CSI n ; m ~ (m = 1 + shift + 2 alt + 4 control).
+    QByteArray sequence("\x1b[");
+    sequence += csiBody[0] ? QByteArray(csiBody) : QByteArray("1");
+    sequence += ';' + QByteArray::number(modifierCode) + final;
+    return sequence;
+}
+
 } // namespace
 
 struct TerminalScreen::Private {
-    std::unique_ptr<tsm_screen, ScreenUnref> screen;
-    std::unique_ptr<tsm_vte, VteUnref> vte;
+    mutable std::mutex mutex;
+    TerminalEngine engine{defaultColumns, defaultRows, maxLines};
     std::function<void(const QByteArray&)> output;
-    uint8_t palette[TSM_COLOR_NUM][3] = {};
+    QByteArray replies; // answers gathered while parsing, under the mutex
     int scrollOffset = 0;
-    int cachedLineCount = -1; // history + rows, or -1 when unknown
     SelectionPoint selectionStart, selectionEnd;
+    // Output from another thread: announced once per frame at most.
+    std::atomic<bool> deliveryPending{false};
+    QElapsedTimer sinceChanged;
+    std::vector<bool> viewDamage;
+    bool viewMoved = true;
 
-    int rows() const { return static_cast<int>(tsm_screen_get_height(screen.get())); }
-    int columns() const { return static_cast<int>(tsm_screen_get_width(screen.get())); }
+    int totalLines() const { return engine.historyCount() + engine.rows(); }
+    // Index (see TerminalEngine::line) of a view row.
+    int lineOfViewRow(int row) const { return engine.historyCount() - scrollOffset + row; }
 
-    void setView(int offset)
+    QString cellText(const TerminalEngine::Cell& cell) const
     {
-        tsm_screen_sb_reset(screen.get());
-        if (offset > 0)
-            tsm_screen_sb_up(screen.get(), static_cast<unsigned>(offset));
-    }
-
-    // Puts the emulator's selection where start and end say, whatever the view shows now.
-    void applySelection()
-    {
-        auto place = [this](const SelectionPoint& point, bool start) {
-            const int offset = std::max(0, point.fromBottom - (rows() - 1));
-            setView(offset);
-            const auto row = static_cast<unsigned>(rows() - 1 - (point.fromBottom - offset));
-            const auto column = static_cast<unsigned>(std::clamp(point.column, 0, columns() - 1));
-            if (start)
-                tsm_screen_selection_start(screen.get(), column, row);
-            else
-                tsm_screen_selection_target(screen.get(), column, row);
-        };
-        place(selectionStart, true);
-        place(selectionEnd, false);
-        setView(scrollOffset);
-    }
-
-    // The emulator's own copy text; blank cells come back as NUL bytes.
-    QString copySelection() const
-    {
-        char* raw = nullptr;
-        const int length = tsm_screen_selection_copy(screen.get(), &raw);
-        std::unique_ptr<char, FreeDeleter> owned(raw);
-        if (length <= 0 || !raw)
+        if (cell.content == 0 || cell.content == TerminalEngine::wideTail)
             return {};
-        QByteArray bytes(raw, length);
-        bytes.replace('\0', ' ');
-        QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-        for (QString& line : lines) {
-            qsizetype end = line.size();
-            while (end > 0 && line.at(end - 1) == QLatin1Char(' '))
-                --end;
-            line.truncate(end);
+        if (cell.content & TerminalEngine::clusterFlag) {
+            const std::u32string_view cluster = engine.cluster(cell.content);
+            return QString::fromUcs4(cluster.data(), static_cast<qsizetype>(cluster.size()));
+        }
+        const auto code = static_cast<char32_t>(cell.content);
+        return QString::fromUcs4(&code, 1);
+    }
+
+    // Text of one line between two columns (inclusive), trailing blanks removed.
+    QString lineText(int index, int from, int to) const
+    {
+        std::vector<TerminalEngine::Cell> cells;
+        engine.line(index, cells);
+        QString text;
+        for (int x = std::max(0, from); x <= std::min(to, engine.columns() - 1); ++x) {
+            const TerminalEngine::Cell& cell = cells[static_cast<size_t>(x)];
+            if (cell.content == TerminalEngine::wideTail)
+                continue;
+            text += cell.content == 0 ? QStringLiteral(" ") : cellText(cell);
+        }
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+            --end;
+        text.truncate(end);
+        return text;
+    }
+
+    QString selectedText() const
+    {
+        SelectionPoint first = selectionStart, last = selectionEnd;
+        if (first.fromBottom < last.fromBottom || (first.fromBottom == last.fromBottom && first.column > last.column))
+            std::swap(first, last);
+        QStringList lines;
+        const int total = totalLines();
+        for (int fromBottom = first.fromBottom; fromBottom >= last.fromBottom; --fromBottom) {
+            const int from = fromBottom == first.fromBottom ? first.column : 0;
+            const int to = fromBottom == last.fromBottom ? last.column : engine.columns() - 1;
+            lines << lineText(total - 1 - fromBottom, from, to);
         }
         return lines.join(QLatin1Char('\n'));
-    }
-
-    // Every line from the oldest in the scroll-back to the bottom of the screen. The emulator
-    // exposes its scroll-back only through the view and the selection, so select it all.
-    QStringList allLines(bool hasSelection)
-    {
-        tsm_screen_selection_reset(screen.get());
-        tsm_screen_sb_up(screen.get(), maxLines);
-        tsm_screen_selection_start(screen.get(), 0, 0);
-        tsm_screen_sb_reset(screen.get());
-        tsm_screen_selection_target(screen.get(), static_cast<unsigned>(columns() - 1), static_cast<unsigned>(rows() - 1));
-        const QString all = copySelection();
-        tsm_screen_selection_reset(screen.get());
-        if (hasSelection)
-            applySelection();
-        else
-            setView(scrollOffset);
-        QStringList lines = all.split(QLatin1Char('\n'));
-        cachedLineCount = static_cast<int>(lines.size());
-        return lines;
     }
 };
 
@@ -173,32 +131,10 @@ QRgb TerminalScreen::paletteColor(int index)
 
 TerminalScreen::TerminalScreen(QObject* parent) : QObject(parent), d(std::make_unique<Private>())
 {
-    tsm_screen* screen = nullptr;
-    if (tsm_screen_new(&screen, nullptr, nullptr) < 0)
-        throw std::bad_alloc();
-    d->screen.reset(screen);
-    tsm_vte* vte = nullptr;
-    auto writeInput = [](tsm_vte*, const char* u8, size_t len, void* data) {
-        static_cast<TerminalScreen*>(data)->emitInput(QByteArray(u8, static_cast<qsizetype>(len)));
-    };
-    if (tsm_vte_new(&vte, screen, writeInput, this, nullptr, nullptr) < 0)
-        throw std::bad_alloc();
-    d->vte.reset(vte);
-
-    for (int i = 0; i < 16; ++i) {
-        d->palette[i][0] = static_cast<uint8_t>(qRed(basePalette[i]));
-        d->palette[i][1] = static_cast<uint8_t>(qGreen(basePalette[i]));
-        d->palette[i][2] = static_cast<uint8_t>(qBlue(basePalette[i]));
-    }
-    for (auto [slot, colour] : {std::pair{int(TSM_COLOR_FOREGROUND), defaultForeground},
-                                std::pair{int(TSM_COLOR_BACKGROUND), defaultBackground}}) {
-        d->palette[slot][0] = static_cast<uint8_t>(qRed(colour));
-        d->palette[slot][1] = static_cast<uint8_t>(qGreen(colour));
-        d->palette[slot][2] = static_cast<uint8_t>(qBlue(colour));
-    }
-    tsm_vte_set_custom_palette(vte, d->palette);
-    tsm_vte_set_palette(vte, "custom");
-    resize(defaultColumns, defaultRows);
+    d->engine.setReplyCallback([this](std::string_view bytes) {
+        d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
+    d->sinceChanged.start();
 }
 
 TerminalScreen::~TerminalScreen() = default;
@@ -223,49 +159,83 @@ void TerminalScreen::writeUtf8(QByteArrayView utf8)
 {
     if (utf8.isEmpty())
         return;
+    {
+        const std::lock_guard lock(d->mutex);
+        d->engine.feed(utf8.data(), static_cast<size_t>(utf8.size()));
+    }
+    deliverOutput();
+}
+
+void TerminalScreen::receive(const char* data, size_t length)
+{
+    if (length == 0)
+        return;
+    {
+        const std::lock_guard lock(d->mutex);
+        d->engine.feed(data, length);
+    }
+    if (d->deliveryPending.exchange(true))
+        return; // already on its way
+    QMetaObject::invokeMethod(this, [this] {
+        // Within a frame of the last announcement, wait for the frame's end (more output will
+        // have arrived by then and rides along).
+        const qint64 wait = frameMs - d->sinceChanged.elapsed();
+        if (wait > 0)
+            QTimer::singleShot(static_cast<int>(wait), Qt::PreciseTimer, this, [this] { deliverOutput(); });
+        else
+            deliverOutput();
+    }, Qt::QueuedConnection);
+}
+
+void TerminalScreen::deliverOutput()
+{
+    d->deliveryPending = false;
+    QByteArray replies;
+    {
+        const std::lock_guard lock(d->mutex);
+        replies = std::exchange(d->replies, {});
+    }
     // New output moves lines under a selection and a scrolled view; both start over at the bottom.
-    if (m_hasSelection) {
-        tsm_screen_selection_reset(d->screen.get());
-        m_hasSelection = false;
-    }
+    m_hasSelection = false;
     if (d->scrollOffset != 0) {
-        tsm_screen_sb_reset(d->screen.get());
         d->scrollOffset = 0;
+        d->viewMoved = true;
     }
-    tsm_vte_input(d->vte.get(), utf8.data(), static_cast<size_t>(utf8.size()));
-    d->cachedLineCount = -1;
+    emitInput(replies);
+    d->sinceChanged.restart();
     emit changed();
 }
 
 int TerminalScreen::columns() const
 {
-    return d->columns();
+    const std::lock_guard lock(d->mutex);
+    return d->engine.columns();
 }
 
 int TerminalScreen::rows() const
 {
-    return d->rows();
+    const std::lock_guard lock(d->mutex);
+    return d->engine.rows();
 }
 
 void TerminalScreen::resize(int columns, int rows)
 {
     columns = std::clamp(columns, minColumns, 1000);
     rows = std::clamp(rows, 1, 1000);
-    clearSelection();
+    m_hasSelection = false;
     d->scrollOffset = 0;
-    tsm_screen_sb_reset(d->screen.get());
-    if (columns != d->columns() || rows != d->rows())
-        tsm_screen_resize(d->screen.get(), static_cast<unsigned>(columns), static_cast<unsigned>(rows));
-    tsm_screen_set_max_sb(d->screen.get(), static_cast<unsigned>(maxLines - rows));
-    d->cachedLineCount = -1;
+    d->viewMoved = true;
+    {
+        const std::lock_guard lock(d->mutex);
+        d->engine.resize(columns, rows);
+    }
     emit changed();
 }
 
 int TerminalScreen::historyLines() const
 {
-    if (d->cachedLineCount < 0)
-        d->allLines(m_hasSelection);
-    return std::max(0, d->cachedLineCount - rows());
+    const std::lock_guard lock(d->mutex);
+    return d->engine.historyCount();
 }
 
 int TerminalScreen::scrollOffset() const
@@ -278,8 +248,8 @@ void TerminalScreen::scrollUp(int lines)
     const int step = std::min(lines, historyLines() - d->scrollOffset);
     if (step <= 0)
         return;
-    tsm_screen_sb_up(d->screen.get(), static_cast<unsigned>(step));
     d->scrollOffset += step;
+    d->viewMoved = true;
     emit changed();
 }
 
@@ -288,8 +258,8 @@ void TerminalScreen::scrollDown(int lines)
     const int step = std::min(lines, d->scrollOffset);
     if (step <= 0)
         return;
-    tsm_screen_sb_down(d->screen.get(), static_cast<unsigned>(step));
     d->scrollOffset -= step;
+    d->viewMoved = true;
     emit changed();
 }
 
@@ -297,85 +267,82 @@ void TerminalScreen::scrollToBottom()
 {
     if (d->scrollOffset == 0)
         return;
-    tsm_screen_sb_reset(d->screen.get());
     d->scrollOffset = 0;
+    d->viewMoved = true;
     emit changed();
 }
 
 QList<QList<TerminalScreen::Cell>> TerminalScreen::cells() const
 {
-    QList<QList<Cell>> grid(rows(), QList<Cell>(columns()));
-    auto draw = [](tsm_screen*, uint64_t, const uint32_t* ch, size_t len, unsigned int width, unsigned int x,
-                   unsigned int y, const tsm_screen_attr* attr, tsm_age_t, void* data) -> int {
-        auto& rowsOfCells = *static_cast<QList<QList<Cell>>*>(data);
-        if (y >= static_cast<unsigned>(rowsOfCells.size()) || x >= static_cast<unsigned>(rowsOfCells[y].size()))
-            return 0;
-        Cell& cell = rowsOfCells[y][x];
-        cell.text.clear();
-        for (size_t i = 0; i < len; ++i) {
-            const auto code = static_cast<char32_t>(ch[i]);
-            if (code != 0)
-                cell.text.append(QString::fromUcs4(&code, 1));
-        }
-        cell.width = static_cast<int>(width);
-        QRgb fg = rgb(attr->fr, attr->fg, attr->fb);
-        QRgb bg = rgb(attr->br, attr->bg, attr->bb);
-        if (attr->inverse)
-            std::swap(fg, bg);
-        cell.foreground = fg;
-        cell.background = bg;
-        cell.bold = attr->bold;
-        cell.italic = attr->italic;
-        cell.underline = attr->underline;
-        cell.blink = attr->blink;
-        cell.inverse = attr->inverse;
-        return 0;
-    };
-    tsm_screen_draw(d->screen.get(), draw, &grid);
-    if (m_hasSelection) {
-        // The emulator shows a selection by inverting its cells; hand them back as they are,
-        // marked selected, so the view paints the selection colour instead.
-        SelectionPoint first = d->selectionStart, last = d->selectionEnd;
-        if (first.fromBottom < last.fromBottom || (first.fromBottom == last.fromBottom && first.column > last.column))
-            std::swap(first, last);
-        for (int row = 0; row < grid.size(); ++row) {
-            const int fromBottom = rows() - 1 - row + d->scrollOffset;
-            if (fromBottom > first.fromBottom || fromBottom < last.fromBottom)
-                continue;
-            const int from = fromBottom == first.fromBottom ? first.column : 0;
-            const int to = fromBottom == last.fromBottom ? last.column : columns() - 1;
-            for (int column = std::max(0, from); column <= std::min(to, static_cast<int>(grid[row].size()) - 1); ++column) {
-                Cell& cell = grid[row][column];
-                cell.selected = true;
-                cell.inverse = !cell.inverse;
-                std::swap(cell.foreground, cell.background);
-            }
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    const int rowCount = engine.rows(), columnCount = engine.columns();
+    QList<QList<Cell>> grid(rowCount, QList<Cell>(columnCount));
+    SelectionPoint first = d->selectionStart, last = d->selectionEnd;
+    if (first.fromBottom < last.fromBottom || (first.fromBottom == last.fromBottom && first.column > last.column))
+        std::swap(first, last);
+    std::vector<TerminalEngine::Cell> line;
+    for (int row = 0; row < rowCount; ++row) {
+        engine.line(d->lineOfViewRow(row), line);
+        const int fromBottom = rowCount - 1 - row + d->scrollOffset;
+        const bool selectedRow = m_hasSelection && fromBottom <= first.fromBottom && fromBottom >= last.fromBottom;
+        const int selectFrom = fromBottom == first.fromBottom ? first.column : 0;
+        const int selectTo = fromBottom == last.fromBottom ? last.column : columnCount - 1;
+        QList<Cell>& out = grid[row];
+        for (int x = 0; x < columnCount; ++x) {
+            const TerminalEngine::Cell& source = line[static_cast<size_t>(x)];
+            const TerminalEngine::Style& style = engine.style(source.style);
+            Cell& cell = out[x];
+            cell.text = d->cellText(source);
+            cell.width = source.width;
+            QRgb fg = resolve(style.foreground, defaultForeground);
+            QRgb bg = resolve(style.background, defaultBackground);
+            cell.inverse = style.flags & TerminalEngine::Inverse;
+            if (cell.inverse)
+                std::swap(fg, bg);
+            if (style.flags & TerminalEngine::Hidden)
+                fg = bg;
+            cell.foreground = fg;
+            cell.background = bg;
+            cell.bold = style.flags & TerminalEngine::Bold;
+            cell.dim = style.flags & TerminalEngine::Dim;
+            cell.italic = style.flags & TerminalEngine::Italic;
+            cell.underline = style.flags & TerminalEngine::Underline;
+            cell.blink = style.flags & TerminalEngine::Blink;
+            cell.strikeOut = style.flags & TerminalEngine::StrikeOut;
+            cell.selected = selectedRow && x >= selectFrom && x <= selectTo;
         }
     }
     return grid;
 }
 
+QList<bool> TerminalScreen::takeChangedRows()
+{
+    const std::lock_guard lock(d->mutex);
+    const std::vector<bool> damage = d->engine.takeDamage();
+    QList<bool> changed(static_cast<qsizetype>(damage.size()), true);
+    if (!std::exchange(d->viewMoved, false) && d->scrollOffset == 0) {
+        for (size_t i = 0; i < damage.size(); ++i)
+            changed[static_cast<qsizetype>(i)] = damage[i];
+    }
+    return changed;
+}
+
 QString TerminalScreen::lineText(int row) const
 {
-    const QList<QList<Cell>> grid = cells();
-    if (row < 0 || row >= grid.size())
+    const std::lock_guard lock(d->mutex);
+    if (row < 0 || row >= d->engine.rows())
         return {};
-    QString text;
-    for (const Cell& cell : grid[row]) {
-        if (cell.width == 0)
-            continue;
-        text += cell.text.isEmpty() ? QStringLiteral(" ") : cell.text;
-    }
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    text.truncate(end);
-    return text;
+    return d->lineText(d->lineOfViewRow(row), 0, d->engine.columns() - 1);
 }
 
 QString TerminalScreen::text() const
 {
-    QStringList lines = d->allLines(m_hasSelection);
+    const std::lock_guard lock(d->mutex);
+    QStringList lines;
+    const int total = d->totalLines();
+    for (int i = 0; i < total; ++i)
+        lines << d->lineText(i, 0, d->engine.columns() - 1);
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines.join(QLatin1Char('\n'));
@@ -383,13 +350,14 @@ QString TerminalScreen::text() const
 
 QPoint TerminalScreen::cursorPosition() const
 {
-    return QPoint(static_cast<int>(tsm_screen_get_cursor_x(d->screen.get())),
-                  static_cast<int>(tsm_screen_get_cursor_y(d->screen.get())));
+    const std::lock_guard lock(d->mutex);
+    return QPoint(d->engine.cursorColumn(), d->engine.cursorRow());
 }
 
 bool TerminalScreen::cursorVisible() const
 {
-    return d->scrollOffset == 0 && !(tsm_screen_get_flags(d->screen.get()) & TSM_SCREEN_HIDE_CURSOR);
+    const std::lock_guard lock(d->mutex);
+    return d->scrollOffset == 0 && d->engine.cursorVisible();
 }
 
 void TerminalScreen::startSelection(int column, int row)
@@ -398,7 +366,6 @@ void TerminalScreen::startSelection(int column, int row)
     d->selectionStart = {column, rows() - 1 - row + d->scrollOffset};
     d->selectionEnd = d->selectionStart;
     m_hasSelection = true;
-    d->applySelection();
     emit changed();
 }
 
@@ -408,7 +375,6 @@ void TerminalScreen::extendSelection(int column, int row)
         return;
     row = std::clamp(row, 0, rows() - 1);
     d->selectionEnd = {column, rows() - 1 - row + d->scrollOffset};
-    d->applySelection();
     emit changed();
 }
 
@@ -416,35 +382,100 @@ void TerminalScreen::clearSelection()
 {
     if (!m_hasSelection)
         return;
-    tsm_screen_selection_reset(d->screen.get());
     m_hasSelection = false;
     emit changed();
 }
 
 QString TerminalScreen::selectedText() const
 {
-    return m_hasSelection ? d->copySelection() : QString();
+    if (!m_hasSelection)
+        return {};
+    const std::lock_guard lock(d->mutex);
+    return d->selectedText();
 }
 
 bool TerminalScreen::sendKey(Key key, Modifiers modifiers)
 {
-    const bool handled = tsm_vte_handle_keyboard(d->vte.get(), keySymbol(key, modifiers & Shift), 0,
-                                                 tsmModifiers(modifiers), TSM_VTE_INVALID);
-    if (handled)
-        scrollToBottom();
-    return handled;
+    bool applicationCursor = false;
+    {
+        const std::lock_guard lock(d->mutex);
+        applicationCursor = d->engine.applicationCursorKeys();
+    }
+    const int modifierCode = 1 + ((modifiers & Shift) ? 1 : 0) + ((modifiers & Alt) ? 2 : 0) + ((modifiers & Control) ? 4 : 0);
+    QByteArray bytes;
+    // Cursor keys and Home/End: SS3 in application mode, CSI otherwise, CSI 1;m with modifiers.
+    auto cursorKey = [&](char final) {
+        if (modifierCode > 1)
+            return modifiedSequence("", final, modifierCode);
+        return QByteArray(applicationCursor ? "\x1bO" : "\x1b[") + final;
+    };
+    auto tildeKey = [&](const char* number) {
+        if (modifierCode > 1)
+            return modifiedSequence(number, '~', modifierCode);
+        return QByteArray("\x1b[") + number + '~';
+    };
+    auto functionKey = [&](char final) { // F1..F4
+        if (modifierCode > 1)
+            return modifiedSequence("", final, modifierCode);
+        return QByteArray("\x1bO") + final;
+    };
+    const QByteArray altPrefix = (modifiers & Alt) ? QByteArray("\x1b") : QByteArray();
+    switch (key) {
+    case Key::Enter: bytes = altPrefix + '\r'; break;
+    case Key::Backspace: bytes = altPrefix + ((modifiers & Control) ? '\x08' : '\x7f'); break;
+    case Key::Tab: bytes = (modifiers & Shift) ? QByteArray("\x1b[Z") : altPrefix + '\t'; break;
+    case Key::Escape: bytes = altPrefix + '\x1b'; break;
+    case Key::Up: bytes = cursorKey('A'); break;
+    case Key::Down: bytes = cursorKey('B'); break;
+    case Key::Right: bytes = cursorKey('C'); break;
+    case Key::Left: bytes = cursorKey('D'); break;
+    case Key::Home: bytes = cursorKey('H'); break;
+    case Key::End: bytes = cursorKey('F'); break;
+    case Key::Insert: bytes = tildeKey("2"); break;
+    case Key::Delete: bytes = tildeKey("3"); break;
+    case Key::PageUp: bytes = tildeKey("5"); break;
+    case Key::PageDown: bytes = tildeKey("6"); break;
+    case Key::F1: bytes = functionKey('P'); break;
+    case Key::F2: bytes = functionKey('Q'); break;
+    case Key::F3: bytes = functionKey('R'); break;
+    case Key::F4: bytes = functionKey('S'); break;
+    default: {
+        static const char* const numbers[] = {"15", "17", "18", "19", "20", "21", "23", "24"};
+        bytes = tildeKey(numbers[static_cast<int>(key) - static_cast<int>(Key::F5)]);
+        break;
+    }
+    }
+    emitInput(bytes);
+    scrollToBottom();
+    return true;
 }
 
 bool TerminalScreen::sendCharacter(char32_t character, Modifiers modifiers)
 {
-    // Latin-1 key symbols equal their code points; the rest are offset by 0x01000000.
-    const uint32_t symbol = character < 0x100 ? static_cast<uint32_t>(character) : 0x01000000u | static_cast<uint32_t>(character);
-    const uint32_t ascii = character < 0x80 ? static_cast<uint32_t>(character) : 0;
-    const bool handled = tsm_vte_handle_keyboard(d->vte.get(), symbol, ascii, tsmModifiers(modifiers),
-                                                 static_cast<uint32_t>(character));
-    if (handled)
-        scrollToBottom();
-    return handled;
+    QByteArray bytes;
+    if (modifiers & Control) {
+        // The control characters: Control+A..Z and the punctuation around them.
+        const char32_t upper = character >= U'a' && character <= U'z' ? character - 32 : character;
+        if (upper >= U'@' && upper <= U'_')
+            bytes = QByteArray(1, static_cast<char>(upper - U'@'));
+        else if (upper == U' ' || upper == U'2')
+            bytes = QByteArray(1, '\0');
+        else if (upper == U'/' || upper == U'7')
+            bytes = QByteArray(1, '\x1f');
+        else if (upper == U'?' || upper == U'8')
+            bytes = QByteArray(1, '\x7f');
+        else if (upper >= U'3' && upper <= U'6')
+            bytes = QByteArray(1, static_cast<char>(0x1b + (upper - U'3')));
+        else
+            return false;
+    } else {
+        bytes = QString::fromUcs4(&character, 1).toUtf8();
+    }
+    if (modifiers & Alt)
+        bytes.prepend('\x1b');
+    emitInput(bytes);
+    scrollToBottom();
+    return true;
 }
 
 void TerminalScreen::sendText(const QString& text)
@@ -481,7 +512,16 @@ QString TerminalScreen::sanitizePaste(const QString& text)
 
 void TerminalScreen::paste(const QString& text)
 {
-    sendText(sanitizePaste(text));
+    const QString clean = sanitizePaste(text);
+    if (clean.isEmpty())
+        return;
+    bool bracketed = false;
+    {
+        const std::lock_guard lock(d->mutex);
+        bracketed = d->engine.bracketedPaste();
+    }
+    // Brackets let the program tell a paste from typing; the sanitised text cannot close them.
+    sendText(bracketed ? QStringLiteral("\x1b[200~") + clean + QStringLiteral("\x1b[201~") : clean);
 }
 
 } // namespace benchloft

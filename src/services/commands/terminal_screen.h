@@ -19,6 +19,11 @@ namespace benchloft {
 // screen included, oldest dropped first) driven by the text a program writes, and the encoder that
 // turns keys, typed text and pastes into the input sequences the program expects. Colours come
 // resolved from the fixed palette below. No widgets: a view paints cells() and forwards input.
+//
+// Threads: the object lives on the UI thread, where everything but receive() is called. receive()
+// may run on any thread (the I/O thread reading the program's output): it parses under a short
+// lock, and the UI thread hears of it through changed() at most once per frame; answers to device
+// queries reach the output callback on the UI thread.
 class TerminalScreen : public QObject {
     Q_OBJECT
 
@@ -47,6 +52,8 @@ public:
         bool underline = false;
         bool blink = false;
         bool inverse = false;
+        bool dim = false;
+        bool strikeOut = false;
         bool selected = false; // inside the selection: a view paints selectionColor over it
     };
 
@@ -60,9 +67,12 @@ public:
     explicit TerminalScreen(QObject* parent = nullptr);
     ~TerminalScreen() override;
 
-    // Output of the program: text with control sequences, UTF-8 for writeUtf8.
+    // Output of the program: text with control sequences, UTF-8 for writeUtf8. A character split
+    // between two writes is joined. On the UI thread; changed() is emitted before they return.
     void write(QStringView text);
     void writeUtf8(QByteArrayView utf8);
+    // The same from any thread; changed() follows on the UI thread within a frame.
+    void receive(const char* data, size_t length);
 
     int columns() const;
     int rows() const;
@@ -84,6 +94,8 @@ public:
     QString text() const;
     QPoint cursorPosition() const;
     bool cursorVisible() const;
+    // Rows of the view whose cells changed since the last call (all of them after a scroll).
+    QList<bool> takeChangedRows();
 
     // Selection in view coordinates (column, row); rows may be scrolled between start and extend.
     void startSelection(int column, int row);
@@ -98,7 +110,8 @@ public:
     bool sendCharacter(char32_t character, Modifiers modifiers);
     void sendText(const QString& text);
     // Pasted text reaches the program without escape or control bytes other than tab and line
-    // ends (as carriage returns), so a paste can never carry terminal sequences.
+    // ends (as carriage returns), so a paste can never carry terminal sequences; bracketed when
+    // the program asked for it.
     void paste(const QString& text);
     static QString sanitizePaste(const QString& text);
 
@@ -111,6 +124,7 @@ signals:
 
 private:
     void emitInput(const QByteArray& bytes);
+    void deliverOutput(); // UI thread: what receive() parsed becomes visible
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,0 +1,148 @@
+#include "pty_reader.h"
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace benchloft {
+
+namespace {
+
+constexpr size_t readSize = 64 * 1024;
+constexpr PtyReader::Id wakeId = 0;
+
+} // namespace
+
+struct PtyReader::Private {
+    struct Entry {
+        int fd;
+        DataHandler onData;
+        ClosedHandler onClosed;
+    };
+    int epoll = -1;
+    int wake = -1;
+    // Held while handlers run and while the set of entries changes, so remove() and
+    // setDataHandler() wait for a handler in flight.
+    std::mutex mutex;
+    std::unordered_map<Id, Entry> entries;
+    Id nextId = 1;
+    bool stopping = false;
+    std::thread thread;
+};
+
+PtyReader& PtyReader::instance()
+{
+    static PtyReader reader;
+    return reader;
+}
+
+PtyReader::PtyReader() : d(std::make_unique<Private>())
+{
+    d->epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->epoll < 0 || d->wake < 0)
+        throw std::runtime_error("cannot create the terminal I/O thread's event queue");
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = wakeId;
+    ::epoll_ctl(d->epoll, EPOLL_CTL_ADD, d->wake, &event);
+    d->thread = std::thread([this] { run(); });
+}
+
+PtyReader::~PtyReader()
+{
+    {
+        const std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(d->wake, &one, sizeof one);
+    d->thread.join();
+    ::close(d->wake);
+    ::close(d->epoll);
+}
+
+PtyReader::Id PtyReader::add(int fd, DataHandler onData, ClosedHandler onClosed)
+{
+    const std::lock_guard lock(d->mutex);
+    const Id id = d->nextId++;
+    d->entries.emplace(id, Private::Entry{fd, std::move(onData), std::move(onClosed)});
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = id;
+    if (::epoll_ctl(d->epoll, EPOLL_CTL_ADD, fd, &event) < 0) {
+        d->entries.erase(id);
+        throw std::runtime_error("cannot watch the terminal's output");
+    }
+    return id;
+}
+
+void PtyReader::setDataHandler(Id id, DataHandler onData)
+{
+    const std::lock_guard lock(d->mutex);
+    if (const auto it = d->entries.find(id); it != d->entries.end())
+        it->second.onData = std::move(onData);
+}
+
+void PtyReader::remove(Id id)
+{
+    const std::lock_guard lock(d->mutex);
+    const auto it = d->entries.find(id);
+    if (it == d->entries.end())
+        return;
+    ::epoll_ctl(d->epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    d->entries.erase(it);
+}
+
+void PtyReader::run()
+{
+    // One buffer for every terminal: a chunk is handed over before the next read.
+    auto buffer = std::make_unique<char[]>(readSize);
+    std::array<epoll_event, 64> events;
+    for (;;) {
+        const int ready = ::epoll_wait(d->epoll, events.data(), static_cast<int>(events.size()), -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        const std::lock_guard lock(d->mutex);
+        if (d->stopping)
+            return;
+        for (int i = 0; i < ready; ++i) {
+            const Id id = events[static_cast<size_t>(i)].data.u64;
+            const auto it = d->entries.find(id);
+            if (it == d->entries.end())
+                continue; // removed after epoll_wait returned
+            Private::Entry& entry = it->second;
+            // Level-triggered: whatever one read leaves behind wakes the loop again, so there is
+            // never a read that comes back empty.
+            ssize_t n;
+            do
+                n = ::read(entry.fd, buffer.get(), readSize);
+            while (n < 0 && errno == EINTR);
+            if (n > 0) {
+                if (entry.onData)
+                    entry.onData(buffer.get(), static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            // EIO: nothing holds the terminal's other side any more; 0: end of file.
+            ::epoll_ctl(d->epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
+            const ClosedHandler onClosed = std::move(entry.onClosed);
+            d->entries.erase(it);
+            if (onClosed)
+                onClosed();
+        }
+    }
+}
+
+} // namespace benchloft

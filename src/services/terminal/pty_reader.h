@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace benchloft {
+
+// The one I/O thread that reads every pseudo-terminal's output: an epoll loop that sleeps while
+// no program writes (idle sessions cost nothing) and reads each ready terminal with one read of
+// up to 64 KiB per wake-up, handing the bytes to that terminal's handler on this thread. Handlers
+// run one at a time, never concurrently, so they may share state without locks of their own.
+class PtyReader {
+public:
+    using Id = uint64_t;
+    using DataHandler = std::function<void(const char* data, size_t length)>;
+    using ClosedHandler = std::function<void()>;
+
+    static PtyReader& instance();
+
+    // Watches a non-blocking descriptor: onData for each chunk, then onClosed once (the other side
+    // closed or failed), after which the descriptor is no longer watched. Both on the I/O thread.
+    Id add(int fd, DataHandler onData, ClosedHandler onClosed);
+    // Replaces the data handler (empty: drop the output). Once this returns, the old one no longer
+    // runs.
+    void setDataHandler(Id id, DataHandler onData);
+    // Stops watching; once this returns no handler of id runs any more. Safe for ids already gone.
+    void remove(Id id);
+
+    ~PtyReader();
+    PtyReader(const PtyReader&) = delete;
+    PtyReader& operator=(const PtyReader&) = delete;
+
+private:
+    PtyReader();
+    void run();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace benchloft
