@@ -141,6 +141,8 @@ void ModalOverlay::paintEvent(QPaintEvent*)
     if (m_backdrop == Backdrop::Clear)
         return;
     QPainter painter(this);
+    if (m_backdrop == Backdrop::DarkBarrier)
+        return painter.fillRect(rect(), QColor(0, 0, 0, 0xDE));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_blurred.isNull())
         painter.drawImage(rect(), m_blurred);

@@ -23,6 +23,7 @@ public:
     enum class Backdrop {
         BlurredBarrier, // what is behind is blurred and lightly darkened
         Clear,          // what is behind stays as it is (pop-up menus)
+        DarkBarrier,    // 87 % black over what is behind (the terminal viewer)
     };
 
     // Opens content over the window that anchor belongs to and takes the keyboard focus.

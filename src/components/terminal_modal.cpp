@@ -1,0 +1,114 @@
+#include "terminal_modal.h"
+
+#include "modal_overlay.h"
+#include "pill_button.h"
+#include "services/commands/command_session.h"
+#include "services/commands/terminal_screen.h"
+#include "terminal_view.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace benchloft {
+
+namespace {
+
+constexpr int dialogRadius = 16;
+constexpr int areaRadius = 8;
+const QColor lightGrey{0xBD, 0xBD, 0xBD};
+
+// The terminal area: the view clipped to rounded corners.
+class TerminalArea : public QWidget {
+public:
+    TerminalArea(TerminalView* view, QWidget* parent) : QWidget(parent), m_view(view)
+    {
+        m_view->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_view->setGeometry(rect());
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(rect()), areaRadius, areaRadius);
+        m_view->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    }
+
+private:
+    TerminalView* m_view;
+};
+
+} // namespace
+
+TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("terminalModal"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto* icon = new QLabel(this);
+    icon->setFont(theme::iconFont(20));
+    icon->setText(QString(QChar(theme::glyph::command)));
+    theme::setTextColor(icon, lightGrey);
+    auto* title = new QLabel(session.taskName(), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(theme::font(16, QFont::Bold));
+    title->setTextFormat(Qt::PlainText);
+    theme::setTextColor(title, theme::white);
+    auto* close = new PillButton(theme::glyph::close, QString(), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setForeground(theme::white);
+    close->setHoverFill(QColor(255, 255, 255, 30));
+    close->setPadding(6, 36);
+    close->setToolTip(tr("Close"));
+    header->addWidget(icon);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    column->addLayout(header);
+    column->addSpacing(10);
+
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255, 40));
+    divider->setPalette(palette);
+    column->addWidget(divider);
+    column->addSpacing(8);
+
+    m_view = new TerminalView(session.terminal());
+    column->addWidget(new TerminalArea(m_view, this), 1);
+
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (auto* overlay = qobject_cast<ModalOverlay*>(parentWidget()))
+            overlay->dismiss();
+    });
+}
+
+ModalOverlay* TerminalModal::open(QWidget* anchor, CommandSession& session)
+{
+    auto* modal = new TerminalModal(session);
+    // 800 × 600, or less where the window cannot hold that.
+    const QSize window = anchor->window()->size();
+    modal->setFixedSize(std::min(preferredSize.width(), window.width() - 32),
+                        std::min(preferredSize.height(), window.height() - 32));
+    return ModalOverlay::open(anchor, modal, ModalOverlay::Placement::Center, {}, ModalOverlay::Backdrop::DarkBarrier);
+}
+
+void TerminalModal::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(TerminalScreen::defaultBackground));
+    painter.drawRoundedRect(QRectF(rect()), dialogRadius, dialogRadius);
+}
+
+} // namespace benchloft

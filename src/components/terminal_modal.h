@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace benchloft {
+
+class CommandSession;
+class ModalOverlay;
+class TerminalView;
+
+// The live terminal of one task's session: a dark rounded dialog with the command icon, the name
+// the task had when its session was created and a close button, above the session's terminal.
+// It neither owns nor changes the session: closing it leaves the terminal and the process alone,
+// and it stays open, showing the last screen, when the process ends.
+class TerminalModal : public QWidget {
+    Q_OBJECT
+public:
+    // The session must have completed initialize().
+    explicit TerminalModal(CommandSession& session, QWidget* parent = nullptr);
+
+    // Shows the viewer over anchor's window, on a barrier of 87 % black.
+    static ModalOverlay* open(QWidget* anchor, CommandSession& session);
+
+    static constexpr QSize preferredSize{800, 600};
+
+    TerminalView* view() const { return m_view; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TerminalView* m_view;
+};
+
+} // namespace benchloft
