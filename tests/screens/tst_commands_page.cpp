@@ -3,6 +3,7 @@
 #include "components/form_dialog.h"
 #include "components/modal_overlay.h"
 #include "components/pill_button.h"
+#include "components/terminal_modal.h"
 #include "components/theme.h"
 #include "screens/commands/command_group_card.h"
 #include "screens/commands/commands_page.h"
@@ -11,6 +12,7 @@
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
+#include "services/commands/terminal_screen.h"
 
 #include "support/temp_home.h"
 
@@ -176,6 +178,13 @@ private slots:
         const qint64 shell = task->session->processId();
         QVERIFY(processExists(shell));
         QCOMPARE(cards().first()->findChild<PillButton*>("allButton")->text(), QString("Stop All"));
+
+        // The running row's "Terminal" opens the task's live terminal.
+        QTest::mouseClick(rows().first()->findChild<PillButton*>("terminalButton"), Qt::LeftButton);
+        ModalOverlay* overlay = ModalOverlay::current(m_page);
+        QVERIFY(overlay && qobject_cast<TerminalModal*>(overlay->content()));
+        QTRY_VERIFY_WITH_TIMEOUT(task->session->terminal()->text().contains("ready-42"), 10000);
+        overlay->dismiss();
 
         rightClick(rows().first());
         QCOMPARE(menuLabels(), QStringList({"Stop", "Rename Task", "Delete Task"}));

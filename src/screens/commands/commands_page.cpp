@@ -3,10 +3,12 @@
 #include "command_group_card.h"
 #include "components/form_dialog.h"
 #include "components/pill_button.h"
+#include "components/terminal_modal.h"
 #include "components/theme.h"
 #include "core/error.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
+#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 
 #include <QDateTime>
@@ -76,9 +78,13 @@ void CommandsPage::onGroupsChanged()
         card->hide();
         card->deleteLater();
     }
+    const CommandGroupCard::TerminalOpener openTerminal = [this](const std::shared_ptr<CommandTask>& task) {
+        if (task->session && task->session->terminal())
+            TerminalModal::open(this, *task->session);
+    };
     int position = 0;
     for (const std::shared_ptr<CommandGroup>& group : m_registry.groups())
-        m_cards->insertWidget(position++, new CommandGroupCard(group, {}, m_scroll->widget()));
+        m_cards->insertWidget(position++, new CommandGroupCard(group, openTerminal, m_scroll->widget()));
 }
 
 void CommandsPage::createNewGroup()
