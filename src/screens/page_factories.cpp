@@ -1,5 +1,6 @@
 #include "page.h"
 
+#include "markdown/markdown_page.h"
 #include "placeholder_page.h"
 
 namespace benchloft {
@@ -10,7 +11,7 @@ PageFactories defaultPageFactories()
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::home(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::canvas(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::commands(inputs, parent); },
-        [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::markdown(inputs, parent); },
+        [](const PageInputs& inputs, QWidget* parent) { return new MarkdownPage(inputs.markdownPath, parent); },
     };
 }
 

@@ -82,7 +82,10 @@ private:
         ++m_depth;
         switch (type) {
         case MD_BLOCK_QUOTE: raw("<blockquote>\n"); break;
-        case MD_BLOCK_UL: raw("<ul>\n"); break;
+        case MD_BLOCK_UL:
+            raw("<ul>\n");
+            m_openLists.append(m_html.size() - 2);
+            break;
         case MD_BLOCK_OL: {
             const unsigned start = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start;
             if (start == 1)
@@ -93,6 +96,12 @@ private:
         }
         case MD_BLOCK_LI: {
             const auto* item = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
+            // A bullet list of tasks shows its boxes instead of bullets.
+            if (!m_openLists.isEmpty() && m_openLists.last() >= 0) {
+                if (item->is_task)
+                    m_html.insert(m_openLists.last(), " style=\"list-style-type: none;\"");
+                m_openLists.last() = -1;
+            }
             if (!item->is_task) {
                 raw("<li>");
             } else if (item->task_mark == ' ') {
@@ -145,13 +154,21 @@ private:
             return;
         switch (type) {
         case MD_BLOCK_QUOTE: raw("</blockquote>\n"); break;
-        case MD_BLOCK_UL: raw("</ul>\n"); break;
+        case MD_BLOCK_UL:
+            raw("</ul>\n");
+            m_openLists.removeLast();
+            break;
         case MD_BLOCK_OL: raw("</ol>\n"); break;
         case MD_BLOCK_LI: raw("</li>\n"); break;
         case MD_BLOCK_H:
             raw("</h" + QByteArray::number(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">\n");
             break;
-        case MD_BLOCK_CODE: raw("</code></pre>\n"); break;
+        case MD_BLOCK_CODE:
+            // The code's last line break would show as an empty line.
+            if (m_html.endsWith('\n'))
+                m_html.chop(1);
+            raw("</code></pre>\n");
+            break;
         case MD_BLOCK_P: raw("</p>\n"); break;
         case MD_BLOCK_TABLE: raw("</table>\n"); break;
         case MD_BLOCK_THEAD: raw("</thead>\n"); break;
@@ -236,6 +253,7 @@ private:
     QByteArray& m_html;
     int m_depth = 0;
     int m_imageDepth = 0;
+    QList<qsizetype> m_openLists; // per open bullet list: where its tag's attributes go, -1 once decided
 };
 
 } // namespace
