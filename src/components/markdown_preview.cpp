@@ -150,7 +150,9 @@ void MarkdownPreview::apply(const Rendered& rendered)
 
 qreal MarkdownPreview::contentWidth() const
 {
-    return qMax(40, viewport()->width() - m_insets.left() - m_insets.right());
+    // The scroll bar's room is always kept, so its appearing does not lay everything out again.
+    const int bar = verticalScrollBar()->isVisible() ? 0 : verticalScrollBar()->sizeHint().width();
+    return qMax(40, viewport()->width() - bar - m_insets.left() - m_insets.right());
 }
 
 bool MarkdownPreview::layOut(int index)
@@ -166,7 +168,8 @@ bool MarkdownPreview::layOut(int index)
         document->setDocumentMargin(0);
         document->setDefaultFont(theme::font(14));
         document->setDefaultStyleSheet(markdown::styleSheet());
-        document->setHtml(QString::fromUtf8(block.html));
+        // Whitespace after the block's last tag would show as a trailing space.
+        document->setHtml(QString::fromUtf8(block.html.trimmed()));
         block.document = std::move(document);
     }
     block.document->setTextWidth(width);
