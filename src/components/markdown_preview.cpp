@@ -27,10 +27,14 @@ constexpr qint64 idleSliceMs = 6; // a slice of background layout stays well ins
 
 } // namespace
 
+// A render, and how it lines up with the blocks shown when it started: the first `prefix` and the
+// last `suffix` blocks are unchanged (the usual case for one keystroke), the rest is new.
 struct MarkdownPreview::Rendered {
     QByteArray html;
     QList<qsizetype> ends;
     QList<size_t> keys;
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
 };
 
 MarkdownPreview::MarkdownPreview(QWidget* parent) : QAbstractScrollArea(parent)
@@ -83,24 +87,38 @@ void MarkdownPreview::startRender()
         return;
     }
     m_renderRunning = true;
-    runInPool([text] {
-        markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(QByteArrayView(text.toUtf8()));
-        Rendered rendered{std::move(blocks.html), std::move(blocks.ends), {}};
+    runInPool([text, shownKeys = m_keys] {
+        // An editor's raw text separates paragraphs with U+2029; Markdown wants line feeds.
+        QString source = text;
+        source.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+        markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(QByteArrayView(source.toUtf8()));
+        Rendered rendered{std::move(blocks.html), std::move(blocks.ends), {}, 0, 0};
         rendered.keys.reserve(rendered.ends.size());
         qsizetype from = 0;
         for (qsizetype end : std::as_const(rendered.ends)) {
             rendered.keys.append(qHash(QByteArrayView(rendered.html).sliced(from, end - from)));
             from = end;
         }
+        const qsizetype common = std::min(shownKeys.size(), rendered.keys.size());
+        while (rendered.prefix < common && shownKeys[rendered.prefix] == rendered.keys[rendered.prefix])
+            ++rendered.prefix;
+        while (rendered.suffix < common - rendered.prefix
+               && shownKeys[shownKeys.size() - 1 - rendered.suffix]
+                      == rendered.keys[rendered.keys.size() - 1 - rendered.suffix])
+            ++rendered.suffix;
         return rendered;
     })
         .then(this,
               [this](const Rendered& result) {
                   m_renderRunning = false;
                   runLoggingErrors("Error rendering markdown: ", [&] { apply(result); });
-                  startRender();
-                  if (!isRendering())
+                  if (!isRendering()) {
                       emit rendered();
+                      return;
+                  }
+                  // The next render starts in a later turn of the event loop, so that applying
+                  // one and taking the text for the next never add up to one long stall.
+                  QMetaObject::invokeMethod(this, &MarkdownPreview::startRender, Qt::QueuedConnection);
               })
         .onFailed(this, [this](const std::exception_ptr& error) {
             m_renderRunning = false;
@@ -111,32 +129,28 @@ void MarkdownPreview::startRender()
 
 void MarkdownPreview::apply(const Rendered& rendered)
 {
-    // Blocks whose HTML is unchanged keep their laid-out documents; only new ones cost layout.
-    QHash<size_t, const Block*> previous;
-    previous.reserve(m_blocks.size());
-    for (const Block& block : std::as_const(m_blocks)) {
-        if (block.document)
-            previous.insert(block.key, &block);
-    }
+    // Blocks outside the changed stretch keep their laid-out documents; only new ones cost layout.
+    // Equal 64-bit hashes of the HTML stand for equal blocks.
+    const qsizetype changedFrom = rendered.prefix;
+    const qsizetype oldChangedTo = m_blocks.size() - rendered.suffix;
+    const qsizetype newChangedTo = rendered.keys.size() - rendered.suffix;
     const qreal width = contentWidth();
-    QList<Block> blocks;
-    blocks.reserve(rendered.ends.size());
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < rendered.ends.size(); ++i) {
+    QList<Block> changed;
+    changed.reserve(newChangedTo - changedFrom);
+    for (qsizetype i = changedFrom; i < newChangedTo; ++i) {
+        const qsizetype from = i == 0 ? 0 : rendered.ends[i - 1];
         Block block;
         block.key = rendered.keys[i];
         block.html = rendered.html.mid(from, rendered.ends[i] - from);
-        from = rendered.ends[i];
-        if (const Block* same = previous.value(block.key); same && same->html == block.html) {
-            block = *same;
-        } else {
-            // A rough height until it is laid out: about 8 px per character across, 20 px a line.
-            const qreal lines = std::ceil(block.html.size() * 0.8 * 8.0 / qMax<qreal>(width, 80.0));
-            block.height = 20.0 * qMax<qreal>(lines, 1.0) + 10.0;
-        }
-        blocks.append(std::move(block));
+        // A rough height until it is laid out: about 8 px per character across, 20 px a line.
+        const qreal lines = std::ceil(block.html.size() * 0.8 * 8.0 / qMax<qreal>(width, 80.0));
+        block.height = 20.0 * qMax<qreal>(lines, 1.0) + 10.0;
+        changed.append(std::move(block));
     }
-    m_blocks = std::move(blocks);
+    m_blocks.remove(changedFrom, oldChangedTo - changedFrom);
+    m_blocks.insert(changedFrom, changed.size(), Block{});
+    std::move(changed.begin(), changed.end(), m_blocks.begin() + changedFrom);
+    m_keys = rendered.keys;
     m_anchor = m_cursor = Position{};
     m_topsDirty = true;
     layOutVisible();
@@ -161,8 +175,6 @@ bool MarkdownPreview::layOut(int index)
     const qreal width = contentWidth();
     if (block.document && block.width == width)
         return false;
-    const qreal oldHeight = block.height;
-    const qreal oldTop = blockTop(index);
     if (!block.document) {
         auto document = std::make_shared<QTextDocument>();
         document->setDocumentMargin(0);
@@ -180,22 +192,7 @@ bool MarkdownPreview::layOut(int index)
     block.bottomMargin = last.isValid() ? last.blockFormat().bottomMargin() : 0;
     block.height = block.document->size().height();
     ++m_layoutCount;
-    // Equal blocks share one document: their layout is done too.
-    for (Block& other : m_blocks) {
-        if (other.document == block.document) {
-            other.width = width;
-            other.height = block.height;
-            other.topMargin = block.topMargin;
-            other.bottomMargin = block.bottomMargin;
-        }
-    }
     m_topsDirty = true;
-    // Text above the viewport that grows or shrinks must not move what the user is reading.
-    const qreal delta = block.height - oldHeight;
-    if (delta != 0 && oldTop + oldHeight <= verticalScrollBar()->value()) {
-        updateGeometry();
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::round(delta)));
-    }
     return true;
 }
 
@@ -203,8 +200,17 @@ void MarkdownPreview::layOutVisible()
 {
     const qreal top = verticalScrollBar()->value() - m_insets.top();
     const qreal bottom = top + viewport()->height() + 200;
-    for (int i = blockAt(top); i >= 0 && i < m_blocks.size() && blockTop(i) < bottom; ++i)
+    const int first = blockAt(top);
+    if (first < 0)
+        return;
+    // Walks down by the new heights, so tops are worked out once afterwards, not per block.
+    qreal y = blockTop(first);
+    for (int i = first; i < m_blocks.size() && y < bottom; ++i) {
+        if (i > first)
+            y += qMax(m_blocks[i - 1].bottomMargin, m_blocks[i].topMargin);
         layOut(i);
+        y += m_blocks[i].height;
+    }
 }
 
 void MarkdownPreview::layOutIdleSlice()
@@ -212,11 +218,16 @@ void MarkdownPreview::layOutIdleSlice()
     m_idleSliceQueued = false;
     QElapsedTimer clock;
     clock.start();
+    // Blocks laid out above the viewport change their height: what the user reads stays put.
+    const qreal viewTop = verticalScrollBar()->value() - m_insets.top();
+    const int anchor = blockAt(viewTop);
+    const qreal anchorOffset = anchor >= 0 ? viewTop - blockTop(anchor) : 0;
+    const qreal width = contentWidth();
     bool changed = false;
     bool remaining = false;
     for (int i = 0; i < m_blocks.size(); ++i) {
         const Block& block = m_blocks[i];
-        if (block.document && block.width == contentWidth())
+        if (block.document && block.width == width)
             continue;
         if (clock.elapsed() >= idleSliceMs) {
             remaining = true;
@@ -226,6 +237,8 @@ void MarkdownPreview::layOutIdleSlice()
     }
     if (changed) {
         updateGeometry();
+        if (anchor >= 0)
+            verticalScrollBar()->setValue(int(std::round(blockTop(anchor) + anchorOffset + m_insets.top())));
         viewport()->update();
     }
     if (remaining) {

@@ -27,7 +27,8 @@ public:
 
     void setMarkdown(const QString& markdown);
     // Pull form for long texts: source() is asked for the text only when a render starts, so a
-    // burst of edits costs one copy of the text per render, not one per keystroke.
+    // burst of edits costs one copy of the text per render, not one per keystroke. Paragraph and
+    // line separators (U+2029, U+2028, as in QTextDocument's raw text) count as line feeds.
     void setSource(std::function<QString()> source) { m_source = std::move(source); }
     void sourceChanged();
     // Space kept clear around the rendered text inside the viewport.
@@ -92,6 +93,7 @@ private:
     Position positionAt(const QPoint& viewportPoint);
 
     QList<Block> m_blocks;
+    QList<size_t> m_keys; // each block's key, handed to the worker without a copy
     QList<qreal> m_tops; // valid while !m_topsDirty
     bool m_topsDirty = true;
     QMargins m_insets{24, 24, 24, 24};

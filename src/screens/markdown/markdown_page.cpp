@@ -71,7 +71,9 @@ MarkdownPage::MarkdownPage(std::optional<QString> path, QWidget* parent)
     m_editor->setPalette(editorPalette);
 
     m_preview = new MarkdownPreview(this);
-    m_preview->setSource([this] { return m_editor->toPlainText(); });
+    // Raw text is the cheapest copy to take on this thread; the preview turns its paragraph
+    // separators into line feeds on its worker.
+    m_preview->setSource([this] { return m_editor->document()->toRawText(); });
     m_preview->setAutoFillBackground(true);
     QPalette previewPalette = m_preview->palette();
     previewPalette.setColor(QPalette::Window, QColor(0xF6, 0xF6, 0xF6));
