@@ -4,6 +4,7 @@
 #include "components/busy_indicator.h"
 #include "components/canvas_floating_bar.h"
 #include "components/markdown_preview.h"
+#include "components/modal_overlay.h"
 #include "components/notice_pill.h"
 #include "components/segmented_switch.h"
 #include "components/snack_bar.h"
@@ -232,7 +233,7 @@ void MarkdownPage::save(MarkdownService::ExistingFile existing)
         .onFailed(this,
                   [this](const DocumentExistsError& error) {
                       const QPointer<MarkdownPage> self(this);
-                      BubbleDialog::open(this,
+                      ask(BubbleDialog::open(this,
                                          {tr("Replace document?"),
                                           tr("\"%1\" already exists. Replace it with this document?")
                                               .arg(MarkdownService::fileNameForTitle(m_title)),
@@ -240,7 +241,7 @@ void MarkdownPage::save(MarkdownService::ExistingFile existing)
                                          [self](const QString&) {
                                              if (self)
                                                  self->save(MarkdownService::ExistingFile::Replace);
-                                         });
+                                         }));
                       Q_UNUSED(error);
                   })
         .onFailed(this, [this](const std::exception& error) {
@@ -263,7 +264,7 @@ void MarkdownPage::showSaveAnimation()
 void MarkdownPage::newMarkdown()
 {
     const QPointer<MarkdownPage> self(this);
-    BubbleDialog::open(this, {tr("New Markdown"), QString(), tr("e.g. Project Notes"), tr("Create"), theme::seed},
+    ask(BubbleDialog::open(this, {tr("New Markdown"), QString(), tr("e.g. Project Notes"), tr("Create"), theme::seed},
                        [self](const QString& text) {
                            const QString title = text.trimmed();
                            if (!self || title.isEmpty())
@@ -276,7 +277,7 @@ void MarkdownPage::newMarkdown()
                                if (self)
                                    self->startNewDocument(title);
                            });
-                       });
+                       }));
 }
 
 void MarkdownPage::startNewDocument(const QString& title)
@@ -291,11 +292,17 @@ void MarkdownPage::startNewDocument(const QString& title)
 
 void MarkdownPage::askToDiscardThen(std::function<void()> discard)
 {
-    BubbleDialog::open(this,
+    ask(BubbleDialog::open(this,
                        {tr("Discard changes?"),
                         tr("\"%1\" has changes that are not saved. They will be lost.").arg(m_title), QString(),
                         tr("Discard"), theme::destructive},
-                       [discard = std::move(discard)](const QString&) { discard(); });
+                       [discard = std::move(discard)](const QString&) { discard(); }));
+}
+
+void MarkdownPage::ask(ModalOverlay* dialog)
+{
+    // Typing goes on in the editor once the question is answered.
+    connect(dialog, &ModalOverlay::dismissed, this, &MarkdownPage::focusEditor);
 }
 
 void MarkdownPage::shareMarkdown()

@@ -15,6 +15,7 @@ namespace benchloft {
 
 class BusyIndicator;
 class MarkdownPreview;
+class ModalOverlay;
 class SegmentedSwitch;
 class SplitDivider;
 
@@ -82,6 +83,7 @@ private:
     void startNewDocument(const QString& title);
     void setText(const QString& text);
     void askToDiscardThen(std::function<void()> discard);
+    void ask(ModalOverlay* dialog);
     void rebuildBar();
     void layoutPanes();
     void focusEditor();
