@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 
 namespace benchloft {
@@ -66,10 +65,7 @@ void NoticePill::mousePressEvent(QMouseEvent*)
 void NoticePill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(rect(), pillHeight / 2.0, pillHeight / 2.0);
-    painter.fillPath(pill, theme::white);
+    theme::fillPill(painter, rect(), theme::white);
     theme::paintIcon(painter, QRectF(padding, (pillHeight - iconSize) / 2.0, iconSize, iconSize), m_glyph, iconSize,
                      m_glyphColor);
     painter.setFont(theme::font(14, QFont::Bold));

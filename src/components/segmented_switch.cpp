@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace benchloft {
 
@@ -55,10 +54,7 @@ void SegmentedSwitch::style()
 void SegmentedSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(rect(), height() / 2.0, height() / 2.0);
-    painter.fillPath(pill, theme::white);
+    theme::fillPill(painter, rect(), theme::white);
 }
 
 } // namespace benchloft

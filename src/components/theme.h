@@ -107,6 +107,9 @@ QFont iconFont(int pixelSize);
 // Paints one glyph centred in rect.
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
 
+// Fills rect as a pill (fully rounded ends), antialiased.
+void fillPill(QPainter& painter, const QRectF& rect, const QColor& color);
+
 // Colours a label's (or any widget's) text through its palette.
 void setTextColor(QWidget* widget, const QColor& color);
 
