@@ -249,13 +249,12 @@ private slots:
         QPointer<MarkdownPage> page = qobject_cast<MarkdownPage*>(screen.currentPage());
         QVERIFY(page);
         QTest::keyClicks(page->editor(), "saved part");
-        QSignalSpy saved(page, &MarkdownPage::saved);
         page->saveMarkdown();
-        QTRY_COMPARE(saved.count(), 1);
         QTest::keyClicks(page->editor(), " and unsaved part");
-
+        // The tab changes while the save may still run: its outcome reaches the kept draft.
         screen.selectTab(MainScreenState::Home);
         QTRY_VERIFY(page.isNull());
+        QTRY_VERIFY(MarkdownDrafts::instance().draft() && MarkdownDrafts::instance().draft()->currentPath);
         screen.selectTab(MainScreenState::Markdown);
         auto* back = qobject_cast<MarkdownPage*>(screen.currentPage());
         QCOMPARE(back->editor()->toPlainText(), QString("saved part and unsaved part"));

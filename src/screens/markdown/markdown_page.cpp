@@ -16,6 +16,7 @@
 #include "services/markdown/markdown_drafts.h"
 #include "split_divider.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextBlock>
@@ -220,40 +221,62 @@ void MarkdownPage::save(MarkdownService::ExistingFile existing)
 {
     const QString text = m_editor->toPlainText();
     const QString title = m_title;
-    m_service.saveFile(title, text, m_currentPath, existing)
-        .then(this,
-              [this, text](const QString& path) {
-                  m_currentPath = path;
-                  m_savedText = text;
-                  rebuildBar();
-                  if (isVisible())
-                      showSaveAnimation();
-                  emit saved(path);
+    const std::optional<QString> previous = m_currentPath;
+    // The application is the context, not the page: a save outlives a tab switch, and its
+    // outcome then still reaches the draft and the log.
+    const QPointer<MarkdownPage> self(this);
+    m_service.saveFile(title, text, previous, existing)
+        .then(QCoreApplication::instance(),
+              [self, text, title, previous](const QString& path) {
+                  if (self)
+                      self->savedAs(path, text);
+                  else
+                      MarkdownDrafts::instance().recordSave(title, previous, path, text);
               })
-        .onFailed(this,
-                  [this](const DocumentExistsError& error) {
-                      const QPointer<MarkdownPage> self(this);
-                      ask(BubbleDialog::open(this,
-                                         {tr("Replace document?"),
-                                          tr("\"%1\" already exists. Replace it with this document?")
-                                              .arg(MarkdownService::fileNameForTitle(m_title)),
-                                          QString(), tr("Replace"), theme::destructive},
-                                         [self](const QString&) {
-                                             if (self)
-                                                 self->save(MarkdownService::ExistingFile::Replace);
-                                         }));
-                      Q_UNUSED(error);
+        .onFailed(QCoreApplication::instance(),
+                  [self](const DocumentExistsError&) {
+                      if (self)
+                          self->askToReplace();
                   })
-        .onFailed(this, [this](const std::exception& error) {
+        .onFailed(QCoreApplication::instance(), [self](const std::exception& error) {
             logError("Error saving markdown: ", error);
-            const QString message = QString::fromUtf8(error.what());
-            if (isVisible()) {
-                NoticePill* notice = NoticePill::show(this, theme::glyph::errorIcon, theme::error,
-                                                      tr("Not saved: %1").arg(message), errorNoticeMs, noticeMargins);
-                notice->setToolTip(message);
-            }
-            emit saveFailed(message);
+            if (self)
+                self->showSaveError(QString::fromUtf8(error.what()));
         });
+}
+
+void MarkdownPage::savedAs(const QString& path, const QString& text)
+{
+    m_currentPath = path;
+    m_savedText = text;
+    rebuildBar();
+    if (isVisible())
+        showSaveAnimation();
+    emit saved(path);
+}
+
+void MarkdownPage::askToReplace()
+{
+    const QPointer<MarkdownPage> self(this);
+    ask(BubbleDialog::open(this,
+                           {tr("Replace document?"),
+                            tr("\"%1\" already exists. Replace it with this document?")
+                                .arg(MarkdownService::fileNameForTitle(m_title)),
+                            QString(), tr("Replace"), theme::destructive},
+                           [self](const QString&) {
+                               if (self)
+                                   self->save(MarkdownService::ExistingFile::Replace);
+                           }));
+}
+
+void MarkdownPage::showSaveError(const QString& message)
+{
+    if (isVisible()) {
+        NoticePill* notice = NoticePill::show(this, theme::glyph::errorIcon, theme::error,
+                                              tr("Not saved: %1").arg(message), errorNoticeMs, noticeMargins);
+        notice->setToolTip(message);
+    }
+    emit saveFailed(message);
 }
 
 void MarkdownPage::showSaveAnimation()

@@ -79,6 +79,9 @@ protected:
 
 private:
     void save(MarkdownService::ExistingFile existing);
+    void savedAs(const QString& path, const QString& text);
+    void askToReplace();
+    void showSaveError(const QString& message);
     void open(std::optional<QString> path);
     void startNewDocument(const QString& title);
     void setText(const QString& text);

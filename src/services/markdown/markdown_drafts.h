@@ -28,6 +28,10 @@ public:
     const std::optional<MarkdownDraft>& draft() const { return m_draft; }
     void keep(MarkdownDraft draft) { m_draft = std::move(draft); }
     void clear() { m_draft.reset(); }
+    // A save that finished after its page went away: the draft it came from now names the file
+    // written and counts text as saved.
+    void recordSave(const QString& title, const std::optional<QString>& previousPath, const QString& path,
+                    const QString& text);
 
 private:
     std::optional<MarkdownDraft> m_draft;
