@@ -47,7 +47,8 @@ private slots:
             from = end;
         }
         QCOMPARE(from, blocks.html.size());
-        QCOMPARE(starts, QStringList({"<h1>", "<p>", "<ul>", "<pre>", "<table>", "<hr />", "<blockquote>"}));
+        QCOMPARE(starts, QStringList({"<h1>", "<p>", "<ul>", R"(<table class="code" width="100%" cellspacing="0" cellpadding="10">)",
+                                 "<table>", "<hr />", "<blockquote>"}));
     }
 
     void tableBecomesATableInTheDocument()

@@ -118,6 +118,8 @@ private:
             break;
         case MD_BLOCK_CODE: {
             const auto* code = static_cast<MD_BLOCK_CODE_DETAIL*>(detail);
+            // QTextDocument pads no <pre>; a one-cell table gives the code its box.
+            raw("<table class=\"code\" width=\"100%\" cellspacing=\"0\" cellpadding=\"10\"><tr><td class=\"code\">");
             raw("<pre><code");
             if (code->lang.text) {
                 raw(" class=\"language-");
@@ -167,7 +169,7 @@ private:
             // The code's last line break would show as an empty line.
             if (m_html.endsWith('\n'))
                 m_html.chop(1);
-            raw("</code></pre>\n");
+            raw("</code></pre></td></tr></table>\n");
             break;
         case MD_BLOCK_P: raw("</p>\n"); break;
         case MD_BLOCK_TABLE: raw("</table>\n"); break;
@@ -299,11 +301,12 @@ const QString& styleSheet()
         "a { color: #904B3D; text-decoration: underline; }"
         "code { font-family: 'DejaVu Sans Mono', 'Liberation Mono', monospace; background-color: #F3EEEA; "
         "color: #73342A; }"
-        "pre { font-family: 'DejaVu Sans Mono', 'Liberation Mono', monospace; background-color: #F6F2EE; "
-        "padding: 10px; margin-top: 4px; margin-bottom: 12px; }"
+        "pre { font-family: 'DejaVu Sans Mono', 'Liberation Mono', monospace; margin-top: 0px; margin-bottom: 0px; }"
         "pre code { background-color: #F6F2EE; color: #231918; }"
         "blockquote { color: #6B5D59; margin-left: 12px; padding-left: 10px; border-left: 3px solid #D8C2BD; }"
         "table { border-collapse: collapse; margin-bottom: 12px; border-color: #D8C2BD; }"
+        "table.code { border-collapse: collapse; border-width: 0px; margin-top: 4px; margin-bottom: 12px; }"
+        "td.code { background-color: #F6F2EE; border: 0px; padding: 10px; }"
         "th { background-color: #F6F2EE; font-weight: 600; padding: 5px 10px; border: 1px solid #D8C2BD; }"
         "td { padding: 5px 10px; border: 1px solid #D8C2BD; }"
         "del { color: #85736F; }"
