@@ -150,6 +150,17 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
     painter.restore();
 }
 
+void fillPill(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    const qreal radius = std::min(rect.width(), rect.height()) / 2.0;
+    pill.addRoundedRect(rect, radius, radius);
+    painter.fillPath(pill, color);
+    painter.restore();
+}
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();

@@ -84,6 +84,10 @@ inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t deleteItem = 0xe872;
 inline constexpr char16_t play = 0xe037;
 inline constexpr char16_t stop = 0xe047;
+inline constexpr char16_t checkCircle = 0xe86c;
+inline constexpr char16_t splitView = 0xe949; // vertical_split
+inline constexpr char16_t preview = 0xe8f4;   // visibility
+inline constexpr char16_t errorIcon = 0xe000; // error
 } // namespace glyph
 
 // Palette, fonts and the icon font for the whole application; call once after the QApplication.
@@ -103,6 +107,9 @@ QIcon windowIcon();
 QFont iconFont(int pixelSize);
 // Paints one glyph centred in rect.
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
+
+// Fills rect as a pill (fully rounded ends), antialiased.
+void fillPill(QPainter& painter, const QRectF& rect, const QColor& color);
 
 // Colours a label's (or any widget's) text through its palette.
 void setTextColor(QWidget* widget, const QColor& color);

@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include "commands/commands_page.h"
+#include "markdown/markdown_page.h"
 #include "placeholder_page.h"
 
 namespace benchloft {
@@ -11,7 +12,7 @@ PageFactories defaultPageFactories()
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::home(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::canvas(inputs, parent); },
         [](const PageInputs&, QWidget* parent) -> Page* { return new CommandsPage(parent); },
-        [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::markdown(inputs, parent); },
+        [](const PageInputs& inputs, QWidget* parent) { return new MarkdownPage(inputs.markdownPath, parent); },
     };
 }
 

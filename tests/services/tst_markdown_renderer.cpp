@@ -33,6 +33,24 @@ private slots:
         QVERIFY2(html.contains(expected), qPrintable(html));
     }
 
+    // Each top-level block's HTML stands alone, whatever it nests.
+    void splitsAtTopLevelBlocks()
+    {
+        const markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(
+            "# Title\n\nSome <b>raw</b> text\n\n- one\n  - nested\n- <ul> two\n\n```\n</ul>\n```\n\n"
+            "| a |\n|---|\n| b |\n\n---\n> quote\n");
+        QStringList starts;
+        qsizetype from = 0;
+        for (qsizetype end : blocks.ends) {
+            const QByteArray block = blocks.html.mid(from, end - from);
+            starts << QString::fromUtf8(block.left(block.indexOf('>') + 1));
+            from = end;
+        }
+        QCOMPARE(from, blocks.html.size());
+        QCOMPARE(starts, QStringList({"<h1>", "<p>", "<ul>", R"(<table class="code" width="100%" cellspacing="0" cellpadding="10">)",
+                                 "<table>", "<hr />", "<blockquote>"}));
+    }
+
     void tableBecomesATableInTheDocument()
     {
         QTextDocument document;

@@ -179,6 +179,51 @@ private slots:
         QCOMPARE(await(MarkdownService().listFiles()).size(), 1);
     }
 
+    // Two saves of one document issued back to back: the first is large, so were they to run side
+    // by side the small second one would finish first and the first would land on top of it.
+    void savesOfOneDocumentLandInOrder()
+    {
+        MarkdownService service;
+        const QString older(8 * 1024 * 1024, QLatin1Char('a'));
+        QFuture<QString> first = service.saveFile("Notes", older);
+        QFuture<QString> second = service.saveFile("Notes", "newest text");
+        const QString path = await(second);
+        QVERIFY(first.isFinished());
+        QCOMPARE(contentOf(path), QByteArray("newest text"));
+    }
+
+    void refusingSaveKeepsAnotherDocument_data()
+    {
+        QTest::addColumn<QString>("previous"); // file name in the directory; "" means none
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("robustness: never-saved document titled like another") << "" << true;
+        QTest::newRow("robustness: document retitled to another's name") << "Mine.md" << true;
+        QTest::newRow("nominal: the document's own file is rewritten") << "Shared.md" << false;
+    }
+    void refusingSaveKeepsAnotherDocument()
+    {
+        QFETCH(QString, previous);
+        QFETCH(bool, refused);
+        const QDir dir(m_dir);
+        writeFile(dir.filePath("Shared.md"), "first document");
+        std::optional<QString> previousPath;
+        if (!previous.isEmpty()) {
+            previousPath = dir.filePath(previous);
+            if (previous != "Shared.md")
+                writeFile(*previousPath, "mine");
+        }
+        QFuture<QString> save =
+            MarkdownService().saveFile("Shared", "second document", previousPath, MarkdownService::ExistingFile::Refuse);
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(DocumentExistsError, await(save));
+            QCOMPARE(contentOf(dir.filePath("Shared.md")), QByteArray("first document"));
+            if (previousPath)
+                QCOMPARE(contentOf(*previousPath), QByteArray("mine"));
+        } else {
+            QCOMPARE(contentOf(await(save)), QByteArray("second document"));
+        }
+    }
+
     void listingHoldsOnlyMarkdownFilesNewestFirst()
     {
         const QDateTime base = QDateTime::currentDateTime().addDays(-1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QTextDocument;
@@ -9,6 +10,17 @@ class QTextDocument;
 // the HTML subset QTextDocument lays out, with one style sheet for every place that shows it.
 // md4c parses; Qt's own Markdown reader is far slower on long texts.
 namespace benchloft::markdown {
+
+// A rendered document and where each top-level block's HTML ends: block i is
+// html[ends[i - 1], ends[i]) (block 0 starts at 0). Top-level blocks render alone exactly as they
+// do within the whole document, so a preview may lay out each on its own.
+struct HtmlBlocks {
+    QByteArray html;
+    QList<qsizetype> ends;
+};
+
+// The HTML of markdown (UTF-8) split at its top-level blocks. Safe to call from any thread.
+HtmlBlocks toHtmlBlocks(QByteArrayView markdown);
 
 // The HTML body for markdown (UTF-8). Task-list boxes become ☐ / ☑, which QTextDocument can show.
 // Safe to call from any thread.

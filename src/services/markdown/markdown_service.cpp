@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -89,7 +90,24 @@ bool isInFolder(const QString& path, const QString& folder)
     return !parent.isEmpty() && parent == QFileInfo(folder).canonicalFilePath();
 }
 
+// The store's one worker: a pool of one thread runs its jobs first in, first out. Never
+// destroyed, so jobs still queued at exit do not hold up static destruction.
+QThreadPool* storeQueue()
+{
+    static QThreadPool* const queue = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    return queue;
+}
+
 } // namespace
+
+DocumentExistsError::DocumentExistsError(const QString& path)
+    : Error(QStringLiteral("%1 already exists").arg(path)), m_path(path)
+{
+}
 
 QString MarkdownService::fileNameForTitle(const QString& title)
 {
@@ -149,13 +167,16 @@ std::optional<QString> MarkdownService::readFileSync(const QString& path)
 }
 
 QString MarkdownService::saveFileSync(const QString& title, const QString& content,
-                                      const std::optional<QString>& previousPath)
+                                      const std::optional<QString>& previousPath, ExistingFile existing)
 {
     const QString path = QDir(dirSync()).filePath(fileNameForTitle(title));
     // Compared before and after the write: before, because the write replaces the target's inode
     // (a hard link to it keeps the old one); after, because on a case-insensitive file system the
     // write lands on the previous path's directory entry itself.
     const bool samePathBefore = previousPath && sameFile(identityOf(*previousPath), identityOf(path));
+    if (existing == ExistingFile::Refuse && !samePathBefore && (!previousPath || *previousPath != path)
+        && QFileInfo::exists(path))
+        throw DocumentExistsError(path);
     writeInFolder(path, content.toUtf8());
     if (!previousPath || *previousPath == path || samePathBefore)
         return path;
@@ -171,23 +192,25 @@ QString MarkdownService::saveFileSync(const QString& title, const QString& conte
 
 QFuture<QString> MarkdownService::getDir() const
 {
-    return runInPool(&MarkdownService::dirSync);
+    return runInPool(storeQueue(), &MarkdownService::dirSync);
 }
 
 QFuture<QList<MarkdownFile>> MarkdownService::listFiles() const
 {
-    return runInPool(&MarkdownService::listFilesSync);
+    return runInPool(storeQueue(), &MarkdownService::listFilesSync);
 }
 
 QFuture<std::optional<QString>> MarkdownService::readFile(const QString& path) const
 {
-    return runInPool([path] { return readFileSync(path); });
+    return runInPool(storeQueue(), [path] { return readFileSync(path); });
 }
 
 QFuture<QString> MarkdownService::saveFile(const QString& title, const QString& content,
-                                           const std::optional<QString>& previousPath) const
+                                           const std::optional<QString>& previousPath, ExistingFile existing) const
 {
-    return runInPool([title, content, previousPath] { return saveFileSync(title, content, previousPath); });
+    return runInPool(storeQueue(), [title, content, previousPath, existing] {
+        return saveFileSync(title, content, previousPath, existing);
+    });
 }
 
 } // namespace benchloft

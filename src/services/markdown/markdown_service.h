@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "markdown_file.h"
 
 #include <QFuture>
@@ -10,12 +11,30 @@
 
 namespace benchloft {
 
+// A save would have replaced the file of another document; nothing was written.
+class DocumentExistsError : public Error {
+public:
+    explicit DocumentExistsError(const QString& path);
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 // The user's Markdown documents: one UTF-8 ".md" file per document in "benchLoft_markdowns" under
-// the documents directory. Stateless; every operation runs on a worker thread and goes to the
-// file system, and file-system failures arrive as Error inside the future.
+// the documents directory. Stateless; every operation goes to the file system on one worker
+// thread shared by all instances, in the order the calls were made, so a later save of a
+// document always lands after an earlier one and a read sees every save requested before it.
+// File-system failures arrive as Error inside the future.
 class MarkdownService {
 public:
     static constexpr const char* directoryName = "benchLoft_markdowns";
+
+    // What a save does when the title's file already exists and is not the previous path's file.
+    enum class ExistingFile {
+        Replace, // overwrite it
+        Refuse,  // write nothing and fail with DocumentExistsError
+    };
 
     // The directory, created with missing parents.
     QFuture<QString> getDir() const;
@@ -30,7 +49,8 @@ public:
     // never written through. A failed write throws and leaves every file as it was. Returns the
     // path written.
     QFuture<QString> saveFile(const QString& title, const QString& content,
-                              const std::optional<QString>& previousPath = std::nullopt) const;
+                              const std::optional<QString>& previousPath = std::nullopt,
+                              ExistingFile existing = ExistingFile::Replace) const;
 
     // The title with each of \ / : * ? " < > | and every control character replaced by "_",
     // then ".md" appended.
@@ -41,7 +61,8 @@ public:
     static QList<MarkdownFile> listFilesSync();
     static std::optional<QString> readFileSync(const QString& path);
     static QString saveFileSync(const QString& title, const QString& content,
-                                const std::optional<QString>& previousPath);
+                                const std::optional<QString>& previousPath,
+                                ExistingFile existing = ExistingFile::Replace);
 };
 
 } // namespace benchloft

@@ -1,0 +1,190 @@
+// Keystroke to laid-out preview on 10 KB, 100 KB and 1 MB documents (prose, lists, tables, code):
+// our preview (parse off the UI thread, only changed blocks laid out) against md4c's bare parse
+// (the limit: nothing can be shown sooner than the text is parsed) and Qt's own setMarkdown plus
+// layout of the whole document (the naive peer), in one run; then the longest stretch the UI
+// thread is busy while a user types into the Markdown page at 30 characters a second.
+#include "components/markdown_preview.h"
+#include "screens/markdown/markdown_page.h"
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <md4c.h>
+
+#include <algorithm>
+#include <ctime>
+
+using namespace benchloft;
+
+namespace {
+
+QString section(int n)
+{
+    return QStringLiteral(
+               "## Section %1\n\n"
+               "The build of release %1 keeps the **UI thread** free: parsing runs on a worker, and only the "
+               "blocks that changed are laid out again. See www.example.com/notes/%1 for ~~old~~ details.\n\n"
+               "- [x] write the renderer for %1\n- [ ] measure it\n- plain item with `code`\n\n"
+               "| Step | Owner | Time |\n|---|---|---:|\n| parse | worker | %1 ms |\n| layout | ui | 2 ms |\n\n"
+               "```cpp\nint answer%1() { return %1 * 42; }\n```\n\n"
+               "> A quote about section %1.\n\n")
+        .arg(n);
+}
+
+QString document(qsizetype bytes)
+{
+    QString text;
+    for (int n = 0; text.size() < bytes; ++n)
+        text += section(n);
+    return text;
+}
+
+double md4cParseMs(const QByteArray& utf8)
+{
+    MD_PARSER parser{};
+    parser.flags = MD_DIALECT_GITHUB;
+    parser.enter_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+    parser.leave_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+    parser.enter_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.text = [](MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; };
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, nullptr);
+        best = std::min(best, clock.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+double qtSetMarkdownMs(const QString& text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextDocument document;
+    document.setMarkdown(text);
+    document.setTextWidth(560);
+    benchmark::DoNotOptimize(document.size());
+    return clock.nsecsElapsed() / 1e6;
+}
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// One keystroke in the middle of the document, until the preview shows it laid out.
+void BM_KeystrokeToPreview(benchmark::State& state)
+{
+    QString text = document(state.range(0));
+    MarkdownPreview preview;
+    preview.resize(600, 800);
+    preview.show();
+    preview.setMarkdown(text);
+    waitUntil([&] { return !preview.isRendering(); });
+    preview.toPlainText(); // every block laid out, as after the idle slices
+
+    qsizetype at = text.size() / 2;
+    at = text.indexOf(QStringLiteral("parsing"), at) + 1;
+    for (auto _ : state) {
+        text.insert(at++, QLatin1Char('x'));
+        QElapsedTimer clock;
+        clock.start();
+        preview.setMarkdown(text);
+        waitUntil([&] { return !preview.isRendering(); });
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    state.counters["md4c_ms"] = md4cParseMs(text.toUtf8());
+    state.counters["qt_ms"] = qtSetMarkdownMs(text);
+    state.SetLabel(QStringLiteral("%1 KB").arg(text.toUtf8().size() / 1024).toStdString());
+}
+
+// A user typing into the page at 30 characters a second: the longest time the UI thread spent
+// on one event (a keystroke, a render result, a slice of layout) while 60 characters arrive.
+void BM_TypingBurstLongestBlock(benchmark::State& state)
+{
+    test::TempHome home;
+    const QString text = document(state.range(0));
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1200, 800);
+        auto* page = new MarkdownPage(std::nullopt, &window);
+        page->resize(window.size());
+        window.show();
+        page->editor()->setPlainText(text);
+        waitUntil([&] { return !page->preview()->isRendering(); });
+        page->preview()->toPlainText();
+        QTextCursor cursor = page->editor()->textCursor();
+        cursor.setPosition(int(text.size() / 2));
+        page->editor()->setTextCursor(cursor);
+
+        // Between two turns of a zero timer lies exactly one stretch of other work. Its wall time
+        // also counts time the thread waited for a core (other processes share this machine);
+        // the thread's CPU time counts only what it did.
+        qint64 longestWallNs = 0;
+        qint64 longestCpuNs = 0;
+        QElapsedTimer sinceLast;
+        qint64 lastCpuNs = threadCpuNs();
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestWallNs = std::max(longestWallNs, sinceLast.nsecsElapsed());
+            sinceLast.restart();
+            const qint64 cpu = threadCpuNs();
+            longestCpuNs = std::max(longestCpuNs, cpu - lastCpuNs);
+            lastCpuNs = cpu;
+        });
+        int typed = 0;
+        QTimer typist;
+        typist.setInterval(33);
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            if (typed++ < 60)
+                page->editor()->insertPlainText(QStringLiteral("x"));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sinceLast.start();
+        ticker.start();
+        typist.start();
+        waitUntil([&] { return typed > 60 && !page->preview()->isRendering(); });
+        ticker.stop();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["longest_ui_cpu_ms"] = longestCpuNs / 1e6;
+        state.counters["longest_ui_wall_ms"] = longestWallNs / 1e6;
+    }
+    state.SetLabel(QStringLiteral("%1 KB").arg(text.toUtf8().size() / 1024).toStdString());
+}
+
+} // namespace
+
+BENCHMARK(BM_KeystrokeToPreview)->Arg(10 * 1024)->Arg(100 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TypingBurstLongestBlock)->Arg(10 * 1024)->Arg(100 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

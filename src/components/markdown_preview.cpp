@@ -1,0 +1,449 @@
+#include "markdown_preview.h"
+
+#include "core/error.h"
+#include "services/common/run_in_pool.h"
+#include "services/markdown/markdown_renderer.h"
+#include "theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+namespace benchloft {
+
+namespace {
+
+constexpr qint64 idleSliceMs = 6; // a slice of background layout stays well inside one frame
+
+} // namespace
+
+// A render, and how it lines up with the blocks shown when it started: the first `prefix` and the
+// last `suffix` blocks are unchanged (the usual case for one keystroke), the rest is new.
+struct MarkdownPreview::Rendered {
+    QByteArray html;
+    QList<qsizetype> ends;
+    QList<size_t> keys;
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
+};
+
+MarkdownPreview::MarkdownPreview(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("markdownPreview"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::ClickFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(40);
+}
+
+MarkdownPreview::~MarkdownPreview() = default;
+
+void MarkdownPreview::setInsets(QMargins insets)
+{
+    m_insets = insets;
+    m_topsDirty = true;
+    updateGeometry();
+    viewport()->update();
+}
+
+void MarkdownPreview::setMarkdown(const QString& markdown)
+{
+    m_waitingText = markdown;
+    m_sourceStale = false;
+    startRender();
+}
+
+void MarkdownPreview::sourceChanged()
+{
+    m_waitingText.reset();
+    m_sourceStale = true;
+    startRender();
+}
+
+void MarkdownPreview::startRender()
+{
+    if (m_renderRunning)
+        return;
+    QString text;
+    if (m_waitingText) {
+        text = std::move(*m_waitingText);
+        m_waitingText.reset();
+    } else if (m_sourceStale && m_source) {
+        text = m_source();
+        m_sourceStale = false;
+    } else {
+        return;
+    }
+    m_renderRunning = true;
+    runInPool([text, shownKeys = m_keys] {
+        // An editor's raw text separates paragraphs with U+2029; Markdown wants line feeds.
+        QString source = text;
+        source.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+        markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(QByteArrayView(source.toUtf8()));
+        Rendered rendered{std::move(blocks.html), std::move(blocks.ends), {}, 0, 0};
+        rendered.keys.reserve(rendered.ends.size());
+        qsizetype from = 0;
+        for (qsizetype end : std::as_const(rendered.ends)) {
+            rendered.keys.append(qHash(QByteArrayView(rendered.html).sliced(from, end - from)));
+            from = end;
+        }
+        const qsizetype common = std::min(shownKeys.size(), rendered.keys.size());
+        while (rendered.prefix < common && shownKeys[rendered.prefix] == rendered.keys[rendered.prefix])
+            ++rendered.prefix;
+        while (rendered.suffix < common - rendered.prefix
+               && shownKeys[shownKeys.size() - 1 - rendered.suffix]
+                      == rendered.keys[rendered.keys.size() - 1 - rendered.suffix])
+            ++rendered.suffix;
+        return rendered;
+    })
+        .then(this,
+              [this](const Rendered& result) {
+                  m_renderRunning = false;
+                  runLoggingErrors("Error rendering markdown: ", [&] { apply(result); });
+                  if (!isRendering()) {
+                      emit rendered();
+                      return;
+                  }
+                  // The next render starts in a later turn of the event loop, so that applying
+                  // one and taking the text for the next never add up to one long stall.
+                  QMetaObject::invokeMethod(this, &MarkdownPreview::startRender, Qt::QueuedConnection);
+              })
+        .onFailed(this, [this](const std::exception_ptr& error) {
+            m_renderRunning = false;
+            logError("Error rendering markdown: ", error);
+            startRender();
+        });
+}
+
+void MarkdownPreview::apply(const Rendered& rendered)
+{
+    // Blocks outside the changed stretch keep their laid-out documents; only new ones cost layout.
+    // Equal 64-bit hashes of the HTML stand for equal blocks.
+    const qsizetype changedFrom = rendered.prefix;
+    const qsizetype oldChangedTo = m_blocks.size() - rendered.suffix;
+    const qsizetype newChangedTo = rendered.keys.size() - rendered.suffix;
+    const qreal width = contentWidth();
+    QList<Block> changed;
+    changed.reserve(newChangedTo - changedFrom);
+    for (qsizetype i = changedFrom; i < newChangedTo; ++i) {
+        const qsizetype from = i == 0 ? 0 : rendered.ends[i - 1];
+        Block block;
+        block.key = rendered.keys[i];
+        block.html = rendered.html.mid(from, rendered.ends[i] - from);
+        // A rough height until it is laid out: about 8 px per character across, 20 px a line.
+        const qreal lines = std::ceil(block.html.size() * 0.8 * 8.0 / qMax<qreal>(width, 80.0));
+        block.height = 20.0 * qMax<qreal>(lines, 1.0) + 10.0;
+        changed.append(std::move(block));
+    }
+    m_blocks.remove(changedFrom, oldChangedTo - changedFrom);
+    m_blocks.insert(changedFrom, changed.size(), Block{});
+    std::move(changed.begin(), changed.end(), m_blocks.begin() + changedFrom);
+    m_keys = rendered.keys;
+    m_anchor = m_cursor = Position{};
+    m_topsDirty = true;
+    layOutVisible();
+    updateGeometry();
+    viewport()->update();
+    if (!m_idleSliceQueued) {
+        m_idleSliceQueued = true;
+        QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
+    }
+}
+
+qreal MarkdownPreview::contentWidth() const
+{
+    // The scroll bar's room is always kept, so its appearing does not lay everything out again.
+    const int bar = verticalScrollBar()->isVisible() ? 0 : verticalScrollBar()->sizeHint().width();
+    return qMax(40, viewport()->width() - bar - m_insets.left() - m_insets.right());
+}
+
+bool MarkdownPreview::layOut(int index)
+{
+    Block& block = m_blocks[index];
+    const qreal width = contentWidth();
+    if (block.document && block.width == width)
+        return false;
+    if (!block.document) {
+        auto document = std::make_shared<QTextDocument>();
+        document->setDocumentMargin(0);
+        document->setDefaultFont(theme::font(14));
+        document->setDefaultStyleSheet(markdown::styleSheet());
+        // Whitespace after the block's last tag would show as a trailing space.
+        document->setHtml(QString::fromUtf8(block.html.trimmed()));
+        block.document = std::move(document);
+    }
+    block.document->setTextWidth(width);
+    block.width = width;
+    const QTextBlock first = block.document->begin();
+    const QTextBlock last = block.document->lastBlock();
+    block.topMargin = first.isValid() ? first.blockFormat().topMargin() : 0;
+    block.bottomMargin = last.isValid() ? last.blockFormat().bottomMargin() : 0;
+    block.height = block.document->size().height();
+    ++m_layoutCount;
+    m_topsDirty = true;
+    return true;
+}
+
+void MarkdownPreview::layOutVisible()
+{
+    const qreal top = verticalScrollBar()->value() - m_insets.top();
+    const qreal bottom = top + viewport()->height() + 200;
+    const int first = blockAt(top);
+    if (first < 0)
+        return;
+    // Walks down by the new heights, so tops are worked out once afterwards, not per block.
+    qreal y = blockTop(first);
+    for (int i = first; i < m_blocks.size() && y < bottom; ++i) {
+        if (i > first)
+            y += qMax(m_blocks[i - 1].bottomMargin, m_blocks[i].topMargin);
+        layOut(i);
+        y += m_blocks[i].height;
+    }
+}
+
+void MarkdownPreview::layOutIdleSlice()
+{
+    m_idleSliceQueued = false;
+    QElapsedTimer clock;
+    clock.start();
+    // Blocks laid out above the viewport change their height: what the user reads stays put.
+    const qreal viewTop = verticalScrollBar()->value() - m_insets.top();
+    const int anchor = blockAt(viewTop);
+    const qreal anchorOffset = anchor >= 0 ? viewTop - blockTop(anchor) : 0;
+    const qreal width = contentWidth();
+    bool changed = false;
+    bool remaining = false;
+    for (int i = 0; i < m_blocks.size(); ++i) {
+        const Block& block = m_blocks[i];
+        if (block.document && block.width == width)
+            continue;
+        if (clock.elapsed() >= idleSliceMs) {
+            remaining = true;
+            break;
+        }
+        changed |= layOut(i);
+    }
+    if (changed) {
+        updateGeometry();
+        if (anchor >= 0)
+            verticalScrollBar()->setValue(int(std::round(blockTop(anchor) + anchorOffset + m_insets.top())));
+        viewport()->update();
+    }
+    if (remaining) {
+        m_idleSliceQueued = true;
+        QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
+    }
+}
+
+qreal MarkdownPreview::blockTop(int index)
+{
+    if (m_topsDirty) {
+        m_tops.resize(m_blocks.size() + 1);
+        qreal y = 0;
+        for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+            // A document leaves out its outer margins; between neighbours the larger one stands,
+            // as within one document.
+            if (i > 0)
+                y += qMax(m_blocks[i - 1].bottomMargin, m_blocks[i].topMargin);
+            m_tops[i] = y;
+            y += m_blocks[i].height;
+        }
+        m_tops[m_blocks.size()] = y;
+        m_topsDirty = false;
+    }
+    return m_tops[qBound(qsizetype(0), qsizetype(index), m_blocks.size())];
+}
+
+int MarkdownPreview::blockAt(qreal y)
+{
+    if (m_blocks.isEmpty())
+        return -1;
+    blockTop(0);
+    const auto it = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, y);
+    return qBound(0, int(it - m_tops.cbegin()) - 1, int(m_blocks.size()) - 1);
+}
+
+void MarkdownPreview::updateGeometry()
+{
+    const int content = int(std::ceil(blockTop(int(m_blocks.size())))) + m_insets.top() + m_insets.bottom();
+    verticalScrollBar()->setRange(0, qMax(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+QTextDocument* MarkdownPreview::blockDocument(int index)
+{
+    if (index < 0 || index >= m_blocks.size())
+        return nullptr;
+    layOut(index);
+    return m_blocks[index].document.get();
+}
+
+QString MarkdownPreview::toPlainText()
+{
+    QStringList parts;
+    for (int i = 0; i < m_blocks.size(); ++i)
+        parts << blockDocument(i)->toPlainText();
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QString MarkdownPreview::selectedText() const
+{
+    if (m_anchor == m_cursor || m_anchor.block < 0)
+        return {};
+    const Position from = std::min(m_anchor, m_cursor);
+    const Position to = std::max(m_anchor, m_cursor);
+    QStringList parts;
+    for (int i = from.block; i <= to.block; ++i) {
+        QTextDocument* document = m_blocks[i].document.get();
+        if (!document)
+            continue;
+        QTextCursor cursor(document);
+        cursor.setPosition(i == from.block ? from.offset : 0);
+        cursor.setPosition(i == to.block ? to.offset : document->characterCount() - 1, QTextCursor::KeepAnchor);
+        parts << cursor.selection().toPlainText();
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+void MarkdownPreview::selectAll()
+{
+    if (m_blocks.isEmpty())
+        return;
+    m_anchor = {0, 0};
+    const int last = int(m_blocks.size()) - 1;
+    m_cursor = {last, blockDocument(last)->characterCount() - 1};
+    // The whole selection must be laid out to be copied.
+    for (int i = 0; i < m_blocks.size(); ++i)
+        layOut(i);
+    updateGeometry();
+    viewport()->update();
+}
+
+MarkdownPreview::Position MarkdownPreview::positionAt(const QPoint& viewportPoint)
+{
+    const qreal y = viewportPoint.y() + verticalScrollBar()->value() - m_insets.top();
+    const int index = blockAt(y);
+    if (index < 0)
+        return {};
+    layOut(index);
+    QTextDocument* document = m_blocks[index].document.get();
+    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
+    const int offset = document->documentLayout()->hitTest(local, Qt::FuzzyHit);
+    return {index, qMax(0, offset)};
+}
+
+void MarkdownPreview::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    layOutVisible();
+    const int scroll = verticalScrollBar()->value();
+    const qreal top = scroll - m_insets.top();
+    const qreal bottom = top + viewport()->height();
+    const Position from = std::min(m_anchor, m_cursor);
+    const Position to = std::max(m_anchor, m_cursor);
+    const bool selecting = from.block >= 0 && !(from == to);
+
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, theme::onSurface);
+    for (int i = blockAt(top); i >= 0 && i < m_blocks.size() && blockTop(i) < bottom; ++i) {
+        QTextDocument* document = m_blocks[i].document.get();
+        if (!document)
+            continue;
+        const qreal y = blockTop(i) - top;
+        context.selections.clear();
+        if (selecting && i >= from.block && i <= to.block) {
+            QAbstractTextDocumentLayout::Selection selection;
+            selection.cursor = QTextCursor(document);
+            selection.cursor.setPosition(i == from.block ? from.offset : 0);
+            selection.cursor.setPosition(i == to.block ? to.offset : document->characterCount() - 1,
+                                         QTextCursor::KeepAnchor);
+            selection.format.setBackground(theme::primaryContainer);
+            context.selections.append(selection);
+        }
+        context.clip = QRectF(0, qMax<qreal>(0, top - blockTop(i)), contentWidth(), viewport()->height());
+        painter.save();
+        painter.translate(m_insets.left(), y);
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+}
+
+void MarkdownPreview::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (contentWidth() != m_layoutWidth) {
+        // A new width lays out again what is in view now and the rest while the UI idles.
+        m_layoutWidth = contentWidth();
+        layOutVisible();
+        if (!m_idleSliceQueued && !m_blocks.isEmpty()) {
+            m_idleSliceQueued = true;
+            QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
+        }
+    }
+    updateGeometry();
+}
+
+void MarkdownPreview::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void MarkdownPreview::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    m_cursor = positionAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        m_anchor = m_cursor;
+    viewport()->update();
+}
+
+void MarkdownPreview::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    m_cursor = positionAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void MarkdownPreview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const Position at = positionAt(event->position().toPoint());
+    if (at.block < 0)
+        return;
+    QTextCursor word(m_blocks[at.block].document.get());
+    word.setPosition(at.offset);
+    word.select(QTextCursor::WordUnderCursor);
+    m_anchor = {at.block, word.anchor()};
+    m_cursor = {at.block, word.position()};
+    viewport()->update();
+}
+
+void MarkdownPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Copy) {
+        if (const QString text = selectedText(); !text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+} // namespace benchloft

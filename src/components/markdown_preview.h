@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QList>
+#include <QMargins>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+
+namespace benchloft {
+
+// A scrolling, selectable view of GitHub-flavoured Markdown that keeps up with typing on long
+// documents. Parsing runs off the UI thread, one render at a time: text set while a render runs
+// waits, and only the newest waiting text is rendered next. Each top-level block is laid out as a
+// document of its own, so an edit lays out again only the blocks whose HTML changed; blocks not
+// yet seen are laid out near the viewport first and the rest in short slices while the UI idles.
+// Links show as links and do nothing.
+class MarkdownPreview : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit MarkdownPreview(QWidget* parent = nullptr);
+    ~MarkdownPreview() override;
+
+    void setMarkdown(const QString& markdown);
+    // Pull form for long texts: source() is asked for the text only when a render starts, so a
+    // burst of edits costs one copy of the text per render, not one per keystroke. Paragraph and
+    // line separators (U+2029, U+2028, as in QTextDocument's raw text) count as line feeds.
+    void setSource(std::function<QString()> source) { m_source = std::move(source); }
+    void sourceChanged();
+    // Space kept clear around the rendered text inside the viewport.
+    void setInsets(QMargins insets);
+
+    // True while a render runs or text waits for one.
+    bool isRendering() const { return m_renderRunning || m_waitingText.has_value() || m_sourceStale; }
+    int blockCount() const { return int(m_blocks.size()); }
+    // Block index's document, laid out at the current width.
+    QTextDocument* blockDocument(int index);
+    // How many blocks were laid out since construction (each edit adds only the changed ones).
+    qint64 layoutCount() const { return m_layoutCount; }
+    // Every block's text, blocks separated by a blank line.
+    QString toPlainText();
+    QString selectedText() const;
+    void selectAll();
+
+signals:
+    // The newest text given is now shown.
+    void rendered();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Block {
+        size_t key = 0; // hash of the block's HTML
+        QByteArray html;
+        std::shared_ptr<QTextDocument> document; // null until laid out; shared by equal blocks
+        qreal height = 0;                         // laid out, or estimated until then
+        qreal topMargin = 0; // first and last paragraph margins, left out of the height
+        qreal bottomMargin = 0;
+        qreal width = -1; // the width the document was laid out at
+    };
+    struct Rendered;
+    // A place in the text: a block and a character position inside its document.
+    struct Position {
+        int block = -1;
+        int offset = 0;
+        bool operator==(const Position&) const = default;
+        bool operator<(const Position& other) const
+        {
+            return block != other.block ? block < other.block : offset < other.offset;
+        }
+    };
+
+    void startRender();
+    void apply(const Rendered& rendered);
+    bool layOut(int index);
+    void layOutIdleSlice();
+    void layOutVisible();
+    void updateGeometry();
+    qreal blockTop(int index);
+    int blockAt(qreal y);
+    qreal contentWidth() const;
+    Position positionAt(const QPoint& viewportPoint);
+
+    QList<Block> m_blocks;
+    QList<size_t> m_keys; // each block's key, handed to the worker without a copy
+    QList<qreal> m_tops; // valid while !m_topsDirty
+    bool m_topsDirty = true;
+    QMargins m_insets{24, 24, 24, 24};
+    qreal m_layoutWidth = -1;
+    std::optional<QString> m_waitingText;
+    std::function<QString()> m_source;
+    bool m_sourceStale = false;
+    bool m_renderRunning = false;
+    bool m_idleSliceQueued = false;
+    qint64 m_layoutCount = 0;
+    Position m_anchor;
+    Position m_cursor;
+};
+
+} // namespace benchloft

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace benchloft {
+
+// A short notice over a page: a white pill with a coloured icon and bold text. It takes neither
+// the keyboard focus nor the pointer from what lies under it (typing goes on while it shows),
+// except that a click on the pill itself closes it. It closes itself after durationMs.
+class NoticePill : public QWidget {
+    Q_OBJECT
+public:
+    // Shows the notice inside parent with its bottom-right corner margins away from parent's.
+    static NoticePill* show(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text,
+                            int durationMs, QMargins margins);
+
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    NoticePill(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text, QMargins margins);
+    void place();
+
+    char16_t m_glyph;
+    QColor m_glyphColor;
+    QString m_text;
+    QMargins m_margins;
+};
+
+} // namespace benchloft

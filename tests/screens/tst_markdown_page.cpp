@@ -1,0 +1,339 @@
+#include "components/bubble_dialog.h"
+#include "components/canvas_floating_bar.h"
+#include "components/markdown_preview.h"
+#include "components/modal_overlay.h"
+#include "components/notice_pill.h"
+#include "components/pill_button.h"
+#include "screens/main_screen.h"
+#include "screens/markdown/markdown_page.h"
+#include "screens/markdown/split_divider.h"
+#include "services/markdown/markdown_drafts.h"
+#include "services/markdown/markdown_service.h"
+
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <memory>
+
+using namespace benchloft;
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList barLabels(MarkdownPage& page)
+{
+    QStringList labels;
+    for (PillButton* button : page.floatingBar()->findChildren<PillButton*>())
+        labels << button->text();
+    return labels;
+}
+
+BubbleDialog* openDialog(QWidget* anchor)
+{
+    ModalOverlay* overlay = ModalOverlay::current(anchor);
+    return overlay ? qobject_cast<BubbleDialog*>(overlay->content()) : nullptr;
+}
+
+QString dialogHeading(QWidget* anchor)
+{
+    BubbleDialog* dialog = openDialog(anchor);
+    auto* heading = dialog ? dialog->findChild<QLabel*>("heading") : nullptr;
+    return heading ? heading->text() : QString();
+}
+
+void pressDialogButton(QWidget* anchor, const char* name)
+{
+    BubbleDialog* dialog = openDialog(anchor);
+    QVERIFY(dialog);
+    dialog->findChild<PillButton*>(name)->click();
+}
+
+void createDocument(MarkdownPage& page, const QString& name)
+{
+    page.newMarkdown();
+    BubbleDialog* dialog = openDialog(&page);
+    QVERIFY(dialog && dialog->field());
+    QCOMPARE(QApplication::focusWidget(), dialog->field());
+    dialog->field()->setText(name);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+}
+
+} // namespace
+
+class TestMarkdownPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        m_dir = QDir(m_home->documents()).filePath(MarkdownService::directoryName);
+        MarkdownDrafts::instance().clear();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_home.reset();
+        MarkdownDrafts::instance().clear();
+    }
+
+    // The page's behaviour over the documents directory, one scenario per row.
+    void scenarios_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("nominal: a new page is an empty split editor offering only New Markdown") << "new page";
+        QTest::newRow("nominal: an untitled document saves as Untitled.md, then overwrites it") << "untitled";
+        QTest::newRow("nominal: x.mdnotes.md opens as xnotes and moves to xnotes.md") << "title rule";
+        QTest::newRow("nominal: a new document's name is trimmed and written at once") << "create";
+        QTest::newRow("nominal: Ctrl+S saves") << "ctrl+s";
+        QTest::newRow("nominal: Meta+S (Control on macOS) saves") << "meta+s";
+        QTest::newRow("robustness: the divider stops at 20 % and 80 %") << "divider";
+        QTest::newRow("robustness: a missing file keeps the empty document") << "missing file";
+    }
+    void scenarios()
+    {
+        QFETCH(QString, scenario);
+        const QDir dir(m_dir);
+        std::optional<QString> path;
+        if (scenario == "title rule") {
+            path = dir.filePath("x.mdnotes.md");
+            writeFile(*path, "# Notes\n");
+        } else if (scenario == "missing file") {
+            path = dir.filePath("gone.md");
+        }
+        auto* page = new MarkdownPage(path, m_window.get());
+        page->resize(m_window->size());
+        showWindow();
+        QTRY_VERIFY(!page->isLoading());
+        QSignalSpy saved(page, &MarkdownPage::saved);
+
+        if (scenario == "new page" || scenario == "missing file") {
+            QCOMPARE(page->editor()->toPlainText(), QString());
+            QCOMPARE(page->title(), QString("Untitled"));
+            QCOMPARE(page->mode(), MarkdownMode::split);
+            QVERIFY(page->editor()->isVisible() && page->preview()->isVisible());
+            // A document with a path has something to save, even when its file is gone.
+            if (scenario == "missing file") {
+                QCOMPARE(barLabels(*page), QStringList({"Save", "Share", "New"}));
+                return;
+            }
+            QCOMPARE(barLabels(*page), QStringList{"New Markdown"});
+            QCOMPARE(QApplication::focusWidget(), page->editor());
+            // The bar follows the text.
+            QTest::keyClicks(page->editor(), "x");
+            QCOMPARE(barLabels(*page), QStringList({"Save", "Share", "New"}));
+        } else if (scenario == "untitled") {
+            page->editor()->setPlainText("first");
+            page->saveMarkdown();
+            QTRY_COMPARE(saved.count(), 1);
+            QCOMPARE(saved.last().at(0).toString(), dir.filePath("Untitled.md"));
+            QCOMPARE(page->findChild<NoticePill*>()->text(), QString("Saved"));
+            page->editor()->setPlainText("second");
+            page->saveMarkdown();
+            QTRY_COMPARE(saved.count(), 2);
+            QVERIFY(!openDialog(page)); // its own file: no question
+            QCOMPARE(contentOf(dir.filePath("Untitled.md")), QByteArray("second"));
+            QCOMPARE(dir.entryList(QDir::Files), QStringList{"Untitled.md"});
+        } else if (scenario == "title rule") {
+            QCOMPARE(page->title(), QString("xnotes"));
+            QCOMPARE(page->editor()->toPlainText(), QString("# Notes\n"));
+            page->saveMarkdown();
+            QTRY_COMPARE(saved.count(), 1);
+            QCOMPARE(dir.entryList(QDir::Files), QStringList{"xnotes.md"});
+            QCOMPARE(page->currentPath(), std::optional<QString>(dir.filePath("xnotes.md")));
+        } else if (scenario == "create") {
+            createDocument(*page, "  Report  ");
+            QTRY_COMPARE(saved.count(), 1);
+            QCOMPARE(page->title(), QString("Report"));
+            QCOMPARE(contentOf(dir.filePath("Report.md")), QByteArray());
+            QCOMPARE(barLabels(*page), QStringList({"Save", "Share", "New"}));
+        } else if (scenario == "ctrl+s" || scenario == "meta+s") {
+            QTest::keyClicks(page->editor(), "typed");
+            QTest::keyClick(page->editor(), Qt::Key_S, scenario == "ctrl+s" ? Qt::ControlModifier : Qt::MetaModifier);
+            QTRY_COMPARE(saved.count(), 1);
+            QCOMPARE(contentOf(dir.filePath("Untitled.md")), QByteArray("typed"));
+        } else if (scenario == "divider") {
+            const int available = page->width() - SplitDivider::thickness;
+            SplitDivider* divider = page->divider();
+            QCOMPARE(divider->x(), available / 2);
+            for (const auto& [towards, limit] : {std::pair{-2000, 0.2}, std::pair{2000, 0.8}}) {
+                const QPoint middle = divider->rect().center();
+                QTest::mousePress(divider, Qt::LeftButton, {}, middle);
+                QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(towards, 0)),
+                                 divider->mapToGlobal(QPointF(middle + QPoint(towards, 0))), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(divider, &move);
+                QTest::mouseRelease(page->divider(), Qt::LeftButton);
+                QCOMPARE(page->splitRatio(), limit);
+                QCOMPARE(page->editor()->width(), qRound(limit * available));
+            }
+        }
+    }
+
+    void burstOfEditsEndsWithTheLastText()
+    {
+        auto* page = new MarkdownPage(std::nullopt, m_window.get());
+        page->resize(m_window->size());
+        showWindow();
+        QSignalSpy rendered(page->preview(), &MarkdownPreview::rendered);
+        for (int i = 0; i < 60; ++i)
+            page->editor()->insertPlainText(QString("\n\nparagraph %1").arg(i));
+        QTRY_VERIFY(!page->preview()->isRendering() && !rendered.isEmpty());
+        const QString shown = page->preview()->toPlainText();
+        QVERIFY2(shown.endsWith("paragraph 59"), qPrintable(shown.right(40)));
+        QCOMPARE(page->preview()->blockCount(), 60);
+        // One more keystroke lays out only the block it touched.
+        const qint64 before = page->preview()->layoutCount();
+        QTextCursor cursor = page->editor()->textCursor();
+        cursor.setPosition(2); // the start of "paragraph 0"
+        cursor.insertText("x");
+        QTRY_VERIFY(!page->preview()->isRendering());
+        QTRY_COMPARE(page->preview()->blockDocument(0)->toPlainText(), QString("xparagraph 0"));
+        QCOMPARE(page->preview()->layoutCount() - before, 1);
+    }
+
+    void previewShowsTablesAndTaskBoxes()
+    {
+        MarkdownPreview preview;
+        preview.resize(600, 400);
+        preview.show();
+        QSignalSpy rendered(&preview, &MarkdownPreview::rendered);
+        preview.setMarkdown("| Name | Count |\n|---|---:|\n| apples | 3 |\n\n- [x] done\n- [ ] open\n");
+        QTRY_VERIFY(!preview.isRendering() && !rendered.isEmpty());
+        QCOMPARE(preview.blockCount(), 2);
+        QTextTable* table = qobject_cast<QTextTable*>(preview.blockDocument(0)->rootFrame()->childFrames().value(0));
+        QVERIFY(table);
+        QCOMPARE(table->rows(), 2);
+        QCOMPARE(table->columns(), 2);
+        const QString tasks = preview.blockDocument(1)->toPlainText();
+        QVERIFY2(tasks.startsWith("☑ done\n☐ open"), qPrintable(tasks));
+        preview.selectAll();
+        QVERIFY(preview.selectedText().contains("apples"));
+    }
+
+    // Unsaved text, its title and its saved path come back when the Markdown tab is shown again.
+    void draftSurvivesATabSwitch()
+    {
+        MainScreen screen;
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.selectTab(MainScreenState::Markdown);
+        QPointer<MarkdownPage> page = qobject_cast<MarkdownPage*>(screen.currentPage());
+        QVERIFY(page);
+        QTest::keyClicks(page->editor(), "saved part");
+        page->saveMarkdown();
+        QTest::keyClicks(page->editor(), " and unsaved part");
+        // The tab changes while the save may still run: its outcome reaches the kept draft.
+        screen.selectTab(MainScreenState::Home);
+        QTRY_VERIFY(page.isNull());
+        QTRY_VERIFY(MarkdownDrafts::instance().draft() && MarkdownDrafts::instance().draft()->currentPath);
+        screen.selectTab(MainScreenState::Markdown);
+        auto* back = qobject_cast<MarkdownPage*>(screen.currentPage());
+        QCOMPARE(back->editor()->toPlainText(), QString("saved part and unsaved part"));
+        QCOMPARE(back->title(), QString("Untitled"));
+        QCOMPARE(back->currentPath(), std::optional<QString>(QDir(m_dir).filePath("Untitled.md")));
+        QVERIFY(back->hasUnsavedChanges());
+    }
+
+    void createAsksBeforeDiscardingUnsavedText()
+    {
+        auto* page = new MarkdownPage(std::nullopt, m_window.get());
+        page->resize(m_window->size());
+        showWindow();
+        QTest::keyClicks(page->editor(), "precious");
+        createDocument(*page, "Other");
+        QCOMPARE(dialogHeading(page), QString("Discard changes?"));
+        pressDialogButton(page, "cancelButton");
+        QCOMPARE(page->editor()->toPlainText(), QString("precious"));
+        QCOMPARE(page->title(), QString("Untitled"));
+
+        QSignalSpy saved(page, &MarkdownPage::saved);
+        createDocument(*page, "Other");
+        pressDialogButton(page, "confirmButton");
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(page->editor()->toPlainText(), QString());
+        QCOMPARE(contentOf(QDir(m_dir).filePath("Other.md")), QByteArray());
+    }
+
+    void saveAsksBeforeReplacingAnotherDocument()
+    {
+        const QString other = QDir(m_dir).filePath("Report.md");
+        writeFile(other, "another document");
+        auto* page = new MarkdownPage(std::nullopt, m_window.get());
+        page->resize(m_window->size());
+        showWindow();
+        createDocument(*page, "Report");
+        QTRY_COMPARE(dialogHeading(page), QString("Replace document?"));
+        pressDialogButton(page, "cancelButton");
+        QCOMPARE(contentOf(other), QByteArray("another document"));
+        QCOMPARE(page->currentPath(), std::nullopt);
+
+        QSignalSpy saved(page, &MarkdownPage::saved);
+        QTest::keyClicks(page->editor(), "mine");
+        page->saveMarkdown();
+        QTRY_COMPARE(dialogHeading(page), QString("Replace document?"));
+        pressDialogButton(page, "confirmButton");
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(contentOf(other), QByteArray("mine"));
+    }
+
+    void failedSaveIsShownAndKeepsTheText()
+    {
+        // A file stands where the Markdown directory belongs, so no save can succeed.
+        writeFile(m_dir, "not a directory");
+        auto* page = new MarkdownPage(std::nullopt, m_window.get());
+        page->resize(m_window->size());
+        showWindow();
+        QTest::keyClicks(page->editor(), "keep me");
+        QSignalSpy failed(page, &MarkdownPage::saveFailed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving markdown: "));
+        page->saveMarkdown();
+        QTRY_COMPARE(failed.count(), 1);
+        NoticePill* notice = page->findChild<NoticePill*>();
+        QVERIFY(notice && notice->text().startsWith("Not saved: "));
+        QCOMPARE(page->editor()->toPlainText(), QString("keep me"));
+        QCOMPARE(page->currentPath(), std::nullopt);
+    }
+
+private:
+    void showWindow()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<QWidget> m_window;
+    QString m_dir;
+};
+
+QTEST_MAIN(TestMarkdownPage)
+#include "tst_markdown_page.moc"
