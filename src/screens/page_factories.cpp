@@ -1,5 +1,6 @@
 #include "page.h"
 
+#include "canvas/canvas_page.h"
 #include "placeholder_page.h"
 
 namespace benchloft {
@@ -8,7 +9,7 @@ PageFactories defaultPageFactories()
 {
     return {
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::home(inputs, parent); },
-        [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::canvas(inputs, parent); },
+        [](const PageInputs& inputs, QWidget* parent) -> Page* { return new CanvasPage(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::commands(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::markdown(inputs, parent); },
     };
