@@ -8,6 +8,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -23,6 +24,18 @@ const QColor headerLine{0xEE, 0xEE, 0xEE};
 const QColor switchTrack{0xF0, 0xF0, 0xF0};
 const QColor hintGrey{0xBD, 0xBD, 0xBD};
 const QColor cardBorder{0xE0, 0xDA, 0xD2};
+
+// The editor is borderless: no focus frame around the text.
+class NoteEditor : public QGraphicsTextItem {
+public:
+    using QGraphicsTextItem::QGraphicsTextItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        QStyleOptionGraphicsItem plain(*option);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QGraphicsTextItem::paint(painter, &plain, widget);
+    }
+};
 
 } // namespace
 
@@ -80,7 +93,7 @@ void NoteNodeItem::createEditor(bool focus)
     m_editorClip = new QGraphicsRectItem(this);
     m_editorClip->setPen(Qt::NoPen);
     m_editorClip->setFlag(ItemClipsChildrenToShape);
-    m_editor = new QGraphicsTextItem(m_editorClip);
+    m_editor = new NoteEditor(m_editorClip);
     m_editor->setFont(theme::font(14));
     m_editor->setDefaultTextColor(theme::textDark);
     m_editor->setTextInteractionFlags(Qt::TextEditorInteraction);

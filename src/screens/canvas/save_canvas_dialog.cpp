@@ -87,6 +87,7 @@ SaveCanvasDialog* SaveCanvasDialog::open(QWidget* anchor, const QString& current
                                          std::function<void(std::optional<Result>)> done)
 {
     auto* dialog = new SaveCanvasDialog(currentName);
+    dialog->adjustSize(); // the overlay places the content at its current size
     ModalOverlay* overlay = ModalOverlay::open(anchor, dialog, ModalOverlay::Placement::Center);
     dialog->m_name->setFocus();
     auto result = std::make_shared<std::optional<Result>>();
