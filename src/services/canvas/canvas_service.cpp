@@ -5,6 +5,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
+#include "services/common/run_in_pool.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -33,8 +34,21 @@ std::optional<QByteArray> packedBytes(const CanvasItemInput& item, bool repack)
     return bytes;
 }
 
-// Runs on the database worker inside a transaction.
-qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& request)
+using PackedBytes = QList<std::optional<QByteArray>>;
+
+// The bytes a repacking save stores, item by item (disk reads: not on the database worker when
+// it can be helped).
+PackedBytes readPackedBytes(const CanvasSaveRequest& request)
+{
+    PackedBytes packed;
+    packed.reserve(request.items.size());
+    for (const CanvasItemInput& item : request.items)
+        packed.append(packedBytes(item, request.repack));
+    return packed;
+}
+
+// Runs on the database worker inside a transaction. packed: the items' bytes when already read.
+qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& request, const PackedBytes* packed = nullptr)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     SavedCanvasesCompanion canvas;
@@ -62,7 +76,7 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     for (qsizetype i = 0; i < request.items.size(); ++i) {
         const CanvasItemInput& input = request.items[i];
         rows.append(CanvasItem{input.id ? *input.id : QUuid::createUuid().toString(QUuid::WithoutBraces), canvasId,
-                               input.itemType, input.sourcePath, packedBytes(input, request.repack), input.positionX,
+                               input.itemType, input.sourcePath, packed ? packed->at(i) : packedBytes(input, request.repack), input.positionX,
                                input.positionY, input.width, input.height, i});
     }
     CanvasItemDao::upsertItems(connection, rows);
@@ -94,8 +108,19 @@ CanvasService::~CanvasService() = default;
 
 QFuture<qint64> CanvasService::saveCanvas(const CanvasSaveRequest& request)
 {
-    if (!request.canvasId) // a first save inserts a new row: nothing to coalesce with
-        return m_database.runInTransaction([request](SqliteConnection& c) { return writeCanvas(c, request); });
+    if (!request.canvasId) { // a first save inserts a new row: nothing to coalesce with
+        if (!request.repack)
+            return m_database.runInTransaction([request](SqliteConnection& c) { return writeCanvas(c, request); });
+        // Read the pictures on the thread pool, then write in one short transaction. (A save of an
+        // existing canvas reads them in its job instead, so that it keeps its place in the order.)
+        AppDatabase* database = &m_database;
+        return runInPool([request] { return readPackedBytes(request); })
+            .then([database, request](const PackedBytes& packed) {
+                return database->runInTransaction(
+                    [request, packed](SqliteConnection& c) { return writeCanvas(c, request, &packed); });
+            })
+            .unwrap();
+    }
 
     std::shared_ptr<PendingSave>& slot = m_pending[*request.canvasId];
     if (!slot)
