@@ -17,7 +17,7 @@ constexpr Corner corners[] = {Corner::TopLeft, Corner::TopRight, Corner::BottomL
 
 } // namespace
 
-CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, NodeCallbacks callbacks)
+CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
     : m_model(std::move(model)), m_callbacks(std::move(callbacks))
 {
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -71,6 +71,18 @@ void CanvasNodeItem::paintHandles(QPainter* painter, const QColor& fill, const Q
         painter->drawEllipse(handleRect(corner).adjusted(1, 1, -1, -1));
 }
 
+void CanvasNodeItem::reportUpdate()
+{
+    if (m_callbacks->onUpdate)
+        m_callbacks->onUpdate(*m_model);
+}
+
+void CanvasNodeItem::reportDelete()
+{
+    if (m_callbacks->onDelete)
+        m_callbacks->onDelete(*m_model);
+}
+
 bool CanvasNodeItem::detailed(const QPainter* painter)
 {
     // Below this zoom a line of 14-unit text is under 5 pixels high: nobody reads it, and laying
@@ -106,7 +118,10 @@ void CanvasNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     }
     m_lastScreenPos = event->screenPos();
     event->accept();
-    runLoggingErrors("Error raising node: ", m_callbacks.onBringToFront);
+    runLoggingErrors("Error raising node: ", [this] {
+        if (m_callbacks->onBringToFront)
+            m_callbacks->onBringToFront(*m_model);
+    });
 }
 
 void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
@@ -118,7 +133,7 @@ void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     if (delta.isNull())
         return;
     runLoggingErrors("Error updating node: ", [&] {
-        const double scale = m_callbacks.getScale ? m_callbacks.getScale() : 1.0;
+        const double scale = m_callbacks->getScale ? m_callbacks->getScale() : 1.0;
         const double dx = delta.x() / scale;
         const double dy = delta.y() / scale;
         if (m_drag == Drag::Move) {
@@ -127,8 +142,7 @@ void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
             return;
         }
         syncFromModel();
-        if (m_callbacks.onUpdate)
-            m_callbacks.onUpdate(*m_model);
+        reportUpdate();
     });
 }
 

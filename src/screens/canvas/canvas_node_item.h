@@ -11,11 +11,12 @@
 namespace benchloft {
 
 // What the page hands every node view: report a change of the model (the page redraws and saves),
-// raise the node, remove it (absent for images), and ask the current zoom.
+// raise the node, remove it (absent for images), and ask the current zoom. Each takes the node it
+// is about, so one set serves every view of a page.
 struct NodeCallbacks {
     std::function<void(CanvasNodeModel&)> onUpdate;
-    std::function<void()> onBringToFront;
-    std::function<void()> onDelete;
+    std::function<void(CanvasNodeModel&)> onBringToFront;
+    std::function<void(CanvasNodeModel&)> onDelete;
     std::function<double()> getScale;
 };
 
@@ -25,7 +26,7 @@ struct NodeCallbacks {
 // zoom); both raise the node first. Subclasses paint the card and say how a resize step works.
 class CanvasNodeItem : public QGraphicsItem {
 public:
-    CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, NodeCallbacks callbacks);
+    CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
 
     CanvasNodeModel& model() const { return *m_model; }
     const std::shared_ptr<CanvasNodeModel>& sharedModel() const { return m_model; }
@@ -45,6 +46,10 @@ protected:
     // One resize step from corner by (dx, dy) canvas units; true when the model changed.
     virtual bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) = 0;
 
+    // The callbacks, for this node; an absent one does nothing.
+    void reportUpdate();
+    void reportDelete();
+
     void paintHandles(QPainter* painter, const QColor& fill, const QColor& ring) const;
     // Scale at which details are worth drawing (text, icons); below it cards are drawn plainly.
     static bool detailed(const QPainter* painter);
@@ -55,7 +60,7 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
 
     std::shared_ptr<CanvasNodeModel> m_model;
-    NodeCallbacks m_callbacks;
+    std::shared_ptr<const NodeCallbacks> m_callbacks;
 
 private:
     enum class Drag { None, Move, Resize };

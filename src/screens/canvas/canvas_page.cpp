@@ -219,20 +219,25 @@ void CanvasPage::refresh()
 CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& node)
 {
     const CanvasNodeModel* key = node.get();
-    NodeCallbacks callbacks;
-    callbacks.onUpdate = [this](CanvasNodeModel& model) { nodeChanged(model); };
-    callbacks.onBringToFront = [this, key] { bringToFront(key); };
-    callbacks.onDelete = [this, key] { deleteNode(key); };
-    callbacks.getScale = [this] { return currentScale(); };
+    if (!m_callbacks) {
+        NodeCallbacks callbacks;
+        callbacks.onUpdate = [this](CanvasNodeModel& model) { nodeChanged(model); };
+        callbacks.onBringToFront = [this](CanvasNodeModel& model) { bringToFront(&model); };
+        callbacks.onDelete = [this](CanvasNodeModel& model) { deleteNode(&model); };
+        callbacks.getScale = [this] { return currentScale(); };
+        m_callbacks = std::make_shared<const NodeCallbacks>(callbacks);
+        callbacks.onDelete = nullptr; // images are deleted through the node menu only
+        m_imageCallbacks = std::make_shared<const NodeCallbacks>(std::move(callbacks));
+    }
 
     CanvasNodeItem* item = nullptr;
     switch (node->kind()) {
     case CanvasNodeModel::Kind::Note:
-        item = new NoteNodeItem(std::static_pointer_cast<CanvasNoteModel>(node), std::move(callbacks));
+        item = new NoteNodeItem(std::static_pointer_cast<CanvasNoteModel>(node), m_callbacks);
         break;
     case CanvasNodeModel::Kind::Command: {
         auto command = std::static_pointer_cast<CanvasCommandModel>(node);
-        item = new CommandNodeItem(command, std::move(callbacks));
+        item = new CommandNodeItem(command, m_callbacks);
         if (command->group) {
             // A change of the group (a task started, renamed…) is a change of the node.
             m_groupLinks.insert(key, connect(command->group.get(), &CommandGroup::changed, this, [this, key] {
@@ -243,9 +248,7 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
         break;
     }
     case CanvasNodeModel::Kind::Image:
-        callbacks.onDelete = nullptr; // deleted through the node menu only
-        item = new ImageNodeItem(std::static_pointer_cast<CanvasImageModel>(node), std::move(callbacks),
-                                 m_imageCache);
+        item = new ImageNodeItem(std::static_pointer_cast<CanvasImageModel>(node), m_imageCallbacks, m_imageCache);
         break;
     }
     if (!item)
@@ -258,6 +261,7 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
 
 void CanvasPage::removeItem(const CanvasNodeModel* node)
 {
+    m_encoded.remove(node);
     if (auto link = m_groupLinks.take(node))
         disconnect(link);
     CanvasNodeItem* item = m_items.take(node);
@@ -273,6 +277,7 @@ void CanvasPage::removeItem(const CanvasNodeModel* node)
 
 void CanvasPage::rebuildItems()
 {
+    m_encoded.clear(); // the nodes may have been changed by whoever replaced the list
     QSet<const CanvasNodeModel*> present;
     present.reserve(m_state.nodes.size());
     for (const auto& node : std::as_const(m_state.nodes))
@@ -312,6 +317,7 @@ void CanvasPage::appendNode(std::shared_ptr<CanvasNodeModel> node)
 
 void CanvasPage::nodeChanged(CanvasNodeModel& node)
 {
+    m_encoded.remove(&node);
     if (CanvasNodeItem* item = m_items.value(&node))
         item->syncFromModel();
     autoSaveCanvas();
@@ -466,8 +472,12 @@ void CanvasPage::writeSave(const QString& name, bool repack, bool notify)
     request.viewportY = view.y;
     request.viewportScale = view.scale;
     request.items.reserve(m_state.nodes.size());
-    for (const auto& node : std::as_const(m_state.nodes))
-        request.items.append(canvas_codec::encodeNode(*node));
+    for (const auto& node : std::as_const(m_state.nodes)) {
+        auto cached = m_encoded.find(node.get());
+        if (cached == m_encoded.end())
+            cached = m_encoded.insert(node.get(), canvas_codec::encodeNode(*node));
+        request.items.append(*cached);
+    }
 
     const quint64 generation = m_generation;
     emit saveRequested();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas_page_state.h"
+#include "services/canvas/canvas_item_input.h"
 #include "screens/page.h"
 
 #include <QFuture>
@@ -22,6 +23,7 @@ class CanvasFloatingBar;
 class CanvasNodeItem;
 class CanvasService;
 class CanvasView;
+struct NodeCallbacks;
 class ImageCache;
 class PillButton;
 struct Viewport;
@@ -117,7 +119,12 @@ private:
     CanvasFloatingBar* m_bar = nullptr;
     std::optional<bool> m_barHasContent;
     QHash<const CanvasNodeModel*, CanvasNodeItem*> m_items;
+    std::shared_ptr<const NodeCallbacks> m_callbacks;      // shared by every note and command view
+    std::shared_ptr<const NodeCallbacks> m_imageCallbacks; // the same without onDelete
     QHash<const CanvasNodeModel*, QMetaObject::Connection> m_groupLinks;
+    // Each node's stored form as of its last change: a save re-encodes only what changed (a drag
+    // step saves the whole canvas, and encoding every command group each time is what costs).
+    QHash<const CanvasNodeModel*, CanvasItemInput> m_encoded;
     std::vector<std::unique_ptr<CanvasNodeItem>> m_retired; // deleted views, freed after their event
     qreal m_nextZ = 0;
     quint64 m_generation = 0; // changes when the page starts on another canvas

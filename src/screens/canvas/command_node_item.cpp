@@ -16,7 +16,7 @@ const QColor rowFill{0xF6, 0xF8, 0xFA};
 
 } // namespace
 
-CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, NodeCallbacks callbacks)
+CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
     : CanvasNodeItem(std::move(model), std::move(callbacks))
 {
 }
@@ -31,7 +31,7 @@ bool CommandNodeItem::pressControl(QPointF local)
 {
     if (!deleteButtonRect().contains(local))
         return false;
-    runLoggingErrors("Error deleting command group: ", m_callbacks.onDelete);
+    runLoggingErrors("Error deleting command group: ", [this] { reportDelete(); });
     return true;
 }
 

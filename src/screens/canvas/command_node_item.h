@@ -11,7 +11,7 @@ public:
     enum { Type = UserType + 3 };
     static constexpr double headerHeight = 44;
 
-    CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, NodeCallbacks callbacks);
+    CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
     int type() const override { return Type; }
 
     CanvasCommandModel& command() const { return static_cast<CanvasCommandModel&>(*m_model); }

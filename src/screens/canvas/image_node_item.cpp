@@ -15,7 +15,8 @@ const QColor loadingGrey{0xE8, 0xE4, 0xDE};
 
 } // namespace
 
-ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, NodeCallbacks callbacks, ImageCache* cache)
+ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
+                             ImageCache* cache)
     : CanvasNodeItem(std::move(model), std::move(callbacks)), m_cache(cache)
 {
 }

@@ -39,7 +39,7 @@ public:
 
 } // namespace
 
-NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, NodeCallbacks callbacks)
+NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
     : CanvasNodeItem(std::move(model), std::move(callbacks))
 {
     if (note().isEditing)
@@ -113,8 +113,7 @@ void NoteNodeItem::createEditor(bool focus)
         keepCursorVisible();
         update();
         runLoggingErrors("Error updating note: ", [&] {
-            if (m_callbacks.onUpdate)
-                m_callbacks.onUpdate(*m_model);
+            reportUpdate();
         });
     });
     layoutEditor();
@@ -168,8 +167,7 @@ void NoteNodeItem::showEditor()
     if (!m_editor)
         createEditor(true);
     update();
-    if (m_callbacks.onUpdate)
-        m_callbacks.onUpdate(*m_model);
+    reportUpdate();
 }
 
 void NoteNodeItem::showPreview()
@@ -180,8 +178,7 @@ void NoteNodeItem::showPreview()
     m_scroll = 0;
     destroyEditor();
     update();
-    if (m_callbacks.onUpdate)
-        m_callbacks.onUpdate(*m_model);
+    reportUpdate();
 }
 
 bool NoteNodeItem::scrollBody(double dy)
@@ -200,7 +197,7 @@ bool NoteNodeItem::scrollBody(double dy)
 bool NoteNodeItem::pressControl(QPointF local)
 {
     if (deleteButtonRect().contains(local)) {
-        runLoggingErrors("Error deleting note: ", m_callbacks.onDelete);
+        runLoggingErrors("Error deleting note: ", [this] { reportDelete(); });
         return true;
     }
     if (editOptionRect().contains(local)) {

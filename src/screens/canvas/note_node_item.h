@@ -19,7 +19,7 @@ public:
     static constexpr double headerHeight = 44;
     static constexpr double bodyPadding = 16;
 
-    NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, NodeCallbacks callbacks);
+    NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
     ~NoteNodeItem() override;
     int type() const override { return Type; }
 
