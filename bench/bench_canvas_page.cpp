@@ -229,18 +229,29 @@ void BM_SceneBuild(benchmark::State& state)
     report(state, pageMs, limitMs, rounds);
 }
 
+// A page with count nodes and its limit, both showing every node, and a frame to render into.
+struct AllInView {
+    PageFixture fixture;
+    CanvasPage& page;
+    Limit limit;
+    QImage target{window, QImage::Format_ARGB32_Premultiplied};
+
+    explicit AllInView(int count) : page(fixture.open())
+    {
+        page.setNodes(mixedNodes(count, fixture.picture));
+        page.setViewport(everythingInView());
+        fixture.waitForPictures();
+        limit.build(count);
+        showLimit(limit);
+    }
+};
+
 void BM_FrameAllInView(benchmark::State& state)
 {
-    const int count = int(state.range(0));
-    PageFixture fixture;
-    CanvasPage& page = fixture.open();
-    page.setNodes(mixedNodes(count, fixture.picture));
-    page.setViewport(everythingInView());
-    fixture.waitForPictures();
-    Limit limit;
-    limit.build(count);
-    showLimit(limit);
-    QImage target(window, QImage::Format_ARGB32_Premultiplied);
+    AllInView scene(int(state.range(0)));
+    CanvasPage& page = scene.page;
+    Limit& limit = scene.limit;
+    QImage& target = scene.target;
     renderMs(page.view(), target); // first frames lay out and cache
     renderMs(&limit.view, target);
     double pageMs = 0, limitMs = 0;
@@ -257,16 +268,11 @@ void BM_FrameAllInView(benchmark::State& state)
 
 void BM_DragStep(benchmark::State& state)
 {
-    const int count = int(state.range(0));
-    PageFixture fixture;
-    CanvasPage& page = fixture.open();
-    page.setNodes(mixedNodes(count, fixture.picture));
-    page.setViewport(everythingInView());
-    fixture.waitForPictures();
-    Limit limit;
-    limit.build(count);
-    showLimit(limit);
-    QImage target(window, QImage::Format_ARGB32_Premultiplied);
+    AllInView scene(int(state.range(0)));
+    PageFixture& fixture = scene.fixture;
+    CanvasPage& page = scene.page;
+    Limit& limit = scene.limit;
+    QImage& target = scene.target;
 
     // Press on the first node's card, then move the pointer a pixel at a time.
     QWidget* viewport = page.view()->viewport();

@@ -71,6 +71,30 @@ void CanvasNodeItem::paintHandles(QPainter* painter, const QColor& fill, const Q
         painter->drawEllipse(handleRect(corner).adjusted(1, 1, -1, -1));
 }
 
+bool CanvasNodeItem::applyFrame(const std::optional<canvas_geometry::Frame>& frame)
+{
+    if (!frame)
+        return false;
+    m_model->position = frame->position;
+    m_model->size = frame->size;
+    return true;
+}
+
+bool CanvasNodeItem::paintCard(QPainter* painter, double headerHeight, const QColor& accent) const
+{
+    const QRectF card = cardRect();
+    if (!detailed(painter)) {
+        painter->fillRect(card, Qt::white);
+        painter->fillRect(QRectF(card.left(), card.top(), card.width(), headerHeight), accent.lighter(170));
+        return false;
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(0xE0, 0xDA, 0xD2), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(card, 12, 12);
+    return true;
+}
+
 void CanvasNodeItem::reportUpdate()
 {
     if (m_callbacks->onUpdate)

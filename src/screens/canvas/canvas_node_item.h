@@ -50,6 +50,11 @@ protected:
     void reportUpdate();
     void reportDelete();
 
+    // Takes a resize step's result into the model; false (nothing changed) for a dropped step.
+    bool applyFrame(const std::optional<canvas_geometry::Frame>& frame);
+    // The white card with a header of headerHeight: plainly (header tinted with accent) when far
+    // out, where it returns false and the caller draws nothing more; else rounded and outlined.
+    bool paintCard(QPainter* painter, double headerHeight, const QColor& accent) const;
     void paintHandles(QPainter* painter, const QColor& fill, const QColor& ring) const;
     // Scale at which details are worth drawing (text, icons); below it cards are drawn plainly.
     static bool detailed(const QPainter* painter);

@@ -323,14 +323,22 @@ void CanvasPage::nodeChanged(CanvasNodeModel& node)
     autoSaveCanvas();
 }
 
-void CanvasPage::bringToFront(const CanvasNodeModel* node)
+std::shared_ptr<CanvasNodeModel> CanvasPage::takeNode(const CanvasNodeModel* node)
 {
     const auto found = std::find_if(m_state.nodes.begin(), m_state.nodes.end(),
                                     [node](const auto& candidate) { return candidate.get() == node; });
     if (found == m_state.nodes.end())
-        return;
-    std::shared_ptr<CanvasNodeModel> moved = *found;
+        return nullptr;
+    std::shared_ptr<CanvasNodeModel> taken = *found;
     m_state.nodes.erase(found);
+    return taken;
+}
+
+void CanvasPage::bringToFront(const CanvasNodeModel* node)
+{
+    std::shared_ptr<CanvasNodeModel> moved = takeNode(node);
+    if (!moved)
+        return;
     m_state.nodes.append(moved);
     if (CanvasNodeItem* item = m_items.value(node))
         item->setZValue(m_nextZ++); // above every other item, as it is last in the list
@@ -339,11 +347,8 @@ void CanvasPage::bringToFront(const CanvasNodeModel* node)
 
 void CanvasPage::deleteNode(const CanvasNodeModel* node)
 {
-    const auto found = std::find_if(m_state.nodes.begin(), m_state.nodes.end(),
-                                    [node](const auto& candidate) { return candidate.get() == node; });
-    if (found == m_state.nodes.end())
+    if (!takeNode(node))
         return;
-    m_state.nodes.erase(found);
     removeItem(node);
     refresh();
     autoSaveCanvas();

@@ -98,6 +98,8 @@ private:
     CanvasNodeItem* createItem(const std::shared_ptr<CanvasNodeModel>& node);
     void removeItem(const CanvasNodeModel* node);
     void rebuildItems();
+    // Removes node from the list and returns it (nullptr when it is not there).
+    std::shared_ptr<CanvasNodeModel> takeNode(const CanvasNodeModel* node);
     void bringToFront(const CanvasNodeModel* node);
     void deleteNode(const CanvasNodeModel* node);
     void nodeChanged(CanvasNodeModel& node);

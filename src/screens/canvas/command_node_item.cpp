@@ -11,7 +11,6 @@ namespace benchloft {
 
 namespace {
 
-const QColor cardBorder{0xE0, 0xDA, 0xD2};
 const QColor rowFill{0xF6, 0xF8, 0xFA};
 
 } // namespace
@@ -37,26 +36,14 @@ bool CommandNodeItem::pressControl(QPointF local)
 
 bool CommandNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double dy)
 {
-    const auto next = canvas_geometry::resizeNote({m_model->position, m_model->size}, corner, dx, dy);
-    if (!next)
-        return false;
-    m_model->position = next->position;
-    m_model->size = next->size;
-    return true;
+    return applyFrame(canvas_geometry::resizeNote({m_model->position, m_model->size}, corner, dx, dy));
 }
 
 void CommandNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const QRectF card = cardRect();
-    if (!detailed(painter)) {
-        painter->fillRect(card, theme::white);
-        painter->fillRect(QRectF(card.left(), card.top(), card.width(), headerHeight), theme::command.lighter(170));
+    if (!paintCard(painter, headerHeight, theme::command))
         return;
-    }
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(cardBorder, 1));
-    painter->setBrush(theme::white);
-    painter->drawRoundedRect(card, 12, 12);
+    const QRectF card = cardRect();
 
     theme::paintIcon(*painter, QRectF(card.left() + 12, card.top() + 10, 24, 24), theme::glyph::command, 20,
                      theme::command);

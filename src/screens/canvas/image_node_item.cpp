@@ -28,12 +28,7 @@ bool ImageNodeItem::showsPicture() const
 
 bool ImageNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double)
 {
-    const auto next = canvas_geometry::resizeImage({m_model->position, m_model->size}, corner, dx);
-    if (!next)
-        return false;
-    m_model->position = next->position;
-    m_model->size = next->size;
-    return true;
+    return applyFrame(canvas_geometry::resizeImage({m_model->position, m_model->size}, corner, dx));
 }
 
 void ImageNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -23,7 +23,6 @@ namespace {
 const QColor headerLine{0xEE, 0xEE, 0xEE};
 const QColor switchTrack{0xF0, 0xF0, 0xF0};
 const QColor hintGrey{0xBD, 0xBD, 0xBD};
-const QColor cardBorder{0xE0, 0xDA, 0xD2};
 
 // The editor is borderless: no focus frame around the text.
 class NoteEditor : public QGraphicsTextItem {
@@ -213,11 +212,8 @@ bool NoteNodeItem::pressControl(QPointF local)
 
 bool NoteNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double dy)
 {
-    const auto next = canvas_geometry::resizeNote({m_model->position, m_model->size}, corner, dx, dy);
-    if (!next)
+    if (!applyFrame(canvas_geometry::resizeNote({m_model->position, m_model->size}, corner, dx, dy)))
         return false;
-    m_model->position = next->position;
-    m_model->size = next->size;
     if (m_editor) {
         // The item's geometry follows in syncFromModel; the editor needs the new body first.
         CanvasNodeItem::syncFromModel();
@@ -228,16 +224,8 @@ bool NoteNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double 
 
 void NoteNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const QRectF card = cardRect();
-    if (!detailed(painter)) {
-        painter->fillRect(card, theme::white);
-        painter->fillRect(QRectF(card.left(), card.top(), card.width(), headerHeight), theme::note.lighter(170));
+    if (!paintCard(painter, headerHeight, theme::note))
         return;
-    }
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(cardBorder, 1));
-    painter->setBrush(theme::white);
-    painter->drawRoundedRect(card, 12, 12);
     paintHeader(painter);
     if (m_editor) {
         if (m_editor->document()->isEmpty()) {
