@@ -493,7 +493,8 @@ private slots:
         writeFile(documents.filePath("notes.txt"), "not a picture");
         writeFile(documents.filePath("broken.png"), "\x89PNG but not really");
         writeFile(documents.filePath("Photo.PNG"), pngBytes(QSize(300, 200), Qt::red));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading image dimensions: cannot decode .*broken.png$"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Error loading image dimensions: cannot decode .*broken.png$"));
         await(page->processDroppedFiles({documents.filePath("wide.png"), documents.filePath("notes.txt"),
                                          documents.filePath("broken.png"), documents.filePath("Photo.PNG")},
                                         QPointF(1000, 1000)));
@@ -540,8 +541,8 @@ private slots:
         QCOMPARE(page->state().nodes.size(), 1);
         auto& image = static_cast<CanvasImageModel&>(*page->state().nodes[0]);
         const QString restored = *image.imagePath;
-        QVERIFY2(restored.startsWith(copied_images::directory() + "/") && restored.endsWith("_" +
-                     QString::number(quint64(qHash(QStringLiteral("logo.png")))) + ".png"),
+        QVERIFY2(restored.startsWith(copied_images::directory() + "/") &&
+                     restored.endsWith("_" + QString::number(quint64(qHash(QStringLiteral("logo.png")))) + ".png"),
                  qPrintable(restored));
         QVERIFY(QFileInfo(restored).isFile());
         QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(&image))->showsPicture());

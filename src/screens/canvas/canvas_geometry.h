@@ -16,7 +16,7 @@ namespace benchloft::canvas_geometry {
 inline constexpr double sceneSize = 10000.0;
 inline constexpr double minZoom = 0.1;
 inline constexpr double maxZoom = 10.0;
-inline constexpr double handleSize = 16.0;   // corner handles; also the box's extra width and height
+inline constexpr double handleSize = 16.0; // corner handles; also the box's extra width and height
 inline constexpr double cardInset = handleSize / 2;
 
 // Zoom 1 with canvas point (4500, 4500) at the page's top-left corner.

@@ -182,7 +182,7 @@ void CanvasNodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
     for (Corner corner : corners) {
         if (handleRect(corner).contains(event->pos()))
             shape = (corner == Corner::TopLeft || corner == Corner::BottomRight) ? Qt::SizeFDiagCursor
-                                                                                  : Qt::SizeBDiagCursor;
+                                                                                 : Qt::SizeBDiagCursor;
     }
     setCursor(shape);
 }

@@ -241,9 +241,9 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
         if (command->group) {
             // A change of the group (a task started, renamed…) is a change of the node.
             m_groupLinks.insert(key, connect(command->group.get(), &CommandGroup::changed, this, [this, key] {
-                if (CanvasNodeItem* view = m_items.value(key))
-                    nodeChanged(view->model());
-            }));
+                                    if (CanvasNodeItem* view = m_items.value(key))
+                                        nodeChanged(view->model());
+                                }));
         }
         break;
     }
@@ -272,7 +272,8 @@ void CanvasPage::removeItem(const CanvasNodeModel* node)
     const bool first = m_retired.empty();
     m_retired.emplace_back(item);
     if (first)
-        QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
 }
 
 void CanvasPage::rebuildItems()
@@ -365,8 +366,8 @@ void CanvasPage::addCommandNode(std::optional<QPointF> position)
 {
     const QPointF at = position.value_or(canvas_geometry::newNodePosition(viewport(), QSizeF(size())));
     auto group = std::make_shared<CommandGroup>(newUuid(), tr("New Command Group"));
-    group->addTask(std::make_shared<CommandTask>(newUuid(), tr("Task 1"),
-                                                 QStringLiteral("echo \"Hello benchLoft\""), QStringLiteral("/")));
+    group->addTask(std::make_shared<CommandTask>(newUuid(), tr("Task 1"), QStringLiteral("echo \"Hello benchLoft\""),
+                                                 QStringLiteral("/")));
     appendNode(std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), std::move(group)));
 }
 
@@ -374,13 +375,24 @@ void CanvasPage::addCommandNode(std::optional<QPointF> position)
 
 QFuture<void> CanvasPage::showCanvasContextMenu(const QPoint& globalPos)
 {
-    const QPointF click =
-        canvas_geometry::toCanvas(viewport(), QPointF(m_view->viewport()->mapFromGlobal(globalPos)));
+    const QPointF click = canvas_geometry::toCanvas(viewport(), QPointF(m_view->viewport()->mapFromGlobal(globalPos)));
     QPointer<CanvasPage> self(this);
     const QList<ContextMenuItem> items{
-        {tr("Add Command"), theme::glyph::command, [self, click] { if (self) self->addCommandNode(click); }},
-        {tr("Add Markdown"), theme::glyph::note, [self, click] { if (self) self->addMarkdownNode(click); }},
-        {tr("New Canvas"), theme::glyph::add, [self] { if (self) self->newCanvas(); }},
+        {tr("Add Command"), theme::glyph::command,
+         [self, click] {
+             if (self)
+                 self->addCommandNode(click);
+         }},
+        {tr("Add Markdown"), theme::glyph::note,
+         [self, click] {
+             if (self)
+                 self->addMarkdownNode(click);
+         }},
+        {tr("New Canvas"), theme::glyph::add,
+         [self] {
+             if (self)
+                 self->newCanvas();
+         }},
     };
     return showContextActionMenu(this, items, globalPos);
 }
@@ -390,8 +402,17 @@ QFuture<void> CanvasPage::showNodeContextMenu(const QPoint& globalPos, const std
     QPointer<CanvasPage> self(this);
     const CanvasNodeModel* key = node.get();
     const QList<ContextMenuItem> items{
-        {tr("Bring to Front"), theme::glyph::bringToFront, [self, key] { if (self) self->bringToFront(key); }},
-        {tr("Delete"), theme::glyph::deleteItem, [self, key] { if (self) self->deleteNode(key); }, true},
+        {tr("Bring to Front"), theme::glyph::bringToFront,
+         [self, key] {
+             if (self)
+                 self->bringToFront(key);
+         }},
+        {tr("Delete"), theme::glyph::deleteItem,
+         [self, key] {
+             if (self)
+                 self->deleteNode(key);
+         },
+         true},
     };
     return showContextActionMenu(this, items, globalPos);
 }
@@ -529,8 +550,8 @@ void CanvasPage::loadCanvas(qint64 canvasId)
                       if (!loaded)
                           return;
                       m_state.currentCanvasName = loaded->canvas.name;
-                      setViewport(Viewport{loaded->canvas.viewportX, loaded->canvas.viewportY,
-                                           loaded->canvas.viewportScale});
+                      setViewport(
+                          Viewport{loaded->canvas.viewportX, loaded->canvas.viewportY, loaded->canvas.viewportScale});
                       m_state.nodes.clear();
                       for (const CanvasItem& item : loaded->items) {
                           if (std::shared_ptr<CanvasNodeModel> node = canvas_codec::decodeItem(item))

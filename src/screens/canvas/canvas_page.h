@@ -1,8 +1,8 @@
 #pragma once
 
 #include "canvas_page_state.h"
-#include "services/canvas/canvas_item_input.h"
 #include "screens/page.h"
+#include "services/canvas/canvas_item_input.h"
 
 #include <QFuture>
 #include <QHash>

@@ -109,8 +109,8 @@ void CanvasView::wheelEvent(QWheelEvent* event)
     event->accept();
     const bool trackpad = !event->pixelDelta().isNull() || event->phase() != Qt::NoScrollPhase;
     if (trackpad) {
-        const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0
-                                                           : QPointF(event->pixelDelta());
+        const QPointF delta =
+            event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0 : QPointF(event->pixelDelta());
         userChanged(Viewport{m_viewport.x + delta.x(), m_viewport.y + delta.y(), m_viewport.scale});
         return;
     }

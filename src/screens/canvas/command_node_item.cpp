@@ -15,7 +15,8 @@ const QColor rowFill{0xF6, 0xF8, 0xFA};
 
 } // namespace
 
-CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
+CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model,
+                                 std::shared_ptr<const NodeCallbacks> callbacks)
     : CanvasNodeItem(std::move(model), std::move(callbacks))
 {
 }
@@ -52,9 +53,9 @@ void CommandNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     painter->setFont(title);
     painter->setPen(theme::textDark);
     const QRectF titleRect(card.left() + 44, card.top() + 8, card.width() - 92, 28);
-    painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetricsF(title).elidedText(group ? group->groupName() : QString(), Qt::ElideRight,
-                                                      titleRect.width()));
+    painter->drawText(
+        titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetricsF(title).elidedText(group ? group->groupName() : QString(), Qt::ElideRight, titleRect.width()));
     theme::paintIcon(*painter, deleteButtonRect(), theme::glyph::deleteItem, 20, theme::textMuted);
     painter->setPen(QPen(QColor(0xEE, 0xEE, 0xEE), 1));
     painter->drawLine(QPointF(card.left(), card.top() + headerHeight - 0.5),

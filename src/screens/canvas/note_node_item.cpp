@@ -111,9 +111,7 @@ void NoteNodeItem::createEditor(bool focus)
         note().content = text;
         keepCursorVisible();
         update();
-        runLoggingErrors("Error updating note: ", [&] {
-            reportUpdate();
-        });
+        runLoggingErrors("Error updating note: ", [&] { reportUpdate(); });
     });
     layoutEditor();
     if (focus)

@@ -76,7 +76,8 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     for (qsizetype i = 0; i < request.items.size(); ++i) {
         const CanvasItemInput& input = request.items[i];
         rows.append(CanvasItem{input.id ? *input.id : QUuid::createUuid().toString(QUuid::WithoutBraces), canvasId,
-                               input.itemType, input.sourcePath, packed ? packed->at(i) : packedBytes(input, request.repack), input.positionX,
+                               input.itemType, input.sourcePath,
+                               packed ? packed->at(i) : packedBytes(input, request.repack), input.positionX,
                                input.positionY, input.width, input.height, i});
     }
     CanvasItemDao::upsertItems(connection, rows);
@@ -191,13 +192,13 @@ QFuture<std::optional<LoadedCanvas>> CanvasService::loadCanvas(qint64 canvasId)
             if (!moved.isEmpty()) {
                 database->run([moved](SqliteConnection& connection) {
                     runLoggingErrors("Error storing restored image path: ", [&] {
-                    SqliteStatement update = connection.prepare(
-                        "UPDATE canvas_items SET source_path = ?1 WHERE id = ?2 AND source_path IS ?3");
-                    for (const auto& [id, paths] : moved) {
-                        update.bindText(1, paths.first).bindText(2, id).bindText(3, paths.second);
-                        update.execute();
-                        update.reset();
-                    }
+                        SqliteStatement update = connection.prepare(
+                            "UPDATE canvas_items SET source_path = ?1 WHERE id = ?2 AND source_path IS ?3");
+                        for (const auto& [id, paths] : moved) {
+                            update.bindText(1, paths.first).bindText(2, id).bindText(3, paths.second);
+                            update.execute();
+                            update.reset();
+                        }
                     });
                 });
             }
