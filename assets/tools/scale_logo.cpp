@@ -1,11 +1,14 @@
-// Build step: writes the logo pre-scaled to each size the interface shows it at, so the program
-// decodes a few small PNGs instead of scaling the full picture while it starts.
-//   scale_logo <source.png> <output directory> <size>...   writes <output directory>/logo-<size>.png
+// Build step: writes the logo pre-scaled to each size the interface shows it at, as raw
+// premultiplied ARGB32 pixels, so the program wraps resource memory in an image instead of
+// decoding or scaling anything while it starts.
+//   scale_logo <source.png> <output directory> <size>...   writes <output directory>/logo-<size>.argb
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
@@ -21,8 +24,24 @@ int main(int argc, char* argv[])
     const QDir output(QString::fromLocal8Bit(argv[2]));
     for (int i = 3; i < argc; ++i) {
         const int size = QString::fromLatin1(argv[i]).toInt();
-        const QString path = output.filePath(QStringLiteral("logo-%1.png").arg(size));
-        if (size <= 0 || !source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(path)) {
+        const QString path = output.filePath(QStringLiteral("logo-%1.argb").arg(size));
+        if (size <= 0) {
+            std::fprintf(stderr, "scale_logo: bad size %s\n", argv[i]);
+            return 2;
+        }
+        // A square canvas, the picture centred, rows without padding: size × size × 4 bytes.
+        QImage scaled(size, size, QImage::Format_ARGB32_Premultiplied);
+        scaled.fill(Qt::transparent);
+        const QImage fitted = source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < fitted.height(); ++y) {
+            const int top = (size - fitted.height()) / 2 + y;
+            const int left = (size - fitted.width()) / 2;
+            std::memcpy(scaled.scanLine(top) + 4 * left, fitted.constScanLine(y), 4 * fitted.width());
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(scaled.constBits()), scaled.sizeInBytes()) != scaled.sizeInBytes()) {
             std::fprintf(stderr, "scale_logo: cannot write %s\n", qPrintable(path));
             return 1;
         }

@@ -17,7 +17,7 @@ namespace benchloft {
 
 PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char16_t glyph,
                            std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_glyph(glyph)
+    : QWidget(parent), m_glyph(glyph), m_emptyText(emptyText)
 {
     setObjectName(QStringLiteral("popoverPanel"));
     setFixedSize(420, 550);
@@ -39,7 +39,9 @@ PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char1
 
     m_emptyPage = new QLabel(emptyText, body);
     m_emptyPage->setObjectName(QStringLiteral("emptyText"));
-    static_cast<QLabel*>(m_emptyPage)->setAlignment(Qt::AlignCenter);
+    m_emptyPage->setAlignment(Qt::AlignCenter);
+    m_emptyPage->setWordWrap(true);
+    m_emptyPage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_emptyPage->setFont(theme::font(14));
     theme::setTextColor(m_emptyPage, theme::textMuted);
     m_stack->addWidget(m_emptyPage);
@@ -62,6 +64,16 @@ PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char1
 void PopoverPanel::showEmpty()
 {
     m_state = State::Empty;
+    m_emptyPage->setText(m_emptyText);
+    theme::setTextColor(m_emptyPage, theme::textMuted);
+    m_stack->setCurrentWidget(m_emptyPage);
+}
+
+void PopoverPanel::showFailure(const QString& text)
+{
+    m_state = State::Failed;
+    m_emptyPage->setText(text);
+    theme::setTextColor(m_emptyPage, theme::error);
     m_stack->setCurrentWidget(m_emptyPage);
 }
 

@@ -29,7 +29,9 @@ PopoverTimelineList::PopoverTimelineList(std::function<void()> onClose, std::fun
                 }
                 showEntries(entries);
             });
-    connect(watch, &SavedCanvasesWatch::queryFailed, this, [this] { showEmpty(); });
+    connect(watch, &SavedCanvasesWatch::queryFailed, this, [this](const QString& reason) {
+        showFailure(tr("The canvas database could not be opened: %1").arg(reason));
+    });
 }
 
 PopoverTimelineList::PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect,

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QResource>
 #include <QToolTip>
 #include <QtMath>
 
@@ -68,18 +69,28 @@ QFont font(int pixelSize, QFont::Weight weight)
 
 namespace {
 
-// The pixel sizes the logo was pre-scaled to at build time (":/assets/logo-<pixels>.png").
+// The pixel sizes the logo was pre-scaled to at build time (":/assets/logo-<pixels>.argb").
 const QList<int>& scaledLogoSizes()
 {
     static const QList<int> sizes = [] {
         QList<int> found;
-        const QStringList names = QDir(QStringLiteral(":/assets")).entryList({QStringLiteral("logo-*.png")});
+        const QStringList names = QDir(QStringLiteral(":/assets")).entryList({QStringLiteral("logo-*.argb")});
         for (const QString& name : names)
-            found.append(name.mid(5, name.size() - 9).toInt());
+            found.append(name.mid(5, name.size() - 10).toInt());
         std::sort(found.begin(), found.end());
         return found;
     }();
     return sizes;
+}
+
+// A pre-scaled logo straight from the resource's memory: raw premultiplied pixels, no decoding.
+QImage scaledLogo(int pixels)
+{
+    const QResource resource(QStringLiteral(":/assets/logo-%1.argb").arg(pixels));
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() != qint64(pixels) * pixels * 4)
+        return {};
+    return QImage(resource.data(), pixels, pixels, QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -93,14 +104,15 @@ QPixmap logo(int size)
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     const int pixels = qCeil(size * ratio);
     // The smallest pre-scaled picture that is large enough; the full logo only for larger sizes.
-    QString path = QStringLiteral(":/assets/logo.png");
+    QImage image;
     for (int available : scaledLogoSizes()) {
         if (available >= pixels) {
-            path = QStringLiteral(":/assets/logo-%1.png").arg(available);
+            image = scaledLogo(available);
             break;
         }
     }
-    QImage image(path);
+    if (image.isNull())
+        image = QImage(QStringLiteral(":/assets/logo.png"));
     if (image.isNull())
         return {};
     if (image.width() != pixels)
@@ -113,8 +125,11 @@ QPixmap logo(int size)
 QIcon windowIcon()
 {
     QIcon icon;
-    for (int pixels : {64, 128})
-        icon.addFile(QStringLiteral(":/assets/logo-%1.png").arg(pixels), QSize(pixels, pixels));
+    for (int pixels : {64, 128}) {
+        const QImage image = scaledLogo(pixels);
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

@@ -83,6 +83,7 @@ inline constexpr char16_t restore = 0xe3e0;  // filter_none
 inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t deleteItem = 0xe872;
 inline constexpr char16_t play = 0xe037;
+inline constexpr char16_t stop = 0xe047;
 inline constexpr char16_t preview = 0xe8f4;      // visibility
 inline constexpr char16_t recenter = 0xe87a;     // explore (a compass)
 inline constexpr char16_t bringToFront = 0xe882; // flip_to_front

@@ -5,21 +5,50 @@
 #include "core/platform_paths.h"
 #include "sqlite_connection.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace benchloft {
 
 namespace {
 
+// Opens a file that cannot be written here. Its canvases still show; saves fail with SQLite's
+// "attempt to write a readonly database".
+std::unique_ptr<SqliteConnection> openReadOnly(const QString& path)
+{
+    try {
+        auto connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Access::ReadOnly);
+        schema::check(*connection);
+        return connection;
+    } catch (const DatabaseAccessError&) {
+        // A file in WAL mode is read through a shared-memory file beside it, which a folder nobody
+        // may write to cannot hold; nobody can change the file there either, so read it as is.
+        auto connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Access::Immutable);
+        schema::check(*connection);
+        return connection;
+    }
+}
+
 std::unique_ptr<SqliteConnection> openCanvasDatabase(const QString& configuredPath)
 {
     SqliteConnection::useTemporaryDirectory(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     const QString path = configuredPath.isEmpty() ? documentsFilePath(AppDatabase::fileName) : configuredPath;
-    auto connection = std::make_unique<SqliteConnection>(path);
-    // A committed write survives a crash of the app with WAL; NORMAL skips the fsync per commit
-    // that only protects against power loss, which WAL still keeps consistent.
-    connection->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
-    schema::ensure(*connection);
+    std::unique_ptr<SqliteConnection> connection;
+    bool needsSchema = false;
+    try {
+        connection = std::make_unique<SqliteConnection>(path);
+        // Before the first write: a file this build cannot use stays exactly as it was.
+        needsSchema = schema::check(*connection);
+        // A committed write survives a crash of the app with WAL; NORMAL skips the fsync per commit
+        // that only protects against power loss, which WAL still keeps consistent.
+        connection->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    } catch (const DatabaseAccessError&) {
+        if (!QFileInfo::exists(path))
+            throw;
+        return openReadOnly(path);
+    }
+    if (needsSchema)
+        schema::create(*connection);
     return connection;
 }
 

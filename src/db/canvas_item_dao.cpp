@@ -4,6 +4,8 @@
 #include "row_writer.h"
 #include "sqlite_connection.h"
 
+#include <QFile>
+
 namespace benchloft {
 
 QList<CanvasItem> CanvasItemDao::getItemsForCanvas(SqliteConnection& connection, qint64 canvasId)
@@ -68,6 +70,33 @@ void CanvasItemDao::upsertItems(SqliteConnection& connection, const QList<Canvas
         upsert.execute();
         upsert.reset();
     }
+}
+
+void CanvasItemDao::packFile(SqliteConnection& connection, const QString& itemId, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    if (size > connection.maxValueBytes())
+        throw Error(QStringLiteral("cannot pack %1: its %2 bytes are more than a canvas item can hold (%3 bytes)")
+                        .arg(path)
+                        .arg(size)
+                        .arg(connection.maxValueBytes()));
+    SqliteStatement findRow = connection.prepare("SELECT rowid FROM canvas_items WHERE id = ?");
+    findRow.bindText(1, itemId);
+    if (!findRow.step())
+        throw Error(QStringLiteral("cannot pack %1: no item %2").arg(path, itemId));
+    const qint64 rowid = findRow.int64(0);
+    findRow.reset();
+    // SQLite builds the row with the zeros in memory once (the column is not the row's last), then
+    // the file streams into it.
+    SqliteStatement reserve = connection.prepare("UPDATE canvas_items SET packed_data = zeroblob(?) WHERE rowid = ?");
+    reserve.bindInt64(1, size).bindInt64(2, rowid);
+    reserve.execute();
+    reserve.reset();
+    if (size > 0)
+        connection.writeBlob(schema::canvasItems.name, "packed_data", rowid, file, size, path);
 }
 
 QFuture<QList<CanvasItem>> CanvasItemDao::getItemsForCanvas(qint64 canvasId)

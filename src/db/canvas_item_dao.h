@@ -27,6 +27,10 @@ public:
     static void upsertItem(SqliteConnection& connection, const CanvasItemsCompanion& row);
     // upsertItem for complete rows, all through one prepared statement: the fast path of saves.
     static void upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows);
+    // Stores the bytes of the file at path as the packed data of the item with this id, streamed
+    // a chunk at a time, so a large picture never sits in memory whole. Throws Error naming the
+    // file when it cannot be read or is larger than a row can hold.
+    static void packFile(SqliteConnection& connection, const QString& itemId, const QString& path);
 
 private:
     AppDatabase& m_database;

@@ -26,7 +26,7 @@ void SavedCanvasesWatch::refresh()
         .then(this, [this](const QList<SavedCanvas>& canvases) { emit canvasesChanged(canvases); })
         .onFailed(this, [this](const std::exception& error) {
             logError("Error watching canvases: ", error);
-            emit queryFailed();
+            emit queryFailed(QString::fromUtf8(error.what()));
         });
 }
 

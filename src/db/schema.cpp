@@ -17,6 +17,8 @@ const TableDescription savedCanvases{
     "\"viewport_x\" REAL NOT NULL DEFAULT -4500.0, "
     "\"viewport_y\" REAL NOT NULL DEFAULT -4500.0, "
     "\"viewport_scale\" REAL NOT NULL DEFAULT 1.0)",
+    {"id", "name", "created_at", "updated_at", "canvas_width", "canvas_height", "viewport_x", "viewport_y",
+     "viewport_scale"},
 };
 
 const TableDescription canvasItems{
@@ -33,18 +35,50 @@ const TableDescription canvasItems{
     "\"height\" REAL NOT NULL, "
     "\"z_index\" INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (\"id\"))",
+    {"id", "canvas_id", "item_type", "source_path", "packed_data", "position_x", "position_y", "width", "height",
+     "z_index"},
 };
 
-void ensure(SqliteConnection& connection)
+namespace {
+
+// The columns of an existing table (none when the table does not exist).
+QList<QByteArray> columnsOf(SqliteConnection& connection, const char* table)
+{
+    SqliteStatement query = connection.prepare("SELECT name FROM pragma_table_info(?)");
+    query.bindText(1, QString::fromUtf8(table));
+    QList<QByteArray> columns;
+    while (query.step())
+        columns.append(query.text(0).toUtf8());
+    return columns;
+}
+
+} // namespace
+
+bool check(SqliteConnection& connection)
 {
     const int found = connection.userVersion();
     if (found == version)
-        return;
+        return false;
     if (found > version)
         throw DatabaseError(QStringLiteral("the canvas database has schema version %1; this build "
                                            "reads version %2 only")
                                 .arg(found)
                                 .arg(version));
+    for (const TableDescription* table : {&savedCanvases, &canvasItems}) {
+        const QList<QByteArray> existing = columnsOf(connection, table->name);
+        if (existing.isEmpty())
+            continue;
+        for (const QByteArray& column : table->columns)
+            if (!existing.contains(column))
+                throw DatabaseError(QStringLiteral("the canvas database's table \"%1\" has no column \"%2\"; "
+                                                   "it was not made by this program")
+                                        .arg(QString::fromUtf8(table->name), QString::fromUtf8(column)));
+    }
+    return true;
+}
+
+void create(SqliteConnection& connection)
+{
     SqliteTransaction transaction(connection);
     connection.execute(savedCanvases.createSql);
     connection.execute(canvasItems.createSql);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+
 namespace benchloft {
 
 class SqliteConnection;
 
-// One table of the canvas database: its name and the statement that creates it.
+// One table of the canvas database: its name, the statement that creates it and its columns.
 struct TableDescription {
     const char* name;
     const char* createSql;
+    QList<QByteArray> columns;
 };
 
 namespace schema {
@@ -16,10 +20,13 @@ inline constexpr int version = 1;
 extern const TableDescription savedCanvases;
 extern const TableDescription canvasItems;
 
-// Brings a freshly opened connection to schema version 1: a file without schema gets both tables
-// and user version 1; a file at version 1 is left unchanged. A file written by a newer schema is
-// refused with DatabaseError rather than written to.
-void ensure(SqliteConnection& connection);
+// Checks a freshly opened connection before anything writes to its file, and says whether the
+// schema still has to be created (a file without a version). Refused with DatabaseError, the file
+// untouched: a file written by a newer schema, and a file without a version whose tables of our
+// names lack columns of ours (stamping it would make every query fail).
+bool check(SqliteConnection& connection);
+// Creates both tables (where absent) and stamps version 1, in one transaction.
+void create(SqliteConnection& connection);
 
 } // namespace schema
 } // namespace benchloft

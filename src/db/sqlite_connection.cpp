@@ -1,11 +1,15 @@
 #include "sqlite_connection.h"
 
 #include "core/error.h"
+#include "sqlite_error.h"
 
 #include <sqlite3.h>
 
+#include <QIODevice>
 #include <QMutex>
+#include <QUrl>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace benchloft {
@@ -24,6 +28,19 @@ using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionDeleter>;
 
 } // namespace
 
+void throwSqliteError(sqlite3* db)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw DatabaseAccessError(message);
+    default:
+        throw DatabaseError(message);
+    }
+}
+
 struct SqliteConnection::Private {
     // Declared first so the statements are finalized before the connection closes.
     ConnectionHandle db;
@@ -32,7 +49,7 @@ struct SqliteConnection::Private {
     QSet<QByteArray> committedChanges; // changes not yet taken
     QByteArray lastChanged;             // the table the previous row change touched
 
-    [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db.get()))); }
+    [[noreturn]] void fail() const { throwSqliteError(db.get()); }
 
     static void onUpdate(void* self, int, const char* database, const char* table, sqlite3_int64)
     {
@@ -59,16 +76,26 @@ struct SqliteConnection::Private {
     }
 };
 
-SqliteConnection::SqliteConnection(const QString& filePath) : d(std::make_unique<Private>())
+SqliteConnection::SqliteConnection(const QString& filePath, Access access) : d(std::make_unique<Private>())
 {
+    QByteArray name = filePath.toUtf8();
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (access == Access::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        // A URI carries the read-only parameters; the path is percent-encoded inside it.
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(filePath).toEncoded() + (access == Access::Immutable ? "?immutable=1" : "?mode=ro");
+    }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
     d->db.reset(raw);
     if (rc != SQLITE_OK) {
         const QString reason = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
-        throw DatabaseError(QStringLiteral("cannot open %1: %2").arg(filePath, reason));
+        const QString message = QStringLiteral("cannot open %1: %2").arg(filePath, reason);
+        if ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_PERM || (rc & 0xff) == SQLITE_READONLY)
+            throw DatabaseAccessError(message);
+        throw DatabaseError(message);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
@@ -84,12 +111,8 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::execute(const char* sql)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(d->db.get(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(d->db.get()));
-        sqlite3_free(message);
-        throw DatabaseError(text);
-    }
+    if (sqlite3_exec(d->db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        d->fail();
 }
 
 SqliteStatement SqliteConnection::prepare(const QByteArray& sql)
@@ -109,6 +132,32 @@ SqliteStatement SqliteConnection::prepare(const QByteArray& sql)
 qint64 SqliteConnection::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(d->db.get());
+}
+
+qint64 SqliteConnection::maxValueBytes() const
+{
+    return sqlite3_limit(d->db.get(), SQLITE_LIMIT_LENGTH, -1);
+}
+
+void SqliteConnection::writeBlob(const char* table, const char* column, qint64 rowid, QIODevice& source, qint64 size,
+                                 const QString& sourceName)
+{
+    sqlite3_blob* raw = nullptr;
+    if (sqlite3_blob_open(d->db.get(), "main", table, column, rowid, 1, &raw) != SQLITE_OK) {
+        sqlite3_blob_close(raw);
+        d->fail();
+    }
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(raw, &sqlite3_blob_close);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < size;) {
+        const qint64 read = source.read(chunk.data(), std::min<qint64>(chunk.size(), size - offset));
+        if (read <= 0)
+            throw Error(QStringLiteral("cannot read %1: %2")
+                            .arg(sourceName, read < 0 ? source.errorString() : QStringLiteral("it ended early")));
+        if (sqlite3_blob_write(blob.get(), chunk.constData(), int(read), int(offset)) != SQLITE_OK)
+            d->fail();
+        offset += read;
+    }
 }
 
 int SqliteConnection::userVersion()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "sqlite_statement.h"
 
 #include <QByteArray>
@@ -8,15 +9,30 @@
 
 #include <memory>
 
+class QIODevice;
+
 namespace benchloft {
+
+// SQLite could not open the file, or not for writing: missing permissions, a read-only folder or
+// medium. Opening the same file read-only may still work.
+class DatabaseAccessError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
 
 // One open SQLite connection, used by one thread at a time. Prepared statements are cached by
 // their SQL text for the connection's life. The connection records which tables its statements
 // changed, so that live queries know when to run again.
 class SqliteConnection {
 public:
-    // Opens (creating if absent) the database file. Throws DatabaseError.
-    explicit SqliteConnection(const QString& filePath);
+    enum class Access {
+        ReadWrite, // creates the file when absent
+        ReadOnly,  // never writes; a file in WAL mode needs its shared-memory file or a writable folder
+        Immutable, // never writes and takes no locks: for a file in a folder nobody can write to
+    };
+
+    // Opens the database file. Throws DatabaseError.
+    explicit SqliteConnection(const QString& filePath, Access access = Access::ReadWrite);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -26,6 +42,13 @@ public:
     SqliteStatement prepare(const QByteArray& sql);
 
     qint64 lastInsertRowId() const;
+    // The largest string or blob one value may hold.
+    qint64 maxValueBytes() const;
+    // Streams size bytes from source into a blob column of one row, which must already hold a
+    // zero-filled blob of that size (zeroblob): the bytes never sit in memory whole. Throws Error
+    // naming sourceName when the source ends early or fails, DatabaseError when SQLite refuses.
+    void writeBlob(const char* table, const char* column, qint64 rowid, QIODevice& source, qint64 size,
+                   const QString& sourceName);
     int userVersion();
 
     // Names of the tables changed by committed statements since the last call.

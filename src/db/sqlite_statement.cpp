@@ -1,6 +1,7 @@
 #include "sqlite_statement.h"
 
 #include "core/error.h"
+#include "sqlite_error.h"
 
 #include <sqlite3.h>
 
@@ -24,7 +25,7 @@ SqliteStatement::~SqliteStatement()
 void SqliteStatement::check(int resultCode) const
 {
     if (resultCode != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+        throwSqliteError(sqlite3_db_handle(m_statement));
 }
 
 SqliteStatement& SqliteStatement::bindInt64(int index, qint64 value)
@@ -79,7 +80,7 @@ bool SqliteStatement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+    throwSqliteError(sqlite3_db_handle(m_statement));
 }
 
 int SqliteStatement::execute()

@@ -43,6 +43,8 @@ void writeMarkdown(const QString& path, const QDateTime& modified)
 
 } // namespace
 
+Q_DECLARE_METATYPE(benchloft::PopoverPanel::State)
+
 class TestPopovers : public QObject {
     Q_OBJECT
 
@@ -78,20 +80,26 @@ private slots:
         QCOMPARE(popover.findChildren<DataCard*>().first()->subtitle(), "Last updated: " + formatEpochMs(3000));
     }
 
-    void emptyAndFailedListsShowTheEmptyText_data()
+    void emptyAndFailedListsSayWhy_data()
     {
+        using State = PopoverPanel::State;
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("failing");
+        QTest::addColumn<State>("state");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nominal: no saved canvases") << "canvas" << false << "No canvases saved yet.";
-        QTest::newRow("nominal: no markdown files") << "markdown" << false << "No markdown files saved yet.";
-        QTest::newRow("robustness: canvas query fails") << "canvas" << true << "No canvases saved yet.";
-        QTest::newRow("robustness: markdown listing fails") << "markdown" << true << "No markdown files saved yet.";
+        QTest::newRow("nominal: no saved canvases") << "canvas" << false << State::Empty << "No canvases saved yet.";
+        QTest::newRow("nominal: no markdown files")
+            << "markdown" << false << State::Empty << "No markdown files saved yet.";
+        QTest::newRow("robustness: canvas database cannot be opened")
+            << "canvas" << true << State::Failed << "The canvas database could not be opened: cannot open ";
+        QTest::newRow("robustness: markdown listing fails")
+            << "markdown" << true << State::Empty << "No markdown files saved yet.";
     }
-    void emptyAndFailedListsShowTheEmptyText()
+    void emptyAndFailedListsSayWhy()
     {
         QFETCH(QString, kind);
         QFETCH(bool, failing);
+        QFETCH(PopoverPanel::State, state);
         QFETCH(QString, text);
         std::unique_ptr<AppDatabase> brokenDb;
         std::unique_ptr<PopoverPanel> popover;
@@ -115,10 +123,10 @@ private slots:
             popover = std::make_unique<PopoverMarkdownList>(
                 std::function<void()>(), std::function<void(const QString&)>(), std::make_shared<MarkdownService>());
         }
-        QTRY_COMPARE(popover->state(), PopoverPanel::State::Empty);
+        QTRY_COMPARE(popover->state(), state);
         auto* empty = popover->findChild<QLabel*>("emptyText");
         QVERIFY(empty && empty->isVisibleTo(popover.get()));
-        QCOMPARE(empty->text(), text);
+        QVERIFY2(empty->text().startsWith(text), qPrintable(empty->text()));
         QVERIFY(popover->findChildren<DataCard*>().isEmpty());
     }
 

@@ -8,12 +8,16 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <sqlite3.h>
 
 #include <cmath>
+
+#include <unistd.h>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -65,6 +69,38 @@ CanvasItemsCompanion minimalItem(const QString& id, qint64 canvasId)
     return item;
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes a folder impossible to write to for its lifetime: by permissions, and where they do not
+// bind (root) by the file system's immutable attribute.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : m_path(path)
+    {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (::geteuid() == 0)
+            m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool isReadOnly() const { return ::geteuid() != 0 || m_immutable; }
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+};
+
 } // namespace
 
 class TestCanvasDatabase : public QObject {
@@ -114,19 +150,78 @@ private slots:
         QCOMPARE(rawQuery(file, master), expected);
     }
 
-    void newerSchemaIsRefused()
+    void filesThisBuildCannotUseAreRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArrayList>("setup"); // statements run on the file first; empty: garbage bytes
+        QTest::addColumn<QString>("message");
+        QTest::newRow("robustness: newer schema") << QByteArrayList{"PRAGMA user_version = 2"} << "version 2";
+        QTest::newRow("robustness: not a database") << QByteArrayList() << "file is not a database";
+        QTest::newRow("robustness: unversioned table of our name lacking columns")
+            << QByteArrayList{"CREATE TABLE saved_canvases (id INTEGER PRIMARY KEY, name TEXT)",
+                              "INSERT INTO saved_canvases VALUES (1, 'theirs')"}
+            << "table \"saved_canvases\" has no column \"created_at\"";
+    }
+
+    void filesThisBuildCannotUseAreRefusedUntouched()
+    {
+        QFETCH(QByteArrayList, setup);
+        QFETCH(QString, message);
+        const QString file = QDir(m_home->documents()).filePath("benchloft_canvases.sqlite");
+        if (setup.isEmpty()) {
+            QFile garbage(file);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(8192, 'x'));
+        } else {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &db);
+            for (const QByteArray& statement : setup)
+                QCOMPARE(sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QByteArray before = readAll(file);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                await(m_db->canvasDao().getAllCanvases());
+                QFAIL("the file was opened");
+            } catch (const DatabaseError& error) {
+                QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+            }
+        }
+        m_db.reset();
+        QCOMPARE(readAll(file), before);
+    }
+
+    void readOnlyFolderStillListsCanvases()
+    {
+        await(m_db->canvasDao().insertCanvas(minimalCanvas(QStringLiteral("Kept"))));
+        m_db.reset();
+        ReadOnlyFolder folder(m_home->documents());
+        if (!folder.isReadOnly())
+            QSKIP("cannot make a folder read-only here (root without chattr)");
+        AppDatabase database;
+        const QList<SavedCanvas> canvases = await(database.canvasDao().getAllCanvases());
+        QCOMPARE(canvases.size(), 1);
+        QCOMPARE(canvases[0].name, QString("Kept"));
+        try {
+            await(database.canvasDao().insertCanvas(minimalCanvas()));
+            QFAIL("a read-only database took a write");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains("readonly"), error.what());
+        }
+    }
+
+    void writeWaitsForAnotherWritersLock()
     {
         const QString file = QDir(m_home->documents()).filePath("benchloft_canvases.sqlite");
-        sqlite3* db = nullptr;
-        sqlite3_open(file.toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        try {
-            await(m_db->canvasDao().getAllCanvases());
-            QFAIL("a newer schema was opened");
-        } catch (const DatabaseError& error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains("version 2"), error.what());
-        }
+        await(m_db->canvasDao().getAllCanvases());
+        sqlite3* other = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &other);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTimer::singleShot(300, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+        QFuture<qint64> insert = m_db->canvasDao().insertCanvas(minimalCanvas());
+        QVERIFY(!insert.isFinished());
+        QVERIFY(await(insert) > 0);
+        sqlite3_close(other);
     }
 
     void unopenableFileFailsEveryQuery()

@@ -1,6 +1,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
+#include "services/canvas/canvas_bundle.h"
 #include "services/canvas/canvas_service.h"
 
 #include "support/await.h"
@@ -8,6 +9,7 @@
 #include "support/temp_home.h"
 
 #include <QTest>
+#include <QtEndian>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -28,6 +30,19 @@ QByteArray manifestWithItems(std::initializer_list<QByteArray> items)
 {
     QByteArrayList list(items);
     return "{\"name\":\"Imported\",\"items\":[" + list.join(',') + "]}";
+}
+
+// The archive with every entry's declared uncompressed size replaced, as a hostile archive may
+// declare it (local headers and central directory alike).
+QByteArray withDeclaredSize(QByteArray zip, quint32 size)
+{
+    auto patch = [&zip, size](const char* signature, int offset) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+            qToLittleEndian(size, zip.data() + at + offset);
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    return zip;
 }
 
 } // namespace
@@ -203,6 +218,9 @@ private slots:
         QTest::newRow("robustness: zIndex beyond 64 bits")
             << BundleBuilder().manifest(manifestWithItems({item("\"zIndex\":1e300")})).build()
             << "\"zIndex\" is out of range";
+        QTest::newRow("robustness: manifest inflation bomb")
+            << BundleBuilder().manifest("{" + QByteArray((qint64(64) << 20), ' ') + "}").build()
+            << "manifest.json inflates to more than its limit of 64 MiB";
         QTest::newRow("robustness: id is a number")
             << BundleBuilder().manifest(manifestWithItems({item("\"id\":12")})).build() << "\"id\" must be a string";
     }
@@ -228,6 +246,83 @@ private slots:
         const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(500));
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0].positionX, 9.0);
+    }
+
+    void inflationIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bundle");
+        QTest::addColumn<QString>("message");
+        const QByteArray manifest = manifestWithItems({item("\"id\":\"a\""), item("\"id\":\"b\"")});
+        QTest::newRow("robustness: manifest past its limit")
+            << BundleBuilder().manifest(manifest + QByteArray(500, ' ')).build()
+            << "manifest.json inflates to more than its limit of 500 bytes";
+        QTest::newRow("robustness: picture past its limit")
+            << BundleBuilder().manifest(manifest).add("assets/a.png", QByteArray(1001, 'x')).build()
+            << "assets/a.png inflates to more than its limit of 1000 bytes";
+        QTest::newRow("robustness: pictures past the bundle's limit")
+            << BundleBuilder()
+                   .manifest(manifest)
+                   .add("assets/a.png", QByteArray(900, 'x'))
+                   .add("assets/b.png", QByteArray(900, 'y'))
+                   .build()
+            << "the bundle inflates to more than its limit of 1500 bytes";
+        QTest::newRow("robustness: declared size smaller than the content")
+            << withDeclaredSize(BundleBuilder().manifest(manifest).add("assets/a.png", QByteArray(5000, 'x')).build(), 10)
+            << "inflates to more than its limit";
+    }
+
+    void inflationIsBounded()
+    {
+        QFETCH(QByteArray, bundle);
+        QFETCH(QString, message);
+        BundleLimits limits;
+        limits.pictureBytes = 1000;
+        limits.manifestBytes = 500;
+        limits.totalBytes = 1500;
+        try {
+            CanvasBundle::fromBytes(bundle, limits);
+            QFAIL("the bundle was accepted");
+        } catch (const BundleError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+        }
+    }
+
+    void picturesAreFoundByIdAmongManyEntries()
+    {
+        // Ids may hold dots: "assets/a.b.png" serves both "a" and "a.b", the first entry wins.
+        QByteArrayList items{item("\"id\":\"a\""), item("\"id\":\"a.b\"")};
+        BundleBuilder builder;
+        builder.add("assets/a.b.png", "first").add("assets/a.png", "second").add("assets/a.b.jpg", "third");
+        const int many = 3000;
+        for (int i = 0; i < many; ++i) {
+            items.append(item(QByteArray("\"id\":\"img-") + QByteArray::number(i) + "\""));
+            builder.add(QStringLiteral("assets/img-%1.png").arg(i), QByteArray::number(i), Compression::Stored);
+        }
+        const CanvasBundle bundle =
+            CanvasBundle::fromBytes(builder.manifest("{\"items\":[" + items.join(',') + "]}").build());
+        QCOMPARE(bundle.items.size(), many + 2);
+        QCOMPARE(bundle.items[0].packedData, std::optional<QByteArray>("first"));
+        QCOMPARE(bundle.items[1].packedData, std::optional<QByteArray>("first"));
+        for (int i = 0; i < many; ++i)
+            QCOMPARE(bundle.items[i + 2].packedData, std::optional<QByteArray>(QByteArray::number(i)));
+    }
+
+    void unusableViewportScaleReadsAsOne_data()
+    {
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("nominal: 2.5") << QByteArray("2.5") << 2.5;
+        QTest::newRow("robustness: zero") << QByteArray("0") << 1.0;
+        QTest::newRow("robustness: negative") << QByteArray("-3") << 1.0;
+    }
+
+    void unusableViewportScaleReadsAsOne()
+    {
+        QFETCH(QByteArray, scale);
+        QFETCH(double, expected);
+        const CanvasBundle bundle =
+            CanvasBundle::fromBytes(BundleBuilder().manifest("{\"viewportScale\":" + scale + "}").build());
+        QCOMPARE(bundle.canvas.viewportScale, expected);
     }
 
     void importedIdTakesOverAnExistingItem()

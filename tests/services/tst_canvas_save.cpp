@@ -90,10 +90,14 @@ private slots:
 
     void repackStoresBytesOfExistingFilesOnly()
     {
+        // Larger than the chunks it is streamed in, and not a multiple of them.
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < (5 << 19) + 7; ++i)
+            bytes += "picture-bytes-" + QByteArray::number(i);
         const QString picture = m_home->path() + "/picture.png";
         QFile file(picture);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("picture-bytes");
+        file.write(bytes);
         file.close();
 
         const qint64 id = await(m_service->saveCanvas(request(
@@ -103,7 +107,7 @@ private slots:
             true)));
         const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
         QCOMPARE(items.size(), 5);
-        QCOMPARE(items[0].packedData, std::optional(QByteArray("picture-bytes")));
+        QVERIFY(items[0].packedData == bytes);
         for (int i = 1; i < 5; ++i)
             QCOMPARE(items[i].packedData, std::nullopt);
 
@@ -123,6 +127,24 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, await(m_service->saveCanvas(broken)));
         QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)), before);
         QCOMPARE(*await(m_db->canvasDao().getCanvas(id)), canvasBefore);
+    }
+
+    void pictureTooLargeForARowFailsNamingItAndKeepsThePreviousSave()
+    {
+        const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {node("note", "a")})));
+        const QList<CanvasItem> before = await(m_db->canvasItemDao().getItemsForCanvas(id));
+        // Sparse: past SQLite's one-value limit (a billion bytes) without using the disk.
+        const QString huge = m_home->path() + "/huge.png";
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1100) << 20));
+        file.close();
+        try {
+            await(m_service->saveCanvas(request(id, {node("image", huge)}, true)));
+            QFAIL("the picture was packed");
+        } catch (const Error& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(huge), error.what());
+        }
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)), before);
     }
 
     void saveUnderAnIdWithoutRowWritesItems()

@@ -95,6 +95,8 @@ private slots:
         QTest::newRow("robustness: spaces are kept, not trimmed") << "  draft "
                                                                   << "  draft .md"
                                                                   << "  draft ";
+        QTest::newRow("robustness: NUL, newline and tab replaced")
+            << QString("a") + QChar(0) + "b\nc\td" << "a_b_c_d.md" << "a_b_c_d";
         QTest::newRow("robustness: non-ASCII title") << "Überblick ✓"
                                                      << "Überblick ✓.md"
                                                      << "Überblick ✓";
@@ -125,8 +127,8 @@ private slots:
                                                             << "" << true;
         QTest::newRow("nominal: retitled document moves") << dir + "Old name.md"
                                                           << "" << false;
-        QTest::newRow("nominal: file from outside the directory moves in") << "elsewhere/x.md"
-                                                                           << "" << false;
+        QTest::newRow("nominal: file from outside the directory is copied in, never deleted")
+            << "elsewhere/x.md" << "" << true;
         QTest::newRow("robustness: previous path no longer exists") << dir + "Gone.md"
                                                                     << "missing" << false;
         // On a case-insensitive file system "Title.md" and "title.md" are one file; a hard link
@@ -152,6 +154,21 @@ private slots:
         QCOMPARE(path, target);
         QCOMPARE(contentOf(target), QByteArray("new text"));
         QCOMPARE(QFile::exists(previousPath), previousRemains);
+    }
+
+    void saveReplacesAPlantedLinkInsteadOfWritingThroughIt()
+    {
+        const QString outside = QDir(m_home->path()).filePath("elsewhere/target.txt");
+        writeFile(outside, "not a document");
+        const QString planted = QDir(m_dir).filePath("Doc.md");
+        QVERIFY(QDir().mkpath(m_dir));
+        QVERIFY(QFile::link(outside, planted));
+        const QString path = await(MarkdownService().saveFile("Doc", "the document"));
+        QCOMPARE(path, planted);
+        QCOMPARE(contentOf(outside), QByteArray("not a document"));
+        QVERIFY(!QFileInfo(planted).isSymLink());
+        QCOMPARE(contentOf(planted), QByteArray("the document"));
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::Hidden), QStringList{"Doc.md"});
     }
 
     void saveOverwritesAnotherDocumentOfTheSameTitle()

@@ -2,10 +2,13 @@
 
 #include "services/common/zip_archive.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace benchloft {
@@ -77,12 +80,46 @@ qint64 truncatedInteger(const Json& object, const char* key, const QString& wher
     invalid(QStringLiteral("%1\"%2\" is out of range").arg(where, key));
 }
 
-Json parseManifest(const ZipArchive& archive)
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= (qint64(1) << 30) && bytes % (qint64(1) << 30) == 0)
+        return QStringLiteral("%1 GiB").arg(bytes >> 30);
+    if (bytes >= (qint64(1) << 20) && bytes % (qint64(1) << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// Reads entries within their own limit and within what is left of the bundle's total.
+class BoundedReader {
+public:
+    BoundedReader(const ZipArchive& archive, qint64 totalLimit) : m_archive(archive), m_totalLimit(totalLimit) {}
+
+    QByteArray read(qsizetype index, qint64 entryLimit)
+    {
+        const qint64 left = m_totalLimit - m_total;
+        std::optional<QByteArray> bytes = m_archive.readAtMost(index, std::min(entryLimit, left));
+        if (!bytes) {
+            if (entryLimit <= left)
+                invalid(QStringLiteral("%1 inflates to more than its limit of %2")
+                            .arg(m_archive.entryNames().value(index), sizeText(entryLimit)));
+            invalid(QStringLiteral("the bundle inflates to more than its limit of %1").arg(sizeText(m_totalLimit)));
+        }
+        m_total += bytes->size();
+        return *std::move(bytes);
+    }
+
+private:
+    const ZipArchive& m_archive;
+    const qint64 m_totalLimit;
+    qint64 m_total = 0;
+};
+
+Json parseManifest(const ZipArchive& archive, BoundedReader& reader, qint64 limit)
 {
     const qsizetype index = archive.indexOf(QStringLiteral("manifest.json"));
     if (index < 0)
         invalid(QStringLiteral("missing manifest.json"));
-    const QByteArray text = archive.read(index);
+    const QByteArray text = reader.read(index, limit);
     Json manifest;
     try {
         // The parser rejects ill-formed UTF-8 as well as ill-formed JSON.
@@ -95,17 +132,31 @@ Json parseManifest(const ZipArchive& archive)
     return manifest;
 }
 
-std::optional<QByteArray> packedBytesFor(const ZipArchive& archive, const QString& itemId)
+// For every wanted id, the first entry (central-directory order) named "assets/" + id + "." +
+// anything, in one pass over the entries. Every dot may end an id ("assets/a.b.png" serves an
+// item "a" and an item "a.b"); dots past the longest wanted id cannot, which bounds the work.
+QHash<QString, qsizetype> pictureEntries(const QStringList& names, const QSet<QString>& ids)
 {
-    const QString prefix = QStringLiteral("assets/") + itemId + QLatin1Char('.');
-    const QStringList& names = archive.entryNames();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (names[i].startsWith(prefix))
-            return archive.read(i);
-    return std::nullopt;
+    qsizetype longest = 0;
+    for (const QString& id : ids)
+        longest = std::max(longest, id.size());
+    QHash<QString, qsizetype> found;
+    const QLatin1String prefix("assets/");
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!names[i].startsWith(prefix))
+            continue;
+        const QStringView rest = QStringView(names[i]).mid(prefix.size());
+        for (qsizetype dot = rest.indexOf(QLatin1Char('.')); dot >= 0 && dot <= longest;
+             dot = rest.indexOf(QLatin1Char('.'), dot + 1)) {
+            const QString id = rest.left(dot).toString();
+            if (ids.contains(id) && !found.contains(id))
+                found.insert(id, i);
+        }
+    }
+    return found;
 }
 
-CanvasItem readItem(const ZipArchive& archive, const Json& item, size_t position)
+CanvasItem readItem(const Json& item, size_t position)
 {
     const QString where = QStringLiteral("item %1: ").arg(position);
     if (!item.is_object())
@@ -115,7 +166,6 @@ CanvasItem readItem(const ZipArchive& archive, const Json& item, size_t position
     row.id = id ? *id : QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.itemType = optionalString(item, "itemType", where).value_or(QStringLiteral("image"));
     row.sourcePath = optionalString(item, "sourcePath", where);
-    row.packedData = row.itemType == QLatin1String("image") ? packedBytesFor(archive, row.id) : std::nullopt;
     row.positionX = requiredNumber(item, "positionX", where);
     row.positionY = requiredNumber(item, "positionY", where);
     row.width = requiredNumber(item, "width", where);
@@ -124,12 +174,18 @@ CanvasItem readItem(const ZipArchive& archive, const Json& item, size_t position
     return row;
 }
 
+bool isImage(const CanvasItem& item)
+{
+    return item.itemType == QLatin1String("image");
+}
+
 } // namespace
 
-CanvasBundle CanvasBundle::fromBytes(const QByteArray& bytes)
+CanvasBundle CanvasBundle::fromBytes(const QByteArray& bytes, const BundleLimits& limits)
 {
     const ZipArchive archive(bytes);
-    const Json manifest = parseManifest(archive);
+    BoundedReader reader(archive, limits.totalBytes);
+    const Json manifest = parseManifest(archive, reader, limits.manifestBytes);
 
     CanvasBundle bundle;
     const QString where;
@@ -138,15 +194,34 @@ CanvasBundle CanvasBundle::fromBytes(const QByteArray& bytes)
     bundle.canvas.canvasHeight = optionalNumber(manifest, "canvasHeight", where).value_or(10000.0);
     bundle.canvas.viewportX = optionalNumber(manifest, "viewportX", where).value_or(-4500.0);
     bundle.canvas.viewportY = optionalNumber(manifest, "viewportY", where).value_or(-4500.0);
-    bundle.canvas.viewportScale = optionalNumber(manifest, "viewportScale", where).value_or(1.0);
+    // A zoom of zero or below cannot be shown; the default zoom keeps the canvas and its items,
+    // where refusing the bundle would lose them all. (The JSON parser refuses numbers too large
+    // for a double, so no infinity or NaN gets here.)
+    const double scale = optionalNumber(manifest, "viewportScale", where).value_or(1.0);
+    bundle.canvas.viewportScale = scale > 0 ? scale : 1.0;
 
     const Json* items = member(manifest, "items");
     if (!items)
         return bundle;
     if (!items->is_array())
         invalid(QStringLiteral("\"items\" must be an array"));
-    for (size_t i = 0; i < items->size(); ++i)
-        bundle.items.append(readItem(archive, (*items)[i], i));
+    QSet<QString> imageIds;
+    for (size_t i = 0; i < items->size(); ++i) {
+        bundle.items.append(readItem((*items)[i], i));
+        if (isImage(bundle.items.last()))
+            imageIds.insert(bundle.items.last().id);
+    }
+    const QHash<QString, qsizetype> entries = pictureEntries(archive.entryNames(), imageIds);
+    QHash<qsizetype, QByteArray> read; // items sharing an id share one copy of its bytes
+    for (CanvasItem& item : bundle.items) {
+        const auto entry = isImage(item) ? entries.constFind(item.id) : entries.constEnd();
+        if (entry == entries.constEnd())
+            continue;
+        auto bytesRead = read.constFind(*entry);
+        if (bytesRead == read.constEnd())
+            bytesRead = read.insert(*entry, reader.read(*entry, limits.pictureBytes));
+        item.packedData = *bytesRead;
+    }
     return bundle;
 }
 

@@ -8,11 +8,8 @@
 #include "services/common/run_in_pool.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-
-#include <QtConcurrent>
 
 #include <mutex>
 
@@ -20,35 +17,15 @@ namespace benchloft {
 
 namespace {
 
-std::optional<QByteArray> packedBytes(const CanvasItemInput& item, bool repack)
+// Whether a repacking save stores the bytes of this item's file. Only regular files: a note that
+// reads "/" names a directory, which is nothing to pack.
+bool packs(const CanvasItemInput& item, bool repack)
 {
-    // Only regular files: a note that reads "/" names a directory, which is nothing to pack.
-    if (!repack || !item.sourcePath || !QFileInfo(*item.sourcePath).isFile())
-        return std::nullopt;
-    QFile file(*item.sourcePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot read %1: %2").arg(*item.sourcePath, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read %1: %2").arg(*item.sourcePath, file.errorString()));
-    return bytes;
+    return repack && item.sourcePath && QFileInfo(*item.sourcePath).isFile();
 }
 
-using PackedBytes = QList<std::optional<QByteArray>>;
-
-// The bytes a repacking save stores, item by item (disk reads: not on the database worker when
-// it can be helped).
-PackedBytes readPackedBytes(const CanvasSaveRequest& request)
-{
-    PackedBytes packed;
-    packed.reserve(request.items.size());
-    for (const CanvasItemInput& item : request.items)
-        packed.append(packedBytes(item, request.repack));
-    return packed;
-}
-
-// Runs on the database worker inside a transaction. packed: the items' bytes when already read.
-qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& request, const PackedBytes* packed = nullptr)
+// Runs on the database worker inside a transaction.
+qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& request)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     SavedCanvasesCompanion canvas;
@@ -76,11 +53,15 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     for (qsizetype i = 0; i < request.items.size(); ++i) {
         const CanvasItemInput& input = request.items[i];
         rows.append(CanvasItem{input.id ? *input.id : QUuid::createUuid().toString(QUuid::WithoutBraces), canvasId,
-                               input.itemType, input.sourcePath,
-                               packed ? packed->at(i) : packedBytes(input, request.repack), input.positionX,
-                               input.positionY, input.width, input.height, i});
+                               input.itemType, input.sourcePath, std::nullopt, input.positionX, input.positionY,
+                               input.width, input.height, i});
     }
     CanvasItemDao::upsertItems(connection, rows);
+    // Pictures are streamed into their rows one after another: however many and however large,
+    // only a chunk of one is in memory at a time.
+    for (qsizetype i = 0; i < request.items.size(); ++i)
+        if (packs(request.items[i], request.repack))
+            CanvasItemDao::packFile(connection, rows[i].id, *request.items[i].sourcePath);
     return canvasId;
 }
 
@@ -109,19 +90,8 @@ CanvasService::~CanvasService() = default;
 
 QFuture<qint64> CanvasService::saveCanvas(const CanvasSaveRequest& request)
 {
-    if (!request.canvasId) { // a first save inserts a new row: nothing to coalesce with
-        if (!request.repack)
-            return m_database.runInTransaction([request](SqliteConnection& c) { return writeCanvas(c, request); });
-        // Read the pictures on the thread pool, then write in one short transaction. (A save of an
-        // existing canvas reads them in its job instead, so that it keeps its place in the order.)
-        AppDatabase* database = &m_database;
-        return runInPool([request] { return readPackedBytes(request); })
-            .then([database, request](const PackedBytes& packed) {
-                return database->runInTransaction(
-                    [request, packed](SqliteConnection& c) { return writeCanvas(c, request, &packed); });
-            })
-            .unwrap();
-    }
+    if (!request.canvasId) // a first save inserts a new row: nothing to coalesce with
+        return m_database.runInTransaction([request](SqliteConnection& c) { return writeCanvas(c, request); });
 
     std::shared_ptr<PendingSave>& slot = m_pending[*request.canvasId];
     if (!slot)
@@ -208,17 +178,24 @@ QFuture<std::optional<LoadedCanvas>> CanvasService::loadCanvas(qint64 canvasId)
 
 QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
 {
-    return m_database.runInTransaction([bytes](SqliteConnection& connection) {
-        CanvasBundle bundle = CanvasBundle::fromBytes(bytes);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        bundle.canvas.createdAt = now;
-        bundle.canvas.updatedAt = now;
-        const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
-        for (CanvasItem& item : bundle.items)
-            item.canvasId = canvasId;
-        CanvasItemDao::upsertItems(connection, bundle.items);
-        return canvasId;
-    });
+    // Inflating and decoding run on the thread pool, so the database worker spends only the
+    // short write transaction on a bundle and every other query keeps flowing meanwhile.
+    AppDatabase* database = &m_database;
+    return runInPool([bytes] { return CanvasBundle::fromBytes(bytes); })
+        .then(QtFuture::Launch::Sync,
+              [database](CanvasBundle bundle) {
+                  return database->runInTransaction([bundle = std::move(bundle)](SqliteConnection& connection) mutable {
+                      const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                      bundle.canvas.createdAt = now;
+                      bundle.canvas.updatedAt = now;
+                      const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
+                      for (CanvasItem& item : bundle.items)
+                          item.canvasId = canvasId;
+                      CanvasItemDao::upsertItems(connection, bundle.items);
+                      return canvasId;
+                  });
+              })
+        .unwrap();
 }
 
 } // namespace benchloft

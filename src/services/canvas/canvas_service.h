@@ -56,8 +56,9 @@ public:
     // the new path is stored, so the picture is written once and survives later saves.
     QFuture<std::optional<LoadedCanvas>> loadCanvas(qint64 canvasId);
 
-    // Imports a .blcanvas bundle as a new saved canvas and returns its id. A bundle that fails
-    // anywhere leaves the database as it was.
+    // Imports a .blcanvas bundle as a new saved canvas and returns its id. The bundle is decoded
+    // on the thread pool (bounded by BundleLimits), then written in one short transaction; a
+    // bundle that fails anywhere leaves the database as it was.
     QFuture<qint64> importFromBlcanvasBytes(const QByteArray& bytes);
 
 private:

@@ -60,8 +60,14 @@ ZipArchive::ZipArchive(const QByteArray& bytes) : d(std::make_unique<Private>())
 
 ZipArchive::~ZipArchive() = default;
 
-QByteArray ZipArchive::read(qsizetype index) const
+std::optional<QByteArray> ZipArchive::readAtMost(qsizetype index, qint64 maxBytes) const
 {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    // A declared size already past the limit fails before anything is inflated.
+    if (zip_stat_index(d->archive.get(), zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        stat.size > zip_uint64_t(maxBytes))
+        return std::nullopt;
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(d->archive.get(), zip_uint64_t(index), 0));
     if (!file)
         fail(QStringLiteral("cannot open entry %1").arg(m_names.value(index)),
@@ -75,6 +81,8 @@ QByteArray ZipArchive::read(qsizetype index) const
                  zip_file_get_error(file.get()));
         if (n == 0)
             break;
+        if (content.size() + n > maxBytes)
+            return std::nullopt;
         content.append(buffer, qsizetype(n));
     }
     return content;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace benchloft {
 
@@ -20,8 +21,10 @@ public:
     const QStringList& entryNames() const { return m_names; }
     // Index of the entry with exactly this name, or -1.
     qsizetype indexOf(const QString& name) const { return m_names.indexOf(name); }
-    // The uncompressed bytes of an entry (empty for an entry without content).
-    QByteArray read(qsizetype index) const;
+    // The uncompressed bytes of an entry (empty for an entry without content), or nothing when
+    // the entry inflates to more than maxBytes. The limit holds while inflating, whatever size
+    // the archive declares, so a small archive cannot make this allocate more than maxBytes.
+    std::optional<QByteArray> readAtMost(qsizetype index, qint64 maxBytes) const;
 
 private:
     struct Private;

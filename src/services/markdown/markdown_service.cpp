@@ -10,8 +10,13 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 
@@ -61,6 +66,29 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
+// Writes a document's file in the Markdown folder. QSaveFile writes through a symbolic link to its
+// target, wherever that is; a link planted under a document's name is replaced by the document
+// instead, its target left alone.
+void writeInFolder(const QString& path, const QByteArray& bytes)
+{
+    if (!QFileInfo(path).isSymLink())
+        return writeAtomically(path, bytes);
+    QTemporaryFile staging(path + QStringLiteral(".XXXXXX"));
+    if (!staging.open() || staging.write(bytes) != bytes.size() || !staging.flush())
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, staging.errorString()));
+    // rename(2) replaces the link itself, atomically.
+    if (::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    staging.setAutoRemove(false);
+}
+
+// Whether path names an entry directly in folder (the folder's own links resolved, not the entry's).
+bool isInFolder(const QString& path, const QString& folder)
+{
+    const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return !parent.isEmpty() && parent == QFileInfo(folder).canonicalFilePath();
+}
+
 } // namespace
 
 QString MarkdownService::fileNameForTitle(const QString& title)
@@ -68,6 +96,11 @@ QString MarkdownService::fileNameForTitle(const QString& title)
     QString name = title;
     for (const QChar unsafe : QStringLiteral("\\/:*?\"<>|"))
         name.replace(unsafe, QLatin1Char('_'));
+    // Control characters too: a NUL would cut the name short of ".md" at the system call, and a
+    // newline or tab makes a name nobody can type.
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
     return name + QStringLiteral(".md");
 }
 
@@ -123,10 +156,13 @@ QString MarkdownService::saveFileSync(const QString& title, const QString& conte
     // (a hard link to it keeps the old one); after, because on a case-insensitive file system the
     // write lands on the previous path's directory entry itself.
     const bool samePathBefore = previousPath && sameFile(identityOf(*previousPath), identityOf(path));
-    writeAtomically(path, content.toUtf8());
+    writeInFolder(path, content.toUtf8());
     if (!previousPath || *previousPath == path || samePathBefore)
         return path;
     if (sameFile(identityOf(*previousPath), identityOf(path)))
+        return path;
+    // A document opened from elsewhere was copied in by this save; its original stays.
+    if (!isInFolder(*previousPath, QFileInfo(path).absolutePath()))
         return path;
     if (QFileInfo::exists(*previousPath) && !QFile::remove(*previousPath))
         throw Error(QStringLiteral("cannot delete %1 after saving %2").arg(*previousPath, path));

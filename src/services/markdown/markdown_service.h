@@ -25,12 +25,15 @@ public:
     // The whole file as UTF-8, or nothing when no file exists at path.
     QFuture<std::optional<QString>> readFile(const QString& path) const;
     // Writes content atomically to the directory under the title's file name and, when
-    // previousPath names a different file, deletes that file afterwards. A failed write throws
-    // and leaves every file as it was. Returns the path written.
+    // previousPath names a different file in the directory, deletes that file afterwards (a file
+    // elsewhere, opened from outside, stays). A symbolic link under the title's name is replaced,
+    // never written through. A failed write throws and leaves every file as it was. Returns the
+    // path written.
     QFuture<QString> saveFile(const QString& title, const QString& content,
                               const std::optional<QString>& previousPath = std::nullopt) const;
 
-    // The title with each of \ / : * ? " < > | replaced by "_", then ".md" appended.
+    // The title with each of \ / : * ? " < > | and every control character replaced by "_",
+    // then ".md" appended.
     static QString fileNameForTitle(const QString& title);
 
     // The blocking forms the futures run; for callers already off the UI thread.

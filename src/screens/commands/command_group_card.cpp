@@ -1,0 +1,263 @@
+#include "command_group_card.h"
+
+#include "commands_palette.h"
+#include "components/context_action_menu.h"
+#include "components/form_dialog.h"
+#include "components/pill_button.h"
+#include "core/error.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_session.h"
+#include "services/commands/command_task.h"
+#include "task_row.h"
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace benchloft {
+
+namespace {
+
+bool isRunning(const CommandTask& task)
+{
+    return task.session && task.session->running();
+}
+
+// The card's header: a secondary click anywhere on it opens the group menu.
+class CardHeader : public QWidget {
+public:
+    CardHeader(std::function<void(const QPoint&)> onMenu, QWidget* parent)
+        : QWidget(parent), m_onMenu(std::move(onMenu))
+    {
+        setObjectName(QStringLiteral("groupHeader"));
+    }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        event->accept();
+        const QPoint position = event->globalPos();
+        runLoggingErrors("Error opening the group menu: ", [&] { m_onMenu(position); });
+    }
+
+private:
+    std::function<void(const QPoint&)> m_onMenu;
+};
+
+// Outlined pill: "Start All" in green or "Stop All" in red.
+class OutlinedPill : public PillButton {
+public:
+    OutlinedPill(char16_t glyph, const QString& label, const QColor& color, QWidget* parent)
+        : PillButton(glyph, label, parent), m_color(color)
+    {
+        setForeground(color);
+        setHoverFill(QColor(color.red(), color.green(), color.blue(), 0x18));
+        setLabelFont(theme::font(14, QFont::DemiBold));
+        setPadding(14, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        PillButton::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_color, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF outline = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.drawRoundedRect(outline, outline.height() / 2, outline.height() / 2);
+    }
+
+private:
+    QColor m_color;
+};
+
+QString nowId()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, theme::divider);
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+CommandGroupCard::CommandGroupCard(std::shared_ptr<CommandGroup> group, TerminalOpener openTerminal, QWidget* parent)
+    : QWidget(parent), m_group(std::move(group)), m_openTerminal(std::move(openTerminal))
+{
+    setObjectName(QStringLiteral("groupCard"));
+    theme::addShadow(this, 24, 6, 30, theme::panelRadius);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 8, 0, 12);
+    connect(m_group.get(), &CommandGroup::changed, this, &CommandGroupCard::onGroupChanged);
+    onGroupChanged();
+}
+
+void CommandGroupCard::onGroupChanged()
+{
+    // Everything inside the card is drawn anew from the group's present state. The old content goes
+    // later: the change may come from one of its own buttons, still inside its click.
+    if (m_content) {
+        m_column->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new CardHeader([this](const QPoint& position) { showGroupMenu(position); }, m_content);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(24, 12, 16, 12);
+    headerRow->setSpacing(8);
+    auto* name = new QLabel(m_group->groupName(), header);
+    name->setObjectName(QStringLiteral("groupName"));
+    name->setFont(theme::font(22, QFont::ExtraBold));
+    theme::setTextColor(name, theme::onSurface);
+    headerRow->addWidget(name, 1);
+    if (!m_group->tasks().isEmpty()) {
+        const bool running = m_group->isRunning();
+        auto* all = running ? new OutlinedPill(theme::glyph::stop, tr("Stop All"), commands_palette::stopRed, header)
+                            : new OutlinedPill(theme::glyph::play, tr("Start All"), commands_palette::runningGreen, header);
+        all->setObjectName(QStringLiteral("allButton"));
+        connect(all, &QAbstractButton::clicked, this, [this, running] {
+            runLoggingErrors("Error starting or stopping a group: ", [&] { running ? m_group->stopAll() : runAll(); });
+        });
+        headerRow->addWidget(all);
+    }
+    auto* add = new PillButton(theme::glyph::add, QString(), header);
+    add->setObjectName(QStringLiteral("addTaskButton"));
+    add->setToolTip(tr("Add Task"));
+    add->setIconSize(22);
+    add->setPadding(8, 38);
+    add->setForeground(theme::textGrey);
+    add->setHoverFill(theme::hoverOverlay);
+    connect(add, &QAbstractButton::clicked, this, [this] { runLoggingErrors("Error adding a task: ", [&] { addNewTask(); }); });
+    headerRow->addWidget(add);
+    column->addWidget(header);
+
+    if (m_group->tasks().isEmpty()) {
+        auto* empty = new QLabel(tr("No tasks in this group yet. Add one!"), m_content);
+        empty->setObjectName(QStringLiteral("emptyText"));
+        empty->setFont(theme::font(14));
+        empty->setContentsMargins(24, 8, 24, 12);
+        theme::setTextColor(empty, theme::textMuted);
+        column->addWidget(empty);
+    }
+    for (const std::shared_ptr<CommandTask>& task : m_group->tasks()) {
+        column->addWidget(divider(m_content));
+        TaskRow::Actions actions;
+        actions.onRun = [this, task] { runTask(task); };
+        actions.onStop = [this, task] { m_group->stopTask(task); };
+        if (m_openTerminal)
+            actions.onOpenTerminal = [this, task] { m_openTerminal(task); };
+        actions.onMenu = [this, task](const QPoint& position) { showTaskMenu(task, position); };
+        column->addWidget(new TaskRow(task, isRunning(*task), std::move(actions), m_content));
+    }
+    m_column->addWidget(m_content);
+}
+
+void CommandGroupCard::runTask(const std::shared_ptr<CommandTask>& task)
+{
+    m_group->startTask(task).onFailed(this, [](const std::exception& error) { logError("Error starting a task: ", error); });
+}
+
+void CommandGroupCard::runAll()
+{
+    m_group->startAll().onFailed(this, [](const std::exception& error) { logError("Error starting a group: ", error); });
+}
+
+void CommandGroupCard::addNewTask()
+{
+    FormDialog::Options options;
+    options.title = tr("Add Task");
+    options.fields = {{tr("Task Name (e.g. Server)"), QString()}, {tr("Command (e.g. npm start)"), QString()}};
+    options.confirmLabel = tr("Add");
+    options.focusFirstField = false;
+    options.enterConfirms = false;
+    const std::weak_ptr<CommandGroup> group = m_group;
+    FormDialog::open(this, options, [group](const QStringList& texts) {
+        // Taken exactly as typed: a name of spaces is a name.
+        const std::shared_ptr<CommandGroup> target = group.lock();
+        if (!target || texts.value(0).isEmpty() || texts.value(1).isEmpty())
+            return;
+        target->addTask(std::make_shared<CommandTask>(nowId(), texts[0], texts[1], QStringLiteral("/")));
+    });
+}
+
+void CommandGroupCard::showTaskMenu(const std::shared_ptr<CommandTask>& task, const QPoint& globalPosition)
+{
+    const bool running = isRunning(*task);
+    QList<ContextMenuItem> items{
+        running ? ContextMenuItem{tr("Stop"), theme::glyph::stop, [this, task] { m_group->stopTask(task); }}
+                : ContextMenuItem{tr("Run"), theme::glyph::play, [this, task] { runTask(task); }},
+        {tr("Rename Task"), theme::glyph::edit, [this, task] { renameTask(task); }},
+        {tr("Delete Task"), theme::glyph::deleteItem, [this, task] { m_group->removeTask(task); }, true},
+    };
+    showContextActionMenu(this, items, globalPosition);
+}
+
+void CommandGroupCard::showGroupMenu(const QPoint& globalPosition)
+{
+    const bool running = m_group->isRunning();
+    QList<ContextMenuItem> items{
+        running ? ContextMenuItem{tr("Stop Group"), theme::glyph::stop, [this] { m_group->stopAll(); }}
+                : ContextMenuItem{tr("Run Group"), theme::glyph::play, [this] { runAll(); }},
+        {tr("Rename Group"), theme::glyph::edit, [this] { renameGroup(); }},
+        {tr("Delete Group"), theme::glyph::deleteItem,
+         [group = m_group] { CommandService::instance().removeGroup(group); }, true},
+    };
+    showContextActionMenu(this, items, globalPosition);
+}
+
+void CommandGroupCard::renameTask(const std::shared_ptr<CommandTask>& task)
+{
+    FormDialog::Options options;
+    options.title = tr("Rename Task");
+    options.fields = {{tr("New task name"), task->name}};
+    options.confirmLabel = tr("Rename");
+    const std::weak_ptr<CommandGroup> group = m_group;
+    FormDialog::open(this, options, [group, task](const QStringList& texts) {
+        const QString name = texts.value(0).trimmed();
+        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
+            target->renameTask(task, name);
+    });
+}
+
+void CommandGroupCard::renameGroup()
+{
+    FormDialog::Options options;
+    options.title = tr("Rename Group");
+    options.fields = {{tr("New group name"), m_group->groupName()}};
+    options.confirmLabel = tr("Rename");
+    const std::weak_ptr<CommandGroup> group = m_group;
+    FormDialog::open(this, options, [group](const QStringList& texts) {
+        const QString name = texts.value(0).trimmed();
+        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
+            target->renameGroup(name);
+    });
+}
+
+void CommandGroupCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::white);
+    painter.drawRoundedRect(QRectF(rect()), theme::panelRadius, theme::panelRadius);
+}
+
+} // namespace benchloft

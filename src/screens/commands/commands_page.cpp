@@ -1,0 +1,109 @@
+#include "commands_page.h"
+
+#include "command_group_card.h"
+#include "components/form_dialog.h"
+#include "components/pill_button.h"
+#include "components/theme.h"
+#include "core/error.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_task.h"
+
+#include <QDateTime>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace benchloft {
+
+namespace {
+
+constexpr int edgeMargin = 24;   // the floating button's distance from the page's edges
+constexpr int topClearance = 96; // room for the main screen's navigation pill
+
+} // namespace
+
+CommandsPage::CommandsPage(QWidget* parent) : Page(parent), m_registry(CommandService::instance())
+{
+    setObjectName(QStringLiteral("commandsPage"));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("groupList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    m_cards = new QVBoxLayout(list);
+    m_cards->setContentsMargins(32, topClearance, 32, 96);
+    m_cards->setSpacing(24);
+    m_cards->addStretch(1);
+    m_scroll->setWidget(list);
+
+    m_newGroup = new PillButton(theme::glyph::add, tr("New Group"), this);
+    m_newGroup->setObjectName(QStringLiteral("newGroupButton"));
+    m_newGroup->setFill(theme::seed);
+    m_newGroup->setForeground(theme::white);
+    m_newGroup->setHoverFill(QColor(255, 255, 255, 30));
+    m_newGroup->setLabelFont(theme::font(15, QFont::Bold));
+    m_newGroup->setPadding(20, 48);
+    theme::addShadow(m_newGroup, 16, 4, 50);
+    connect(m_newGroup, &QAbstractButton::clicked, this,
+            [this] { runLoggingErrors("Error creating a group: ", [this] { createNewGroup(); }); });
+
+    connect(&m_registry, &CommandService::changed, this, &CommandsPage::onGroupsChanged);
+    if (m_registry.groups().isEmpty())
+        m_registry.addGroup(defaultGroup()); // notifies, which builds the cards
+    else
+        onGroupsChanged();
+}
+
+std::shared_ptr<CommandGroup> CommandsPage::defaultGroup()
+{
+    auto group = std::make_shared<CommandGroup>(QStringLiteral("group_1"), QStringLiteral("Default Commands"));
+    group->addTask(std::make_shared<CommandTask>(QStringLiteral("task_1"), QStringLiteral("Welcome"),
+                                                 QStringLiteral("echo \"Welcome to Commands tab\"; echo \"intro\""),
+                                                 QStringLiteral("/")));
+    group->addTask(std::make_shared<CommandTask>(QStringLiteral("task_2"), QStringLiteral("ping google"),
+                                                 QStringLiteral("ping google.com"), QStringLiteral("/")));
+    return group;
+}
+
+void CommandsPage::onGroupsChanged()
+{
+    // Cards go later: the change may come from inside one of them (its menu's "Delete Group").
+    for (CommandGroupCard* card : m_scroll->widget()->findChildren<CommandGroupCard*>(Qt::FindDirectChildrenOnly)) {
+        m_cards->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+    }
+    int position = 0;
+    for (const std::shared_ptr<CommandGroup>& group : m_registry.groups())
+        m_cards->insertWidget(position++, new CommandGroupCard(group, {}, m_scroll->widget()));
+}
+
+void CommandsPage::createNewGroup()
+{
+    FormDialog::Options options;
+    options.title = tr("New Command Group");
+    options.fields = {{tr("e.g. My App Servers"), QString()}};
+    options.confirmLabel = tr("Create");
+    FormDialog::open(this, options, [](const QStringList& texts) {
+        const QString name = texts.value(0).trimmed();
+        if (name.isEmpty())
+            return;
+        CommandService::instance().addGroup(
+            std::make_shared<CommandGroup>(QString::number(QDateTime::currentMSecsSinceEpoch()), name));
+    });
+}
+
+void CommandsPage::resizeEvent(QResizeEvent* event)
+{
+    Page::resizeEvent(event);
+    m_scroll->setGeometry(rect());
+    const QSize button = m_newGroup->sizeHint();
+    m_newGroup->setGeometry(width() - edgeMargin - button.width(), height() - edgeMargin - button.height(),
+                            button.width(), button.height());
+    m_newGroup->raise();
+}
+
+} // namespace benchloft

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "screens/page.h"
+
+#include <memory>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace benchloft {
+
+class CommandGroup;
+class CommandService;
+class PillButton;
+
+// The Commands tab: the registry's groups as a scrolling column of cards, and a floating
+// "New Group" button. Seeds the registry with a default group whenever it finds it empty, and
+// redraws its list of cards when the registry adds or removes a group (each card follows its own
+// group). The registry, its groups and their sessions outlive the page.
+class CommandsPage : public Page {
+    Q_OBJECT
+public:
+    explicit CommandsPage(QWidget* parent = nullptr);
+
+    void createNewGroup();
+    // The group every empty registry is seeded with.
+    static std::shared_ptr<CommandGroup> defaultGroup();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void onGroupsChanged();
+
+    CommandService& m_registry;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_cards;
+    PillButton* m_newGroup;
+};
+
+} // namespace benchloft

@@ -1,0 +1,115 @@
+#include "task_row.h"
+
+#include "commands_palette.h"
+#include "components/pill_button.h"
+#include "core/error.h"
+#include "services/commands/command_task.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace benchloft {
+
+namespace {
+
+// The leading circle with the command icon, green while the task runs.
+class StatusIcon : public QWidget {
+public:
+    StatusIcon(bool running, QWidget* parent) : QWidget(parent), m_running(running) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_running ? commands_palette::runningTint : commands_palette::idleCircle);
+        painter.drawEllipse(QRectF(rect()));
+        theme::paintIcon(painter, QRectF(rect()), theme::glyph::command, 20,
+                         m_running ? commands_palette::runningGreen : commands_palette::idleIcon);
+    }
+
+private:
+    bool m_running;
+};
+
+QFont monospace()
+{
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(13);
+    return font;
+}
+
+} // namespace
+
+TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions actions, QWidget* parent)
+    : QWidget(parent), m_running(running), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("taskRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 12, 16, 12);
+    row->setSpacing(14);
+    row->addWidget(new StatusIcon(running, this), 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* name = new QLabel(task->name, this);
+    name->setObjectName(QStringLiteral("taskName"));
+    name->setFont(theme::font(15, QFont::Bold));
+    theme::setTextColor(name, running ? commands_palette::runningGreen : theme::textDark);
+    auto* command = new QLabel(task->command, this);
+    command->setObjectName(QStringLiteral("taskCommand"));
+    command->setFont(monospace());
+    command->setWordWrap(true);
+    command->setTextFormat(Qt::PlainText);
+    theme::setTextColor(command, theme::textMuted);
+    texts->addWidget(name);
+    texts->addWidget(command);
+    row->addLayout(texts, 1);
+
+    if (running && m_actions.onOpenTerminal) {
+        auto* terminal = new PillButton(theme::glyph::command, tr("Terminal"), this);
+        terminal->setObjectName(QStringLiteral("terminalButton"));
+        terminal->setForeground(commands_palette::runningGreen);
+        terminal->setHoverFill(theme::hoverOverlay);
+        terminal->setLabelFont(theme::font(14, QFont::DemiBold));
+        connect(terminal, &QAbstractButton::clicked, this,
+                [this] { runLoggingErrors("Error opening the terminal: ", m_actions.onOpenTerminal); });
+        row->addWidget(terminal, 0, Qt::AlignVCenter);
+    }
+    auto* runStop = new PillButton(running ? theme::glyph::stop : theme::glyph::play, QString(), this);
+    runStop->setObjectName(QStringLiteral("runStopButton"));
+    runStop->setIconSize(24);
+    runStop->setPadding(8, 40);
+    runStop->setForeground(running ? commands_palette::stopRed : commands_palette::runningGreen);
+    runStop->setHoverFill(theme::hoverOverlay);
+    runStop->setToolTip(running ? tr("Stop") : tr("Run"));
+    connect(runStop, &QAbstractButton::clicked, this, [this] {
+        runLoggingErrors("Error starting or stopping a task: ", m_running ? m_actions.onStop : m_actions.onRun);
+    });
+    row->addWidget(runStop, 0, Qt::AlignVCenter);
+}
+
+void TaskRow::paintEvent(QPaintEvent*)
+{
+    if (!m_running)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), commands_palette::runningTint);
+}
+
+void TaskRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    const QPoint position = event->globalPos();
+    runLoggingErrors("Error opening the task menu: ", [&] {
+        if (m_actions.onMenu)
+            m_actions.onMenu(position);
+    });
+}
+
+} // namespace benchloft

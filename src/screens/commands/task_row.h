@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace benchloft {
+
+struct CommandTask;
+
+// One task of a group card: a status circle with the command icon, the task's name and its
+// command in monospace, and on the right a "Terminal" button (while running, when terminals can
+// be opened) and a run or stop button. Tinted light green while running. Drawn for the running
+// state read when it is built; the card rebuilds it on every change of its group.
+class TaskRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> onRun;
+        std::function<void()> onStop;
+        std::function<void()> onOpenTerminal; // empty: no "Terminal" button
+        std::function<void(const QPoint& globalPosition)> onMenu;
+    };
+
+    TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions actions, QWidget* parent = nullptr);
+
+    bool isRunning() const { return m_running; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    bool m_running;
+    Actions m_actions;
+};
+
+} // namespace benchloft

@@ -1,0 +1,254 @@
+#include "components/context_action_menu.h"
+#include "components/context_menu_entry.h"
+#include "components/form_dialog.h"
+#include "components/modal_overlay.h"
+#include "components/pill_button.h"
+#include "components/theme.h"
+#include "screens/commands/command_group_card.h"
+#include "screens/commands/commands_page.h"
+#include "screens/commands/task_row.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_session.h"
+#include "services/commands/command_task.h"
+
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace benchloft;
+
+namespace {
+
+// The open context menu's entry with this label, if any.
+ContextMenuEntry* menuEntry(const QString& label)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = top->findChild<ContextActionMenu*>())
+            for (ContextMenuEntry* entry : menu->entries())
+                if (entry->label() == label)
+                    return entry;
+    return nullptr;
+}
+
+QStringList menuLabels()
+{
+    QStringList labels;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = top->findChild<ContextActionMenu*>())
+            for (ContextMenuEntry* entry : menu->entries())
+                labels << entry->label();
+    return labels;
+}
+
+void rightClick(QWidget* widget)
+{
+    const QPoint inside(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, widget->mapToGlobal(inside));
+    QApplication::sendEvent(widget, &event);
+}
+
+bool processExists(qint64 pid)
+{
+    return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+} // namespace
+
+class TestCommandsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        QFile zshrc(m_home->path() + "/.zshrc");
+        QVERIFY(zshrc.open(QIODevice::WriteOnly));
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1200, 800);
+        m_window->show();
+    }
+    void cleanup()
+    {
+        m_page = nullptr;
+        m_window.reset();
+        while (!CommandService::instance().groups().isEmpty())
+            CommandService::instance().removeGroup(CommandService::instance().groups().first());
+        CommandService::shutdown();
+        m_home.reset();
+    }
+
+    void emptyRegistryIsSeededOnEveryVisit()
+    {
+        openPage();
+        CommandService& registry = CommandService::instance();
+        QCOMPARE(registry.groups().size(), 1);
+        const std::shared_ptr<CommandGroup> group = registry.groups().first();
+        QCOMPARE(group->groupId(), QString("group_1"));
+        QCOMPARE(group->groupName(), QString("Default Commands"));
+        QCOMPARE(group->tasks().size(), 2);
+        QCOMPARE(group->tasks()[0]->name, QString("Welcome"));
+        QCOMPARE(group->tasks()[0]->command, QString(R"(echo "Welcome to Commands tab"; echo "intro")"));
+        QCOMPARE(group->tasks()[1]->name, QString("ping google"));
+        QVERIFY(group->tasks()[1]->command.startsWith("ping "));
+        QTRY_COMPARE(cards().size(), 1);
+
+        openPage(); // leaving and coming back
+        QCOMPARE(registry.groups().size(), 1);
+
+        registry.removeGroup(group);
+        QTRY_COMPARE(cards().size(), 0);
+        openPage();
+        QCOMPARE(registry.groups().size(), 1);
+        QCOMPARE(registry.groups().first()->groupName(), QString("Default Commands"));
+    }
+
+    void newGroupTakesTheTrimmedName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("nominal: name") << "Servers" << true << QStringList{"Default Commands", "Servers"};
+        QTest::newRow("nominal: spaces around are removed")
+            << "  My App  " << true << QStringList{"Default Commands", "My App"};
+        QTest::newRow("robustness: only spaces add nothing") << "   " << true << QStringList{"Default Commands"};
+        QTest::newRow("robustness: cancelled") << "Servers" << false << QStringList{"Default Commands"};
+    }
+    void newGroupTakesTheTrimmedName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, groups);
+        openPage();
+        QTest::mouseClick(m_page->findChild<PillButton*>("newGroupButton"), Qt::LeftButton);
+        FormDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel*>("title")->text(), QString("New Command Group"));
+        QCOMPARE(dialog->fields().first()->placeholderText(), QString("e.g. My App Servers"));
+        QTRY_VERIFY(dialog->fields().first()->hasFocus());
+        QTest::keyClicks(dialog->fields().first(), typed);
+        QTest::mouseClick(dialog->findChild<PillButton*>(confirm ? "confirmButton" : "cancelButton"), Qt::LeftButton);
+        QStringList names;
+        for (const auto& group : CommandService::instance().groups())
+            names << group->groupName();
+        QCOMPARE(names, groups);
+        QTRY_COMPARE(cards().size(), groups.size());
+    }
+
+    void addTaskKeepsTheTextsAsTyped()
+    {
+        openPage();
+        CommandGroupCard* card = cards().first();
+        QTest::mouseClick(card->findChild<PillButton*>("addTaskButton"), Qt::LeftButton);
+        FormDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->fields().size(), 2);
+        QVERIFY(!dialog->fields()[0]->hasFocus() && !dialog->fields()[1]->hasFocus());
+        dialog->fields()[0]->setText("   ");
+        dialog->fields()[1]->setText(" echo  hi ");
+        QTest::mouseClick(dialog->findChild<PillButton*>("confirmButton"), Qt::LeftButton);
+        const std::shared_ptr<CommandGroup> group = CommandService::instance().groups().first();
+        QCOMPARE(group->tasks().size(), 3);
+        QCOMPARE(group->tasks().last()->name, QString("   "));
+        QCOMPARE(group->tasks().last()->command, QString(" echo  hi "));
+        QCOMPARE(group->tasks().last()->workingDirectory, QString("/"));
+        QTRY_COMPARE(cards().first()->findChildren<TaskRow*>().size(), 3);
+    }
+
+    void rowsFollowTheirProcesses()
+    {
+        const std::shared_ptr<CommandGroup> group = ownGroup();
+        openPage();
+        QCOMPARE(cards().size(), 1);
+        QVERIFY(!cards().first()->findChild<PillButton*>("allButton")); // no tasks: neither button
+        QVERIFY(cards().first()->findChild<QLabel*>("emptyText"));
+
+        auto task = std::make_shared<CommandTask>("t1", "sleeper", "echo ready-$((6*7)); sleep 30");
+        group->addTask(task);
+        QTRY_COMPARE(rows().size(), 1);
+        QTest::mouseClick(rows().first()->findChild<PillButton*>("runStopButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!rows().isEmpty() && rows().first()->isRunning(), 10000);
+        const qint64 shell = task->session->processId();
+        QVERIFY(processExists(shell));
+        QCOMPARE(cards().first()->findChild<PillButton*>("allButton")->text(), QString("Stop All"));
+
+        rightClick(rows().first());
+        QCOMPARE(menuLabels(), QStringList({"Stop", "Rename Task", "Delete Task"}));
+        QTest::mouseClick(menuEntry("Stop"), Qt::LeftButton);
+        QTRY_VERIFY(!rows().isEmpty() && !rows().first()->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(shell), 5000);
+        QCOMPARE(cards().first()->findChild<PillButton*>("allButton")->text(), QString("Start All"));
+        rightClick(rows().first());
+        QCOMPARE(menuLabels().first(), QString("Run"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+
+    void deletingAGroupStopsItsShellAndKeepsTheLog()
+    {
+        const std::shared_ptr<CommandGroup> group = ownGroup();
+        auto task = std::make_shared<CommandTask>("t2", "sleeper", "sleep 30");
+        group->addTask(task);
+        openPage();
+        QTest::mouseClick(cards().first()->findChild<PillButton*>("allButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(task->session && task->session->running(), 10000);
+        const qint64 shell = task->session->processId();
+        const QString log = task->session->logFilePath();
+
+        rightClick(cards().first()->findChild<QWidget*>("groupHeader"));
+        QCOMPARE(menuLabels(), QStringList({"Stop Group", "Rename Group", "Delete Group"}));
+        QTest::mouseClick(menuEntry("Delete Group"), Qt::LeftButton);
+        QVERIFY(CommandService::instance().groups().isEmpty());
+        QTRY_COMPARE(cards().size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(shell), 5000);
+        QVERIFY(QFile::exists(log));
+    }
+
+private:
+    void openPage()
+    {
+        delete m_page;
+        m_page = new CommandsPage(m_window.get());
+        m_page->setGeometry(m_window->rect());
+        m_page->show();
+    }
+    QList<CommandGroupCard*> cards() const
+    {
+        QList<CommandGroupCard*> visible;
+        for (CommandGroupCard* card : m_page->findChildren<CommandGroupCard*>())
+            if (card->isVisibleTo(m_page))
+                visible << card;
+        return visible;
+    }
+    QList<TaskRow*> rows() const
+    {
+        QList<TaskRow*> visible;
+        for (TaskRow* row : m_page->findChildren<TaskRow*>())
+            if (row->isVisibleTo(m_page))
+                visible << row;
+        return visible;
+    }
+    // A group of the test's own instead of the default one, whose second task needs the network.
+    std::shared_ptr<CommandGroup> ownGroup()
+    {
+        auto group = std::make_shared<CommandGroup>("own", "Own");
+        CommandService::instance().addGroup(group);
+        return group;
+    }
+    FormDialog* openDialog() const
+    {
+        ModalOverlay* overlay = ModalOverlay::current(m_page);
+        return overlay ? qobject_cast<FormDialog*>(overlay->content()) : nullptr;
+    }
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<QWidget> m_window;
+    CommandsPage* m_page = nullptr;
+};
+
+QTEST_MAIN(TestCommandsPage)
+#include "tst_commands_page.moc"
