@@ -88,6 +88,8 @@ inline constexpr char16_t checkCircle = 0xe86c;
 inline constexpr char16_t splitView = 0xe949; // vertical_split
 inline constexpr char16_t preview = 0xe8f4;   // visibility
 inline constexpr char16_t errorIcon = 0xe000; // error
+inline constexpr char16_t recenter = 0xe87a;     // explore (a compass)
+inline constexpr char16_t bringToFront = 0xe882; // flip_to_front
 } // namespace glyph
 
 // Palette, fonts and the icon font for the whole application; call once after the QApplication.

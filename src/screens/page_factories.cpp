@@ -1,5 +1,6 @@
 #include "page.h"
 
+#include "canvas/canvas_page.h"
 #include "commands/commands_page.h"
 #include "markdown/markdown_page.h"
 #include "placeholder_page.h"
@@ -10,7 +11,7 @@ PageFactories defaultPageFactories()
 {
     return {
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::home(inputs, parent); },
-        [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::canvas(inputs, parent); },
+        [](const PageInputs& inputs, QWidget* parent) -> Page* { return new CanvasPage(inputs, parent); },
         [](const PageInputs&, QWidget* parent) -> Page* { return new CommandsPage(parent); },
         [](const PageInputs& inputs, QWidget* parent) { return new MarkdownPage(inputs.markdownPath, parent); },
     };

@@ -1,6 +1,7 @@
 #include "canvas_service.h"
 
 #include "canvas_bundle.h"
+#include "copied_images.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
@@ -77,6 +78,12 @@ struct CanvasService::PendingSave {
 
 CanvasService::CanvasService(AppDatabase& database) : m_database(database) {}
 
+CanvasService& CanvasService::instance()
+{
+    static CanvasService service(appDb());
+    return service;
+}
+
 // Queued jobs hold their PendingSave themselves, so saves requested before this service goes
 // away still run.
 CanvasService::~CanvasService() = default;
@@ -127,6 +134,46 @@ QFuture<qint64> CanvasService::saveCanvas(const CanvasSaveRequest& request)
         });
     }
     return promise->future();
+}
+
+QFuture<std::optional<LoadedCanvas>> CanvasService::loadCanvas(qint64 canvasId)
+{
+    AppDatabase* database = &m_database;
+    return m_database
+        .run([canvasId](SqliteConnection& connection) -> std::optional<LoadedCanvas> {
+            std::optional<SavedCanvas> canvas = CanvasDao::getCanvas(connection, canvasId);
+            if (!canvas)
+                return std::nullopt;
+            return LoadedCanvas{*canvas, CanvasItemDao::getItemsForCanvas(connection, canvasId)};
+        })
+        .then(QtFuture::Launch::Async, [database](std::optional<LoadedCanvas> loaded) {
+            if (!loaded)
+                return loaded;
+            const QList<CanvasItem> before = loaded->items;
+            copied_images::restorePackedImages(loaded->items);
+            // Store the new paths right away: a canvas that is only looked at is never saved, and
+            // its pictures must not be written again on every load. Only the path changes, and only
+            // while the row still names the missing file, so a save that ran meanwhile wins.
+            QList<std::pair<QString, std::pair<QString, std::optional<QString>>>> moved;
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                if (before[i].sourcePath != loaded->items[i].sourcePath)
+                    moved.append({before[i].id, {*loaded->items[i].sourcePath, before[i].sourcePath}});
+            }
+            if (!moved.isEmpty()) {
+                database->run([moved](SqliteConnection& connection) {
+                    runLoggingErrors("Error storing restored image path: ", [&] {
+                        SqliteStatement update = connection.prepare(
+                            "UPDATE canvas_items SET source_path = ?1 WHERE id = ?2 AND source_path IS ?3");
+                        for (const auto& [id, paths] : moved) {
+                            update.bindText(1, paths.first).bindText(2, id).bindText(3, paths.second);
+                            update.execute();
+                            update.reset();
+                        }
+                    });
+                });
+            }
+            return loaded;
+        });
 }
 
 QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "canvas_item_input.h"
+#include "db/canvas_item.h"
+#include "db/saved_canvas.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -25,6 +27,12 @@ struct CanvasSaveRequest {
     double viewportScale = 1.0;
 };
 
+// A saved canvas as one read found it: the row and its items in ascending z_index.
+struct LoadedCanvas {
+    SavedCanvas canvas;
+    QList<CanvasItem> items;
+};
+
 // Writes whole canvases to the canvas database. Every save and every import is one job in one
 // transaction on the database worker, so a failure leaves the previous state intact.
 class CanvasService {
@@ -32,11 +40,21 @@ public:
     explicit CanvasService(AppDatabase& database);
     ~CanvasService();
 
+    // The one service of the process (over appDb()), so that the ordering of saves holds across
+    // page rebuilds.
+    static CanvasService& instance();
+
     // Saves a canvas and returns its id (the given one, or the new row's). The request is taken
     // as it is now. Saves of one canvas never interleave, and bursts coalesce: while one save of a
     // canvas is queued or running, at most one more waits; a newer request replaces the waiting
     // one, and the replaced request's caller gets the result of the save that replaced it.
     QFuture<qint64> saveCanvas(const CanvasSaveRequest& request);
+
+    // Reads a canvas row and its items in one database job, so no save lands between the two
+    // reads; nullopt when there is no such row. Image items whose file is missing but that carry
+    // packed bytes are then written into the copied-images folder off the database thread, and
+    // the new path is stored, so the picture is written once and survives later saves.
+    QFuture<std::optional<LoadedCanvas>> loadCanvas(qint64 canvasId);
 
     // Imports a .blcanvas bundle as a new saved canvas and returns its id. The bundle is decoded
     // on the thread pool (bounded by BundleLimits), then written in one short transaction; a

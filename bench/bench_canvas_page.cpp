@@ -1,0 +1,339 @@
+// The canvas page on large canvases, each measure against its limit: the same number of plain
+// painted rectangles with one line of text in a bare QGraphicsScene, measured alternately in one
+// run. Scene build, one frame with every node in view (software raster, 1200 × 800), and one drag
+// step (pointer move → model change → autosave request → repaint of the area the node left and
+// entered, as the view repaints it).
+#include "db/app_database.h"
+#include "screens/canvas/canvas_geometry.h"
+#include "screens/canvas/canvas_page.h"
+#include "screens/canvas/canvas_view.h"
+#include "screens/canvas/image_node_item.h"
+#include "services/canvas/canvas_service.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_task.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace benchloft;
+
+namespace {
+
+const QSize window(1200, 800);
+
+QString screenfulOfMarkdown()
+{
+    QString text = QStringLiteral("# Release checklist\n\nEverything that has to happen before a **release**.\n\n");
+    for (int i = 0; i < 6; ++i)
+        text += QStringLiteral("- [ ] step %1: run `make check` and read the *output*\n").arg(i);
+    text += QStringLiteral("\n| area | owner |\n|---|---|\n| build | dev |\n| docs | team |\n\n> Ship it.\n");
+    return text;
+}
+
+// Positions on a grid that fits the square seen at the smallest zoom.
+QPointF gridPosition(int index, int count)
+{
+    const int columns = int(std::ceil(std::sqrt(count * 1.5)));
+    const int rows = (count + columns - 1) / columns;
+    return QPointF(index % columns * (11500.0 / columns), index / columns * (7500.0 / rows));
+}
+
+QList<std::shared_ptr<CanvasNodeModel>> mixedNodes(int count, const QString& picture)
+{
+    const QString markdown = screenfulOfMarkdown();
+    QList<std::shared_ptr<CanvasNodeModel>> nodes;
+    for (int i = 0; i < count; ++i) {
+        const QPointF at = gridPosition(i, count);
+        switch (i % 3) {
+        case 0:
+            nodes.append(std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), markdown, false));
+            break;
+        case 1: {
+            auto group = std::make_shared<CommandGroup>(QString::number(i), QStringLiteral("Dev servers"));
+            group->addTask(std::make_shared<CommandTask>("a", "web", "npm run dev"));
+            group->addTask(std::make_shared<CommandTask>("b", "api", "cargo run"));
+            nodes.append(std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), group));
+            break;
+        }
+        default:
+            nodes.append(std::make_shared<CanvasImageModel>(std::nullopt, at, QSizeF(400, 300), picture));
+        }
+    }
+    return nodes;
+}
+
+// The limit's item: a white rectangle with one line of text.
+class PlainItem : public QGraphicsItem {
+public:
+    explicit PlainItem(QSizeF size) : m_size(size) {}
+    QRectF boundingRect() const override { return QRectF(QPointF(), m_size); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->fillRect(boundingRect(), Qt::white);
+        painter->drawText(QPointF(12, 24), QStringLiteral("Release checklist"));
+    }
+
+private:
+    QSizeF m_size;
+};
+
+struct Limit {
+    QGraphicsScene scene;
+    QGraphicsView view{&scene};
+    QList<PlainItem*> items;
+
+    void build(int count)
+    {
+        scene.setItemIndexMethod(QGraphicsScene::NoIndex); // as the page's scene
+        for (int i = 0; i < count; ++i) {
+            auto* item = new PlainItem(QSizeF(400, 300));
+            item->setPos(gridPosition(i, count));
+            scene.addItem(item);
+            items.append(item);
+        }
+    }
+};
+
+Viewport everythingInView()
+{
+    return Viewport{0, 0, canvas_geometry::minZoom};
+}
+
+void showLimit(Limit& limit)
+{
+    limit.view.setFrameShape(QFrame::NoFrame);
+    limit.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    limit.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    limit.view.resize(window);
+    limit.view.setSceneRect(0, 0, 12000, 8000);
+    limit.view.setTransform(QTransform::fromScale(canvas_geometry::minZoom, canvas_geometry::minZoom));
+    limit.view.centerOn(6000, 4000);
+}
+
+double renderMs(QGraphicsView* view, QImage& target)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&target);
+    view->render(&painter);
+    painter.end();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// What a view repaints after one item moved: the part of the view its old and new boxes cover.
+double redrawMs(QGraphicsView* view, QImage& target, const QRectF& sceneArea)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QRect area = view->mapFromScene(sceneArea).boundingRect().adjusted(-2, -2, 2, 2);
+    QPainter painter(&target);
+    painter.setClipRect(area);
+    view->render(&painter, QRectF(area), area);
+    painter.end();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct PageFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> database;
+    std::unique_ptr<CanvasService> service;
+    std::unique_ptr<CanvasPage> page;
+    QString picture;
+
+    PageFixture()
+    {
+        database = std::make_unique<AppDatabase>(dir.filePath("bench.sqlite"));
+        service = std::make_unique<CanvasService>(*database);
+        picture = dir.filePath("shot.png");
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(QColor(0x21, 0x96, 0xF3));
+        image.save(picture);
+    }
+
+    // A page showing a saved (empty) canvas, so that changes are saved.
+    CanvasPage& open()
+    {
+        CanvasSaveRequest request;
+        request.name = QStringLiteral("Bench");
+        const qint64 id = service->saveCanvas(request).result();
+        PageInputs inputs;
+        inputs.canvasId = id;
+        page = std::make_unique<CanvasPage>(inputs, nullptr, service.get());
+        page->resize(window);
+        page->show();
+        (void)QTest::qWaitFor([this] { return !page->state().isLoading; }, 10000);
+        return *page;
+    }
+
+    void waitForPictures()
+    {
+        (void)QTest::qWaitFor(
+            [this] {
+                for (QGraphicsItem* item : page->scene()->items()) {
+                    if (auto* image = qgraphicsitem_cast<ImageNodeItem*>(item); image && !image->showsPicture())
+                        return false;
+                }
+                return true;
+            },
+            10000);
+    }
+
+    void settleSaves()
+    {
+        (void)QTest::qWaitFor([this] { return database->backlog() == 0; }, 60000);
+        QCoreApplication::processEvents();
+    }
+};
+
+void report(benchmark::State& state, double pageMs, double limitMs, int rounds)
+{
+    state.counters["page_ms"] = pageMs / rounds;
+    state.counters["limit_ms"] = limitMs / rounds;
+    state.counters["ratio"] = pageMs / limitMs;
+}
+
+void BM_SceneBuild(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    double pageMs = 0, limitMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        PageFixture fixture;
+        CanvasPage& page = fixture.open();
+        auto nodes = mixedNodes(count, fixture.picture);
+        QElapsedTimer timer;
+        timer.start();
+        page.setNodes(nodes);
+        pageMs += timer.nsecsElapsed() / 1e6;
+
+        Limit limit;
+        timer.restart();
+        limit.build(count);
+        limitMs += timer.nsecsElapsed() / 1e6;
+        ++rounds;
+        state.SetIterationTime(pageMs / rounds / 1e3);
+    }
+    report(state, pageMs, limitMs, rounds);
+}
+
+// A page with count nodes and its limit, both showing every node, and a frame to render into.
+struct AllInView {
+    PageFixture fixture;
+    CanvasPage& page;
+    Limit limit;
+    QImage target{window, QImage::Format_ARGB32_Premultiplied};
+
+    explicit AllInView(int count) : page(fixture.open())
+    {
+        page.setNodes(mixedNodes(count, fixture.picture));
+        page.setViewport(everythingInView());
+        fixture.waitForPictures();
+        limit.build(count);
+        showLimit(limit);
+    }
+};
+
+void BM_FrameAllInView(benchmark::State& state)
+{
+    AllInView scene(int(state.range(0)));
+    CanvasPage& page = scene.page;
+    Limit& limit = scene.limit;
+    QImage& target = scene.target;
+    renderMs(page.view(), target); // first frames lay out and cache
+    renderMs(&limit.view, target);
+    double pageMs = 0, limitMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const double ms = renderMs(page.view(), target);
+        pageMs += ms;
+        limitMs += renderMs(&limit.view, target);
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    report(state, pageMs, limitMs, rounds);
+}
+
+void BM_DragStep(benchmark::State& state)
+{
+    AllInView scene(int(state.range(0)));
+    PageFixture& fixture = scene.fixture;
+    CanvasPage& page = scene.page;
+    Limit& limit = scene.limit;
+    QImage& target = scene.target;
+
+    // Press on the first node's card, then move the pointer a pixel at a time.
+    QWidget* viewport = page.view()->viewport();
+    const QPoint start = canvas_geometry::toView(page.viewport(), QPointF(100, 100)).toPoint();
+    const auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    fixture.settleSaves();
+    QGraphicsItem* dragged = page.itemFor(page.state().nodes.last().get()); // raised by the press
+    PlainItem* limitDragged = limit.items.first();
+    renderMs(page.view(), target);
+    int saveRequests = 0;
+    QObject::connect(&page, &CanvasPage::saveRequested, [&saveRequests] { ++saveRequests; });
+    double pageMs = 0, limitMs = 0, movesMs = 0;
+    int rounds = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        const QPoint at = start + QPoint(rounds % 2 ? 0 : 1, 0);
+        QRectF before = dragged->sceneBoundingRect();
+        timer.start();
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        const double moveMs = timer.nsecsElapsed() / 1e6;
+        movesMs += moveMs;
+        const double ms = moveMs + redrawMs(page.view(), target, before | dragged->sceneBoundingRect());
+        pageMs += ms;
+
+        before = limitDragged->sceneBoundingRect();
+        timer.start();
+        limitDragged->moveBy(rounds % 2 ? -10 : 10, 0);
+        const double limitMoveMs = timer.nsecsElapsed() / 1e6;
+        limitMs += limitMoveMs + redrawMs(&limit.view, target, before | limitDragged->sceneBoundingRect());
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+        state.PauseTiming();
+        // Saves coalesce; let the worker catch up now and then so memory stays flat.
+        if (rounds % 20 == 0)
+            fixture.settleSaves();
+        state.ResumeTiming();
+    }
+    send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    fixture.settleSaves();
+    report(state, pageMs, limitMs, rounds);
+    state.counters["move_and_save_request_ms"] = movesMs / rounds;
+    state.counters["saves_per_step"] = double(saveRequests) / rounds; // proves the steps moved the node
+}
+
+} // namespace
+
+BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

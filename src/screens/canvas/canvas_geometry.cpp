@@ -1,0 +1,129 @@
+#include "canvas_geometry.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace benchloft::canvas_geometry {
+
+Viewport defaultViewport()
+{
+    return Viewport{-4500.0, -4500.0, 1.0};
+}
+
+QPointF toView(const Viewport& viewport, QPointF canvasPoint)
+{
+    return canvasPoint * viewport.scale + QPointF(viewport.x, viewport.y);
+}
+
+QPointF toCanvas(const Viewport& viewport, QPointF viewPoint)
+{
+    return (viewPoint - QPointF(viewport.x, viewport.y)) / viewport.scale;
+}
+
+bool insideScene(QPointF p)
+{
+    return p.x() >= 0 && p.y() >= 0 && p.x() <= sceneSize && p.y() <= sceneSize;
+}
+
+QPointF newNodePosition(const Viewport& viewport, QSizeF pagePixels)
+{
+    return toCanvas(viewport, QPointF(pagePixels.width() / 2, pagePixels.height() / 2)) - QPointF(175, 125);
+}
+
+Viewport zoomedAbout(const Viewport& viewport, double factor, QPointF viewPoint)
+{
+    const double scale = std::clamp(viewport.scale * factor, minZoom, maxZoom);
+    const QPointF anchor = toCanvas(viewport, viewPoint);
+    const QPointF translation = viewPoint - anchor * scale;
+    return Viewport{translation.x(), translation.y(), scale};
+}
+
+Viewport centered(const Viewport& viewport, std::span<const QRectF> nodeRects, QSizeF windowPixels)
+{
+    if (nodeRects.empty())
+        return defaultViewport();
+    double minX = std::numeric_limits<double>::max();
+    double minY = minX;
+    double maxX = std::numeric_limits<double>::lowest();
+    double maxY = maxX;
+    for (const QRectF& rect : nodeRects) {
+        minX = std::min(minX, rect.x());
+        minY = std::min(minY, rect.y());
+        maxX = std::max(maxX, rect.x() + rect.width());
+        maxY = std::max(maxY, rect.y() + rect.height());
+    }
+    const double s = viewport.scale;
+    return Viewport{windowPixels.width() / 2 - (minX + maxX) / 2 * s, windowPixels.height() / 2 - (minY + maxY) / 2 * s,
+                    s};
+}
+
+namespace {
+
+// Position shift and size change of a corner drag, before the limits are checked.
+Frame dragCorner(const Frame& frame, Corner corner, double dx, double dy)
+{
+    const double w = frame.size.width();
+    const double h = frame.size.height();
+    switch (corner) {
+    case Corner::TopLeft:
+        return {frame.position + QPointF(dx, dy), QSizeF(w - dx, h - dy)};
+    case Corner::TopRight:
+        return {frame.position + QPointF(0, dy), QSizeF(w + dx, h - dy)};
+    case Corner::BottomLeft:
+        return {frame.position + QPointF(dx, 0), QSizeF(w - dx, h + dy)};
+    case Corner::BottomRight:
+        break;
+    }
+    return {frame.position, QSizeF(w + dx, h + dy)};
+}
+
+} // namespace
+
+std::optional<Frame> resizeNote(const Frame& frame, Corner corner, double dx, double dy)
+{
+    const Frame next = dragCorner(frame, corner, dx, dy);
+    if (!(next.size.width() > 250) || !(next.size.height() > 150))
+        return std::nullopt;
+    return next;
+}
+
+std::optional<Frame> resizeImage(const Frame& frame, Corner corner, double dx)
+{
+    const double w = frame.size.width();
+    const double h = frame.size.height();
+    const double ratio = w / h;
+    const bool left = corner == Corner::TopLeft || corner == Corner::BottomLeft;
+    const bool top = corner == Corner::TopLeft || corner == Corner::TopRight;
+    const double width = left ? w - dx : w + dx;
+    const double height = width / ratio;
+    if (!(width > 50) || !(height > 50))
+        return std::nullopt;
+    const QPointF shift(left ? dx : 0, top ? h - height : 0);
+    return Frame{frame.position + shift, QSizeF(width, height)};
+}
+
+QSizeF fitDroppedImage(QSizeF pixels)
+{
+    double w = pixels.width();
+    double h = pixels.height();
+    if (w > 400 || h > 400) {
+        const double longer = std::max(w, h);
+        w = w * 400 / longer;
+        h = h * 400 / longer;
+    }
+    return {w, h};
+}
+
+QPointF DropLayout::place(QSizeF size)
+{
+    const QPointF position = m_cursor;
+    m_rowHeight = std::max(m_rowHeight, size.height());
+    m_cursor.rx() += size.width() + 24;
+    if (m_cursor.x() - m_start.x() > 1200) {
+        m_cursor = QPointF(m_start.x(), m_cursor.y() + m_rowHeight + 24);
+        m_rowHeight = 0;
+    }
+    return position;
+}
+
+} // namespace benchloft::canvas_geometry

@@ -1,0 +1,190 @@
+#include "canvas_node_item.h"
+
+#include "core/error.h"
+
+#include <QCursor>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace benchloft {
+
+using canvas_geometry::Corner;
+
+namespace {
+
+constexpr Corner corners[] = {Corner::TopLeft, Corner::TopRight, Corner::BottomLeft, Corner::BottomRight};
+
+} // namespace
+
+CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
+    : m_model(std::move(model)), m_callbacks(std::move(callbacks))
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptHoverEvents(true);
+    m_size = m_model->size;
+    setPos(m_model->position);
+}
+
+void CanvasNodeItem::syncFromModel()
+{
+    if (m_model->size != m_size) {
+        prepareGeometryChange();
+        m_size = m_model->size;
+    }
+    setPos(m_model->position);
+    update();
+}
+
+QRectF CanvasNodeItem::boundingRect() const
+{
+    return QRectF(0, 0, m_size.width() + canvas_geometry::handleSize, m_size.height() + canvas_geometry::handleSize);
+}
+
+QPainterPath CanvasNodeItem::shape() const
+{
+    QPainterPath path;
+    path.addRect(cardRect());
+    for (Corner corner : corners)
+        path.addEllipse(handleRect(corner));
+    return path;
+}
+
+QRectF CanvasNodeItem::cardRect() const
+{
+    return QRectF(canvas_geometry::cardInset, canvas_geometry::cardInset, m_size.width(), m_size.height());
+}
+
+QRectF CanvasNodeItem::handleRect(Corner corner) const
+{
+    const double size = canvas_geometry::handleSize;
+    const bool right = corner == Corner::TopRight || corner == Corner::BottomRight;
+    const bool bottom = corner == Corner::BottomLeft || corner == Corner::BottomRight;
+    return QRectF(right ? m_size.width() : 0, bottom ? m_size.height() : 0, size, size);
+}
+
+void CanvasNodeItem::paintHandles(QPainter* painter, const QColor& fill, const QColor& ring) const
+{
+    painter->setPen(QPen(ring, 2));
+    painter->setBrush(fill);
+    for (Corner corner : corners)
+        painter->drawEllipse(handleRect(corner).adjusted(1, 1, -1, -1));
+}
+
+bool CanvasNodeItem::applyFrame(const std::optional<canvas_geometry::Frame>& frame)
+{
+    if (!frame)
+        return false;
+    m_model->position = frame->position;
+    m_model->size = frame->size;
+    return true;
+}
+
+bool CanvasNodeItem::paintCard(QPainter* painter, double headerHeight, const QColor& accent) const
+{
+    const QRectF card = cardRect();
+    if (!detailed(painter)) {
+        painter->fillRect(card, Qt::white);
+        painter->fillRect(QRectF(card.left(), card.top(), card.width(), headerHeight), accent.lighter(170));
+        return false;
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(0xE0, 0xDA, 0xD2), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(card, 12, 12);
+    return true;
+}
+
+void CanvasNodeItem::reportUpdate()
+{
+    if (m_callbacks->onUpdate)
+        m_callbacks->onUpdate(*m_model);
+}
+
+void CanvasNodeItem::reportDelete()
+{
+    if (m_callbacks->onDelete)
+        m_callbacks->onDelete(*m_model);
+}
+
+bool CanvasNodeItem::detailed(const QPainter* painter)
+{
+    // Below this zoom a line of 14-unit text is under 5 pixels high: nobody reads it, and laying
+    // it out is what makes a wide view of a large canvas slow.
+    return painter->worldTransform().m11() >= 0.35;
+}
+
+void CanvasNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const QPointF local = event->pos();
+    m_drag = Drag::None;
+    for (Corner corner : corners) {
+        if (QPainterPath circle; (circle.addEllipse(handleRect(corner)), circle.contains(local))) {
+            m_drag = Drag::Resize;
+            m_corner = corner;
+            break;
+        }
+    }
+    if (m_drag == Drag::None) {
+        if (!cardRect().contains(local)) {
+            event->ignore();
+            return;
+        }
+        if (pressControl(local)) {
+            event->accept();
+            return;
+        }
+        m_drag = Drag::Move;
+    }
+    m_lastScreenPos = event->screenPos();
+    event->accept();
+    runLoggingErrors("Error raising node: ", [this] {
+        if (m_callbacks->onBringToFront)
+            m_callbacks->onBringToFront(*m_model);
+    });
+}
+
+void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_drag == Drag::None)
+        return;
+    const QPoint delta = event->screenPos() - m_lastScreenPos;
+    m_lastScreenPos = event->screenPos();
+    if (delta.isNull())
+        return;
+    runLoggingErrors("Error updating node: ", [&] {
+        const double scale = m_callbacks->getScale ? m_callbacks->getScale() : 1.0;
+        const double dx = delta.x() / scale;
+        const double dy = delta.y() / scale;
+        if (m_drag == Drag::Move) {
+            m_model->position += QPointF(dx, dy);
+        } else if (!resizeStep(m_corner, dx, dy)) {
+            return;
+        }
+        syncFromModel();
+        reportUpdate();
+    });
+}
+
+void CanvasNodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    m_drag = Drag::None;
+    event->accept();
+}
+
+void CanvasNodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    for (Corner corner : corners) {
+        if (handleRect(corner).contains(event->pos()))
+            shape = (corner == Corner::TopLeft || corner == Corner::BottomRight) ? Qt::SizeFDiagCursor
+                                                                                 : Qt::SizeBDiagCursor;
+    }
+    setCursor(shape);
+}
+
+} // namespace benchloft

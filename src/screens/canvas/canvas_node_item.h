@@ -1,0 +1,78 @@
+#pragma once
+
+#include "canvas_geometry.h"
+#include "services/canvas/canvas_node_model.h"
+
+#include <QGraphicsItem>
+
+#include <functional>
+#include <memory>
+
+namespace benchloft {
+
+// What the page hands every node view: report a change of the model (the page redraws and saves),
+// raise the node, remove it (absent for images), and ask the current zoom. Each takes the node it
+// is about, so one set serves every view of a page.
+struct NodeCallbacks {
+    std::function<void(CanvasNodeModel&)> onUpdate;
+    std::function<void(CanvasNodeModel&)> onBringToFront;
+    std::function<void(CanvasNodeModel&)> onDelete;
+    std::function<double()> getScale;
+};
+
+// The painted view of one node: a box of (w + 16) × (h + 16) canvas units at the model's
+// position, the card inset by 8, a round handle on each corner. A drag on the card moves the node,
+// a drag on a handle resizes it (each step by the pointer's movement in view pixels divided by the
+// zoom); both raise the node first. Subclasses paint the card and say how a resize step works.
+class CanvasNodeItem : public QGraphicsItem {
+public:
+    CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
+
+    CanvasNodeModel& model() const { return *m_model; }
+    const std::shared_ptr<CanvasNodeModel>& sharedModel() const { return m_model; }
+
+    // Takes position and size from the model again (after the model changed).
+    virtual void syncFromModel();
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+
+    QRectF cardRect() const;
+    QRectF handleRect(canvas_geometry::Corner corner) const;
+
+protected:
+    // A press on one of the card's own controls (buttons, switches); true when it took the press.
+    virtual bool pressControl(QPointF) { return false; }
+    // One resize step from corner by (dx, dy) canvas units; true when the model changed.
+    virtual bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) = 0;
+
+    // The callbacks, for this node; an absent one does nothing.
+    void reportUpdate();
+    void reportDelete();
+
+    // Takes a resize step's result into the model; false (nothing changed) for a dropped step.
+    bool applyFrame(const std::optional<canvas_geometry::Frame>& frame);
+    // The white card with a header of headerHeight: plainly (header tinted with accent) when far
+    // out, where it returns false and the caller draws nothing more; else rounded and outlined.
+    bool paintCard(QPainter* painter, double headerHeight, const QColor& accent) const;
+    void paintHandles(QPainter* painter, const QColor& fill, const QColor& ring) const;
+    // Scale at which details are worth drawing (text, icons); below it cards are drawn plainly.
+    static bool detailed(const QPainter* painter);
+
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+
+    std::shared_ptr<CanvasNodeModel> m_model;
+    std::shared_ptr<const NodeCallbacks> m_callbacks;
+
+private:
+    enum class Drag { None, Move, Resize };
+    Drag m_drag = Drag::None;
+    canvas_geometry::Corner m_corner = canvas_geometry::Corner::BottomRight;
+    QPoint m_lastScreenPos;
+    QSizeF m_size;
+};
+
+} // namespace benchloft

@@ -1,0 +1,145 @@
+#include "canvas_view.h"
+
+#include "canvas_geometry.h"
+#include "note_node_item.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsItem>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace benchloft {
+
+namespace {
+
+// The scrollable area, in canvas units: far beyond the square, so panning never stops at its
+// edge, and small enough that its size in pixels fits the scroll bars' int range at zoom 10.
+constexpr double reach = 1.0e7;
+
+} // namespace
+
+CanvasView::CanvasView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSceneRect(-reach, -reach, 2 * reach, 2 * reach);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
+    setRenderHint(QPainter::TextAntialiasing);
+    setMouseTracking(true);
+    applyViewport();
+}
+
+void CanvasView::setCanvasViewport(const Viewport& viewport)
+{
+    m_viewport = viewport;
+    applyViewport();
+}
+
+void CanvasView::applyViewport()
+{
+    setTransform(QTransform::fromScale(m_viewport.scale, m_viewport.scale));
+    // QGraphicsView draws scene point p at scale·p − scroll, so the translation is minus the scroll.
+    horizontalScrollBar()->setValue(int(std::lround(-m_viewport.x)));
+    verticalScrollBar()->setValue(int(std::lround(-m_viewport.y)));
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    applyViewport(); // new scroll ranges may have moved the scroll position
+}
+
+void CanvasView::userChanged(const Viewport& viewport)
+{
+    setCanvasViewport(viewport);
+    emit viewportChanged(m_viewport);
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, event->position());
+    const bool inside = canvas_geometry::insideScene(scenePoint);
+    if (inside && event->button() != Qt::MiddleButton) {
+        QGraphicsView::mousePressEvent(event);
+        if (event->isAccepted() || event->button() != Qt::LeftButton)
+            return;
+    }
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
+        if (!inside && scene())
+            scene()->setFocusItem(nullptr);
+        m_panning = true;
+        m_lastPanPos = event->position();
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+    }
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_panning) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF delta = event->position() - m_lastPanPos;
+    m_lastPanPos = event->position();
+    userChanged(Viewport{m_viewport.x + delta.x(), m_viewport.y + delta.y(), m_viewport.scale});
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_panning) {
+        m_panning = false;
+        viewport()->unsetCursor();
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void CanvasView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const bool trackpad = !event->pixelDelta().isNull() || event->phase() != Qt::NoScrollPhase;
+    if (trackpad) {
+        const QPointF delta =
+            event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0 : QPointF(event->pixelDelta());
+        userChanged(Viewport{m_viewport.x + delta.x(), m_viewport.y + delta.y(), m_viewport.scale});
+        return;
+    }
+    const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, event->position());
+    // A note whose preview overflows scrolls under the wheel, as a scrollable area would.
+    if (canvas_geometry::insideScene(scenePoint)) {
+        if (auto* note = qgraphicsitem_cast<NoteNodeItem*>(itemAt(event->position().toPoint()))) {
+            const QPointF local = note->mapFromScene(scenePoint);
+            if (note->bodyRect().contains(local) && note->scrollBody(-event->angleDelta().y() / 120.0 * 50.0))
+                return;
+        }
+    }
+    const double pixels = -event->angleDelta().y() / 120.0 * 50.0;
+    if (pixels == 0)
+        return;
+    userChanged(canvas_geometry::zoomedAbout(m_viewport, std::exp(-pixels / 200.0), event->position()));
+}
+
+void CanvasView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, QPointF(event->pos()));
+    if (!canvas_geometry::insideScene(scenePoint))
+        return;
+    QGraphicsItem* item = itemAt(event->pos());
+    // The editor of a note is part of its note.
+    while (item && item->parentItem())
+        item = item->parentItem();
+    emit contextMenuRequested(item, event->globalPos());
+}
+
+} // namespace benchloft

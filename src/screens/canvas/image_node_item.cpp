@@ -1,0 +1,61 @@
+#include "image_node_item.h"
+
+#include "image_cache.h"
+
+#include <QPainter>
+
+namespace benchloft {
+
+namespace {
+
+const QColor frameBlue{0x21, 0x96, 0xF3, 0x80};
+const QColor handleBlue{0x21, 0x96, 0xF3};
+const QColor placeholderGrey{0xBD, 0xBD, 0xBD};
+const QColor loadingGrey{0xE8, 0xE4, 0xDE};
+
+} // namespace
+
+ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
+                             ImageCache* cache)
+    : CanvasNodeItem(std::move(model), std::move(callbacks)), m_cache(cache)
+{
+}
+
+bool ImageNodeItem::showsPicture() const
+{
+    return image().imagePath && m_cache && !m_cache->image(*image().imagePath).isNull();
+}
+
+bool ImageNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double)
+{
+    return applyFrame(canvas_geometry::resizeImage({m_model->position, m_model->size}, corner, dx));
+}
+
+void ImageNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const QRectF card = cardRect();
+    if (!image().imagePath) {
+        painter->fillRect(card, placeholderGrey);
+    } else {
+        const QImage picture = m_cache ? m_cache->image(*image().imagePath) : QImage();
+        if (picture.isNull()) {
+            painter->fillRect(card, loadingGrey);
+        } else {
+            // Cover: the largest part of the picture with the node's aspect ratio, centred.
+            const QSizeF source = QSizeF(card.size()).scaled(picture.size(), Qt::KeepAspectRatio);
+            const QRectF crop((picture.width() - source.width()) / 2, (picture.height() - source.height()) / 2,
+                              source.width(), source.height());
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, detailed(painter));
+            painter->drawImage(card, picture, crop);
+        }
+    }
+    if (!detailed(painter))
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(frameBlue, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(card);
+    paintHandles(painter, Qt::white, handleBlue);
+}
+
+} // namespace benchloft

@@ -1,0 +1,310 @@
+#include "note_node_item.h"
+
+#include "components/theme.h"
+#include "core/error.h"
+#include "services/markdown/markdown_renderer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGraphicsRectItem>
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace benchloft {
+
+namespace {
+
+const QColor headerLine{0xEE, 0xEE, 0xEE};
+const QColor switchTrack{0xF0, 0xF0, 0xF0};
+const QColor hintGrey{0xBD, 0xBD, 0xBD};
+
+// The editor is borderless: no focus frame around the text.
+class NoteEditor : public QGraphicsTextItem {
+public:
+    using QGraphicsTextItem::QGraphicsTextItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        QStyleOptionGraphicsItem plain(*option);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QGraphicsTextItem::paint(painter, &plain, widget);
+    }
+};
+
+} // namespace
+
+NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
+    : CanvasNodeItem(std::move(model), std::move(callbacks))
+{
+    if (note().isEditing)
+        createEditor(true);
+}
+
+NoteNodeItem::~NoteNodeItem() = default;
+
+QRectF NoteNodeItem::bodyRect() const
+{
+    const QRectF card = cardRect();
+    return QRectF(card.left(), card.top() + headerHeight, card.width(), std::max(0.0, card.height() - headerHeight));
+}
+
+QRectF NoteNodeItem::editOptionRect() const
+{
+    const QRectF card = cardRect();
+    const double width = 84;
+    return QRectF(card.center().x() - width, card.top() + 8, width, 28);
+}
+
+QRectF NoteNodeItem::previewOptionRect() const
+{
+    const QRectF edit = editOptionRect();
+    return edit.translated(edit.width(), 0);
+}
+
+QRectF NoteNodeItem::deleteButtonRect() const
+{
+    const QRectF card = cardRect();
+    return QRectF(card.right() - 40, card.top() + 8, 28, 28);
+}
+
+void NoteNodeItem::syncFromModel()
+{
+    CanvasNodeItem::syncFromModel();
+    if (note().isEditing && !m_editor)
+        createEditor(false);
+    else if (!note().isEditing && m_editor)
+        destroyEditor();
+    if (m_editor) {
+        // A model whose text moved on without the editor (replaced from outside) wins.
+        if (m_editor->document()->toPlainText() != note().content)
+            m_editor->setPlainText(note().content);
+        layoutEditor();
+    }
+}
+
+void NoteNodeItem::createEditor(bool focus)
+{
+    m_editorClip = new QGraphicsRectItem(this);
+    m_editorClip->setPen(Qt::NoPen);
+    m_editorClip->setFlag(ItemClipsChildrenToShape);
+    m_editor = new NoteEditor(m_editorClip);
+    m_editor->setFont(theme::font(14));
+    m_editor->setDefaultTextColor(theme::textDark);
+    m_editor->setTextInteractionFlags(Qt::TextEditorInteraction);
+    m_editor->document()->setDocumentMargin(0);
+    m_editor->setPlainText(note().content);
+    QTextCursor all(m_editor->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat lines;
+    lines.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    all.mergeBlockFormat(lines);
+    m_editor->document()->clearUndoRedoStacks();
+    QObject::connect(m_editor->document(), &QTextDocument::contentsChanged, m_editor->document(), [this] {
+        const QString text = m_editor->document()->toPlainText();
+        if (text == note().content)
+            return; // a format change, or the model's own text set back
+        note().content = text;
+        keepCursorVisible();
+        update();
+        runLoggingErrors("Error updating note: ", [&] { reportUpdate(); });
+    });
+    layoutEditor();
+    if (focus)
+        m_editor->setFocus();
+}
+
+void NoteNodeItem::destroyEditor()
+{
+    delete m_editorClip; // deletes the editor with it
+    m_editorClip = nullptr;
+    m_editor = nullptr;
+}
+
+void NoteNodeItem::layoutEditor()
+{
+    const QRectF body = bodyRect();
+    m_editorClip->setRect(body);
+    m_editor->setTextWidth(std::max(10.0, body.width() - 2 * bodyPadding));
+    m_editor->setPos(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
+    keepCursorVisible();
+}
+
+void NoteNodeItem::keepCursorVisible()
+{
+    if (!m_editor)
+        return;
+    const QRectF body = bodyRect();
+    const QTextCursor cursor = m_editor->textCursor();
+    const QTextBlock block = cursor.block();
+    const QRectF blockRect = m_editor->document()->documentLayout()->blockBoundingRect(block);
+    const double top = blockRect.top();
+    const double bottom = blockRect.bottom();
+    const double visible = body.height() - 2 * bodyPadding;
+    double scroll = m_scroll;
+    if (top < scroll)
+        scroll = top;
+    else if (bottom > scroll + visible)
+        scroll = bottom - visible;
+    scroll = std::max(0.0, scroll);
+    if (scroll != m_scroll) {
+        m_scroll = scroll;
+        m_editor->setPos(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
+    }
+}
+
+void NoteNodeItem::showEditor()
+{
+    note().isEditing = true;
+    m_scroll = 0;
+    if (!m_editor)
+        createEditor(true);
+    update();
+    reportUpdate();
+}
+
+void NoteNodeItem::showPreview()
+{
+    if (m_editor)
+        note().content = m_editor->document()->toPlainText();
+    note().isEditing = false;
+    m_scroll = 0;
+    destroyEditor();
+    update();
+    reportUpdate();
+}
+
+bool NoteNodeItem::scrollBody(double dy)
+{
+    if (m_editor)
+        return false;
+    const double visible = bodyRect().height() - 2 * bodyPadding;
+    const double scroll = std::clamp(m_scroll + dy, 0.0, std::max(0.0, m_previewHeight - visible));
+    if (scroll == m_scroll)
+        return false;
+    m_scroll = scroll;
+    update();
+    return true;
+}
+
+bool NoteNodeItem::pressControl(QPointF local)
+{
+    if (deleteButtonRect().contains(local)) {
+        runLoggingErrors("Error deleting note: ", [this] { reportDelete(); });
+        return true;
+    }
+    if (editOptionRect().contains(local)) {
+        runLoggingErrors("Error switching note: ", [this] { showEditor(); });
+        return true;
+    }
+    if (previewOptionRect().contains(local)) {
+        runLoggingErrors("Error switching note: ", [this] { showPreview(); });
+        return true;
+    }
+    return false;
+}
+
+bool NoteNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double dy)
+{
+    if (!applyFrame(canvas_geometry::resizeNote({m_model->position, m_model->size}, corner, dx, dy)))
+        return false;
+    if (m_editor) {
+        // The item's geometry follows in syncFromModel; the editor needs the new body first.
+        CanvasNodeItem::syncFromModel();
+        layoutEditor();
+    }
+    return true;
+}
+
+void NoteNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (!paintCard(painter, headerHeight, theme::note))
+        return;
+    paintHeader(painter);
+    if (m_editor) {
+        if (m_editor->document()->isEmpty()) {
+            painter->setPen(hintGrey);
+            painter->setFont(theme::font(14));
+            const QRectF body = bodyRect().adjusted(bodyPadding, bodyPadding, -bodyPadding, -bodyPadding);
+            painter->drawText(body, Qt::AlignLeft | Qt::AlignTop, QObject::tr("Type markdown here..."));
+        }
+    } else {
+        paintPreview(painter);
+    }
+    paintHandles(painter, theme::white, theme::note);
+}
+
+void NoteNodeItem::paintHeader(QPainter* painter) const
+{
+    const QRectF card = cardRect();
+    theme::paintIcon(*painter, QRectF(card.left() + 12, card.top() + 10, 24, 24), theme::glyph::note, 20, theme::note);
+    paintToggleOption(painter, editOptionRect().united(previewOptionRect()), QString(), 0, false);
+    paintToggleOption(painter, editOptionRect().adjusted(3, 3, -1, -3), QObject::tr("Edit"), theme::glyph::edit,
+                      note().isEditing);
+    paintToggleOption(painter, previewOptionRect().adjusted(1, 3, -3, -3), QObject::tr("Preview"),
+                      theme::glyph::preview, !note().isEditing);
+    theme::paintIcon(*painter, deleteButtonRect(), theme::glyph::deleteItem, 20, theme::textMuted);
+    painter->setPen(QPen(headerLine, 1));
+    const double y = card.top() + headerHeight - 0.5;
+    painter->drawLine(QPointF(card.left(), y), QPointF(card.right(), y));
+}
+
+void NoteNodeItem::paintToggleOption(QPainter* painter, const QRectF& rect, const QString& label, char16_t icon,
+                                     bool selected) const
+{
+    const double radius = rect.height() / 2;
+    if (label.isEmpty()) { // the track
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(switchTrack);
+        painter->drawRoundedRect(rect, radius, radius);
+        return;
+    }
+    if (selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 18));
+        painter->drawRoundedRect(rect.translated(0, 1), radius, radius);
+        painter->setBrush(theme::white);
+        painter->drawRoundedRect(rect, radius, radius);
+    }
+    const QColor colour = selected ? theme::textDark : theme::textMuted;
+    const QFont font = theme::font(12, selected ? QFont::DemiBold : QFont::Normal);
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
+    const double start = rect.center().x() - (16 + 4 + textWidth) / 2;
+    theme::paintIcon(*painter, QRectF(start, rect.top(), 16, rect.height()), icon, 14, colour);
+    painter->setPen(colour);
+    painter->setFont(font);
+    painter->drawText(QRectF(start + 20, rect.top(), textWidth + 2, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                      label);
+}
+
+void NoteNodeItem::paintPreview(QPainter* painter)
+{
+    const QRectF body = bodyRect();
+    const double width = std::max(10.0, body.width() - 2 * bodyPadding);
+    const QString& text = note().content;
+    if (width != m_previewWidth || text != m_previewText || m_preview.isNull()) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(theme::font(14));
+        document.setTextWidth(width);
+        markdown::render(document, text.isEmpty() ? QStringLiteral("*Empty note*") : text);
+        m_preview = QPicture();
+        QPainter recorder(&m_preview);
+        document.drawContents(&recorder);
+        recorder.end();
+        m_previewText = text;
+        m_previewWidth = width;
+        m_previewHeight = document.size().height();
+    }
+    painter->save();
+    painter->setClipRect(body.adjusted(0, 1, 0, -1), Qt::IntersectClip);
+    painter->translate(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
+    painter->drawPicture(0, 0, m_preview);
+    painter->restore();
+}
+
+} // namespace benchloft

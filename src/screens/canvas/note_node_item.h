@@ -1,0 +1,68 @@
+#pragma once
+
+#include "canvas_node_item.h"
+
+#include <QPicture>
+
+class QGraphicsRectItem;
+class QGraphicsTextItem;
+
+namespace benchloft {
+
+// The view of a Markdown note: a white card with a header (note icon, Edit/Preview switch, delete
+// button) over either a borderless text editor or the rendered Markdown. The editor is a real
+// text item that exists only while the note is being edited; the preview is rendered once into a
+// picture and drawn from it until the text or the width changes.
+class NoteNodeItem : public CanvasNodeItem {
+public:
+    enum { Type = UserType + 1 };
+    static constexpr double headerHeight = 44;
+    static constexpr double bodyPadding = 16;
+
+    NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
+    ~NoteNodeItem() override;
+    int type() const override { return Type; }
+
+    CanvasNoteModel& note() const { return static_cast<CanvasNoteModel&>(*m_model); }
+    // The editor while editing, else nullptr.
+    QGraphicsTextItem* editor() const { return m_editor; }
+
+    void syncFromModel() override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // The header's controls, in item coordinates.
+    QRectF editOptionRect() const;
+    QRectF previewOptionRect() const;
+    QRectF deleteButtonRect() const;
+    QRectF bodyRect() const;
+
+    // The two options of the switch; both act even when already selected.
+    void showEditor();
+    void showPreview();
+    // Scrolls the preview by dy units; false when it has nothing to scroll in that direction.
+    bool scrollBody(double dy);
+
+protected:
+    bool pressControl(QPointF local) override;
+    bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
+
+private:
+    void createEditor(bool focus);
+    void destroyEditor();
+    void layoutEditor();
+    void keepCursorVisible();
+    void paintHeader(QPainter* painter) const;
+    void paintPreview(QPainter* painter);
+    void paintToggleOption(QPainter* painter, const QRectF& rect, const QString& label, char16_t icon,
+                           bool selected) const;
+
+    QGraphicsRectItem* m_editorClip = nullptr;
+    QGraphicsTextItem* m_editor = nullptr;
+    QPicture m_preview;
+    QString m_previewText;
+    double m_previewWidth = -1;
+    double m_previewHeight = 0;
+    double m_scroll = 0;
+};
+
+} // namespace benchloft

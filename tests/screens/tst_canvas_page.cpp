@@ -1,0 +1,584 @@
+#include "components/busy_indicator.h"
+#include "components/canvas_floating_bar.h"
+#include "components/context_action_menu.h"
+#include "components/context_menu_entry.h"
+#include "components/modal_overlay.h"
+#include "components/pill_button.h"
+#include "components/snack_bar.h"
+#include "db/app_database.h"
+#include "db/canvas_dao.h"
+#include "db/canvas_item_dao.h"
+#include "screens/canvas/canvas_geometry.h"
+#include "screens/canvas/canvas_page.h"
+#include "screens/canvas/canvas_view.h"
+#include "screens/canvas/image_node_item.h"
+#include "screens/canvas/note_node_item.h"
+#include "screens/canvas/save_canvas_dialog.h"
+#include "services/canvas/canvas_service.h"
+#include "services/canvas/copied_images.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_task.h"
+
+#include "support/await.h"
+#include "support/bundle_builder.h"
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QGraphicsTextItem>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace benchloft;
+using benchloft::test::await;
+
+namespace {
+
+QByteArray pngBytes(QSize size, QColor colour = Qt::darkCyan)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+CanvasItemInput noteInput(QPointF at, const QString& text)
+{
+    return CanvasItemInput{std::nullopt, QStringLiteral("note"), text, at.x(), at.y(), 300, 200};
+}
+
+QStringList copiedFiles()
+{
+    return QDir(copied_images::directory()).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestCanvasPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<AppDatabase> m_db;
+    std::unique_ptr<CanvasService> m_service;
+    std::unique_ptr<CanvasPage> m_page;
+
+    CanvasPage* openPage(std::optional<qint64> canvasId = std::nullopt)
+    {
+        PageInputs inputs;
+        inputs.canvasId = canvasId;
+        m_page = std::make_unique<CanvasPage>(inputs, nullptr, m_service.get());
+        m_page->resize(1200, 800);
+        m_page->show();
+        if (!QTest::qWaitForWindowExposed(m_page.get()))
+            qWarning("window not exposed");
+        // A continuation of a future that has already finished runs at once, so a quick load may
+        // be over before a signal spy could be made: wait on the state.
+        if (!QTest::qWaitFor([&] { return !m_page->state().isLoading; }, 10000))
+            qWarning("load did not finish");
+        return m_page.get();
+    }
+
+    qint64 saveDirectly(const QList<CanvasItemInput>& items, Viewport view = {}, const QString& name = "Board")
+    {
+        CanvasSaveRequest request;
+        request.items = items;
+        request.name = name;
+        request.viewportX = view.x;
+        request.viewportY = view.y;
+        request.viewportScale = view.scale;
+        return await(m_service->saveCanvas(request));
+    }
+
+    QList<CanvasItem> storedItems(qint64 id) { return await(m_db->canvasItemDao().getItemsForCanvas(id)); }
+
+    QWidget* viewport() const { return m_page->view()->viewport(); }
+
+    QPoint viewPoint(QPointF canvasPoint) const
+    {
+        return canvas_geometry::toView(m_page->viewport(), canvasPoint).toPoint();
+    }
+
+    void rightClick(QPoint at)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
+        QApplication::sendEvent(viewport(), &event);
+    }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport()->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &event);
+    }
+
+    void drag(QPoint from, QPoint by, int steps = 1)
+    {
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= steps; ++i)
+            mouse(QEvent::MouseMove, from + by * i / steps, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, from + by, Qt::LeftButton, Qt::NoButton);
+    }
+
+    void click(QPoint at) { drag(at, QPoint(0, 0), 0); }
+
+    QPoint itemPoint(const CanvasNodeModel& node, QPointF local) const
+    {
+        return viewPoint(m_page->itemFor(&node)->mapToScene(local));
+    }
+
+    // Chooses the entry with label in the open context menu.
+    void choose(const QString& label)
+    {
+        ModalOverlay* overlay = ModalOverlay::current(m_page.get());
+        QVERIFY(overlay);
+        auto* menu = qobject_cast<ContextActionMenu*>(overlay->content());
+        QVERIFY(menu);
+        for (ContextMenuEntry* entry : menu->entries()) {
+            if (entry->label() == label) {
+                QTest::mouseClick(entry, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no menu entry " + label));
+    }
+
+    QStringList barLabels() const
+    {
+        QStringList labels;
+        for (PillButton* button : m_page->floatingBar()->findChildren<PillButton*>())
+            labels << button->text();
+        return labels;
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        m_db = std::make_unique<AppDatabase>();
+        m_service = std::make_unique<CanvasService>(*m_db);
+    }
+    void cleanup()
+    {
+        if (ModalOverlay* overlay = m_page ? ModalOverlay::current(m_page.get()) : nullptr)
+            overlay->dismiss();
+        m_page.reset();
+        m_service.reset();
+        m_db.reset();
+        m_home.reset();
+    }
+
+    void aNewPageShowsTheHintTheDefaultViewAndOnlyNewCanvas()
+    {
+        CanvasPage* page = openPage();
+        QVERIFY(page->hint()->isVisible());
+        QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
+        QCOMPARE(barLabels(), QStringList{"New Canvas"});
+        // The view really is bound to the transform: canvas (4500, 4500) is the top-left pixel.
+        QCOMPARE(page->view()->mapFromScene(QPointF(4500, 4500)), QPoint(0, 0));
+        page->addMarkdownNode();
+        QVERIFY(!page->hint()->isVisible());
+        QCOMPARE(barLabels(), (QStringList{"Command", "Note", "Save", "Share", "New"}));
+    }
+
+    void nodesAddedWithoutAPositionGoToThePageCentre()
+    {
+        CanvasPage* page = openPage();
+        page->addCommandNode();
+        page->addMarkdownNode();
+        const auto& nodes = page->state().nodes;
+        QCOMPARE(nodes.size(), 2);
+        QCOMPARE(nodes[0]->position, QPointF(4925, 4775));
+        QCOMPARE(nodes[0]->size, QSizeF(350, 250));
+        const auto& group = static_cast<CanvasCommandModel&>(*nodes[0]).group;
+        QCOMPARE(group->groupName(), QString("New Command Group"));
+        QCOMPARE(group->tasks().size(), 1);
+        QCOMPARE(group->tasks()[0]->name, QString("Task 1"));
+        QCOMPARE(group->tasks()[0]->workingDirectory, QString("/"));
+        QCOMPARE(group->tasks()[0]->command, QString("echo \"Hello benchLoft\""));
+        QCOMPARE(nodes[1]->position, QPointF(4925, 4775));
+        QCOMPARE(nodes[1]->size, QSizeF(400, 300));
+        QVERIFY(static_cast<CanvasNoteModel&>(*nodes[1]).isEditing);
+    }
+
+    void theCanvasMenuAddsAtTheClickPointOnlyInsideTheSquare()
+    {
+        CanvasPage* page = openPage();
+        rightClick(viewPoint(QPointF(5000, 5000)));
+        choose("Add Markdown");
+        QCOMPARE(page->state().nodes.size(), 1);
+        const auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        QCOMPARE(note.position, QPointF(5000, 5000));
+        QVERIFY(note.isEditing);
+        QVERIFY(note.content.isEmpty());
+
+        page->setViewport(Viewport{-9900, -4900, 1}); // the square's right edge at x = 100
+        rightClick(QPoint(300, 300));
+        QVERIFY(!ModalOverlay::current(page));
+        rightClick(QPoint(50, 300));
+        QVERIFY(ModalOverlay::current(page));
+        choose("New Canvas");
+        QVERIFY(page->state().nodes.isEmpty());
+        QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
+    }
+
+    void aNodeOverTheEdgeIsGrabbedOnlyByItsPartInside()
+    {
+        CanvasPage* page = openPage();
+        page->addMarkdownNode(QPointF(9800, 5000));
+        auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        note.isEditing = false;
+        page->itemFor(&note)->syncFromModel();
+        page->setViewport(Viewport{-9500, -4800, 1});
+
+        drag(viewPoint(QPointF(10100, 5150)), QPoint(30, 0));
+        QCOMPARE(note.position, QPointF(9800, 5000));
+        QCOMPARE(page->viewport().x, -9500.0 + 30); // the press outside panned instead
+
+        drag(viewPoint(QPointF(9900, 5150)), QPoint(30, 0));
+        QCOMPARE(note.position, QPointF(9830, 5000));
+    }
+
+    void dragsAndResizesAreInCanvasUnits()
+    {
+        CanvasPage* page = openPage();
+        page->addMarkdownNode(QPointF(4600, 4600));
+        auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        page->setViewport(Viewport{-9000, -9000, 2});
+        // On the header, so the editor does not take the press.
+        drag(itemPoint(note, QPointF(100, 20)), QPoint(10, 0));
+        QCOMPARE(note.position, QPointF(4605, 4600));
+
+        // The bottom-right handle: (−150, 0) canvas units would leave a width of exactly 250.
+        const QPoint handle = itemPoint(note, QPointF(408, 308));
+        drag(handle, QPoint(-300, 0));
+        QCOMPARE(note.size, QSizeF(400, 300));
+        drag(handle, QPoint(-298, 0));
+        QCOMPARE(note.size, QSizeF(251, 300));
+    }
+
+    void theNoteSwitchesBetweenEditorAndPreview()
+    {
+        CanvasPage* page = openPage();
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        page->addMarkdownNode();
+        auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note));
+        QVERIFY(item->editor());
+        QTest::keyClicks(page->view(), "# Hi");
+        QCOMPARE(note.content, QString("# Hi"));
+
+        click(itemPoint(note, item->previewOptionRect().center()));
+        QVERIFY(!note.isEditing);
+        QVERIFY(!item->editor());
+        QCOMPARE(note.content, QString("# Hi"));
+
+        click(itemPoint(note, item->editOptionRect().center()));
+        QVERIFY(note.isEditing);
+        QCOMPARE(item->editor()->toPlainText(), QString("# Hi"));
+
+        click(itemPoint(note, item->deleteButtonRect().center()));
+        QVERIFY(page->state().nodes.isEmpty());
+    }
+
+    void saveDialogCancelThenSaveWithoutTyping()
+    {
+        CanvasPage* page = openPage();
+        page->addMarkdownNode();
+        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        page->saveCanvas();
+        auto* dialog = ModalOverlay::current(page)->findChild<SaveCanvasDialog*>();
+        QVERIFY(dialog);
+        dialog->findChild<PillButton*>("cancel")->click();
+        QVERIFY(!ModalOverlay::current(page));
+        QCOMPARE(requested.count(), 0);
+        QVERIFY(!page->state().currentCanvasId);
+        QVERIFY(await(m_db->canvasDao().getAllCanvases()).isEmpty());
+
+        page->saveCanvas();
+        dialog = ModalOverlay::current(page)->findChild<SaveCanvasDialog*>();
+        QVERIFY(dialog);
+        QSignalSpy saved(page, &CanvasPage::saved);
+        dialog->findChild<PillButton*>("save")->click();
+        QTRY_COMPARE(saved.count(), 1);
+        const qint64 id = *page->state().currentCanvasId;
+        QCOMPARE(await(m_db->canvasDao().getCanvas(id))->name, QString("Untitled"));
+        QCOMPARE(page->window()->findChild<SnackBar*>("snackBar")->text(), QString("Canvas saved!"));
+
+        // From now on a change is saved without a dialog, and Save writes at once.
+        page->addCommandNode();
+        QTRY_COMPARE(saved.count(), 2);
+        QCOMPARE(storedItems(id).size(), 2);
+        page->saveCanvas();
+        QVERIFY(!ModalOverlay::current(page));
+        QTRY_COMPARE(saved.count(), 3);
+    }
+
+    void theDialogsNameIsTheFieldsText()
+    {
+        CanvasPage* page = openPage();
+        page->saveCanvas();
+        auto* dialog = ModalOverlay::current(page)->findChild<SaveCanvasDialog*>();
+        QTest::keyClicks(dialog->nameField(), "Sprint board");
+        QSignalSpy saved(page, &CanvasPage::saved);
+        dialog->findChild<PillButton*>("save")->click();
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(page->state().currentCanvasName, QString("Sprint board"));
+        QCOMPARE(await(m_db->canvasDao().getCanvas(*page->state().currentCanvasId))->name, QString("Sprint board"));
+    }
+
+    void autosave_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("nominal: adding a note") << "add note" << 1;
+        QTest::newRow("nominal: adding a command group") << "add command" << 1;
+        QTest::newRow("nominal: Bring to Front in the node menu") << "menu front" << 1;
+        QTest::newRow("nominal: Delete in the node menu") << "menu delete" << 1;
+        QTest::newRow("nominal: recentering a canvas with nodes") << "recenter" << 1;
+        QTest::newRow("nominal: two drag steps (raise, then one save per step)") << "drag" << 3;
+        QTest::newRow("nominal: switching a loaded note to preview") << "preview" << 1;
+        QTest::newRow("robustness: panning saves nothing") << "pan" << 0;
+    }
+    void autosave()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, saves);
+        const qint64 id = saveDirectly({noteInput({4600, 4600}, "first"), noteInput({5000, 4700}, "second")});
+        CanvasPage* page = openPage(id);
+        QCOMPARE(page->state().nodes.size(), 2);
+        const auto first = page->state().nodes[0];
+        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        QSignalSpy saved(page, &CanvasPage::saved);
+        const QPoint onFirst = itemPoint(*first, QPointF(150, 120));
+        if (change == "add note") {
+            page->addMarkdownNode();
+        } else if (change == "add command") {
+            page->addCommandNode();
+        } else if (change == "menu front") {
+            rightClick(onFirst);
+            choose("Bring to Front");
+            QCOMPARE(page->state().nodes.last(), first);
+        } else if (change == "menu delete") {
+            rightClick(onFirst);
+            choose("Delete");
+            QCOMPARE(page->state().nodes.size(), 1);
+        } else if (change == "recenter") {
+            page->centerCanvas();
+        } else if (change == "drag") {
+            drag(onFirst, QPoint(20, 10), 2);
+        } else if (change == "preview") {
+            auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(first.get()));
+            click(itemPoint(*first, item->previewOptionRect().center()));
+        } else if (change == "pan") {
+            drag(QPoint(1100, 700), QPoint(-40, -40));
+            QCOMPARE(page->viewport().x, -4540.0);
+        }
+        QCOMPARE(requested.count(), saves);
+        if (saves == 0)
+            return;
+        QTRY_VERIFY(saved.count() >= 1 && m_db->backlog() == 0);
+        // What was saved is the page's list, in its order.
+        const QList<CanvasItem> items = storedItems(id);
+        QCOMPARE(items.size(), page->state().nodes.size());
+        for (qsizetype i = 0; i < items.size(); ++i)
+            QCOMPARE(QPointF(items[i].positionX, items[i].positionY), page->state().nodes[i]->position);
+        if (change == "menu front")
+            QCOMPARE(items.last().id, *first->id);
+    }
+
+    void anUnsavedCanvasIsNeverSavedByItself()
+    {
+        CanvasPage* page = openPage();
+        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        page->addMarkdownNode();
+        page->addCommandNode();
+        page->centerCanvas();
+        drag(itemPoint(*page->state().nodes[0], QPointF(100, 20)), QPoint(20, 0));
+        QCOMPARE(requested.count(), 0);
+        QVERIFY(!ModalOverlay::current(page));
+    }
+
+    void recenteringAnEmptyCanvasResetsTheViewWithoutSaving()
+    {
+        CanvasPage* page = openPage(saveDirectly({}, Viewport{-100, -300, 2}));
+        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        page->centerCanvas();
+        QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
+        QCOMPARE(requested.count(), 0);
+    }
+
+    void newCanvasLeavesTheSavedOneAsItWas()
+    {
+        const qint64 id = saveDirectly({noteInput({4600, 4600}, "kept")});
+        CanvasPage* page = openPage(id);
+        page->setViewport(Viewport{1, 2, 3});
+        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        page->newCanvas();
+        QVERIFY(!page->state().currentCanvasId);
+        QCOMPARE(page->state().currentCanvasName, QString("Untitled"));
+        QVERIFY(page->state().nodes.isEmpty());
+        QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
+        QCOMPARE(requested.count(), 0);
+        QCOMPARE(storedItems(id).size(), 1);
+    }
+
+    void loadingShowsTheStoredViewAndNotesInPreview()
+    {
+        const qint64 id = saveDirectly({noteInput({100, 200}, "# Title")}, Viewport{-100, -300, 2}, "Stored");
+        PageInputs inputs;
+        inputs.canvasId = id;
+        m_page = std::make_unique<CanvasPage>(inputs, nullptr, m_service.get());
+        CanvasPage* page = m_page.get();
+        QVERIFY(page->state().isLoading);
+        QVERIFY(!page->busyIndicator()->isHidden());
+        QVERIFY(page->view()->isHidden());
+        QTRY_VERIFY(!page->state().isLoading);
+        QVERIFY(page->busyIndicator()->isHidden());
+        QCOMPARE(page->viewport(), (Viewport{-100, -300, 2}));
+        QCOMPARE(page->state().currentCanvasName, QString("Stored"));
+        QCOMPARE(page->state().currentCanvasId, std::optional<qint64>(id));
+        QCOMPARE(page->state().nodes.size(), 1);
+        QVERIFY(!static_cast<CanvasNoteModel&>(*page->state().nodes[0]).isEditing);
+    }
+
+    void aLoadOvertakenByAnotherIsDropped()
+    {
+        const qint64 first = saveDirectly({noteInput({0, 0}, "a"), noteInput({10, 10}, "b")}, {}, "First");
+        const qint64 second = saveDirectly({noteInput({0, 0}, "c")}, {}, "Second");
+        PageInputs inputs;
+        inputs.canvasId = first;
+        m_page = std::make_unique<CanvasPage>(inputs, nullptr, m_service.get());
+        CanvasPage* page = m_page.get();
+        QSignalSpy loaded(page, &CanvasPage::loadFinished);
+        page->setCanvasId(second);
+        QTRY_COMPARE(loaded.count(), 1);
+        // Let anything of the first load still on its way arrive.
+        await(m_service->loadCanvas(first));
+        QCoreApplication::processEvents();
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(page->state().currentCanvasName, QString("Second"));
+        QCOMPARE(page->state().nodes.size(), 1);
+        QCOMPARE(static_cast<CanvasNoteModel&>(*page->state().nodes[0]).content, QString("c"));
+
+        // Back to no canvas: emptied, "Untitled", the view left as it is.
+        page->setViewport(Viewport{5, 6, 1});
+        page->setCanvasId(std::nullopt);
+        QVERIFY(page->state().nodes.isEmpty());
+        QCOMPARE(page->state().currentCanvasName, QString("Untitled"));
+        QCOMPARE(page->viewport(), (Viewport{5, 6, 1}));
+    }
+
+    void droppedFilesBecomeImagesFromTheDropPoint()
+    {
+        CanvasPage* page = openPage();
+        const QDir documents(m_home->documents());
+        writeFile(documents.filePath("wide.png"), pngBytes(QSize(1600, 800)));
+        writeFile(documents.filePath("notes.txt"), "not a picture");
+        writeFile(documents.filePath("broken.png"), "\x89PNG but not really");
+        writeFile(documents.filePath("Photo.PNG"), pngBytes(QSize(300, 200), Qt::red));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Error loading image dimensions: cannot decode .*broken.png$"));
+        await(page->processDroppedFiles({documents.filePath("wide.png"), documents.filePath("notes.txt"),
+                                         documents.filePath("broken.png"), documents.filePath("Photo.PNG")},
+                                        QPointF(1000, 1000)));
+        const auto& nodes = page->state().nodes;
+        QCOMPARE(nodes.size(), 2);
+        QCOMPARE(nodes[0]->position, QPointF(1000, 1000));
+        QCOMPARE(nodes[0]->size, QSizeF(400, 200));
+        QCOMPARE(nodes[1]->position, QPointF(1424, 1000));
+        QCOMPARE(nodes[1]->size, QSizeF(300, 200));
+
+        const QStringList copies = copiedFiles();
+        QCOMPARE(copies.size(), 2); // nothing of the undecodable file
+        const QRegularExpression name("^\\d+_\\d+\\.(png|PNG)$");
+        for (const QString& copy : copies)
+            QVERIFY2(name.match(copy).hasMatch(), qPrintable(copy));
+        const QString photoPath = *static_cast<CanvasImageModel&>(*nodes[1]).imagePath;
+        QVERIFY(photoPath.startsWith(copied_images::directory() + "/"));
+        QVERIFY(photoPath.endsWith(".PNG"));
+        QVERIFY(QFileInfo(photoPath).isFile());
+        QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(nodes[1].get()))->showsPicture());
+    }
+
+    void aDropOnTheWindowLandsAtTheCanvasPointUnderIt()
+    {
+        CanvasPage* page = openPage();
+        const QString path = QDir(m_home->documents()).filePath("tiny.jpg");
+        QImage(QSize(60, 60), QImage::Format_RGB32).save(path, "JPG");
+        page->onDragDone({path}, QPointF(500, 500));
+        QTRY_COMPARE(page->state().nodes.size(), 1);
+        QCOMPARE(page->state().nodes[0]->position, QPointF(5000, 5000));
+    }
+
+    void packedPicturesAreWrittenOutOnceAndKept()
+    {
+        const QByteArray manifest =
+            "{\"name\":\"Welcome\",\"items\":[{\"id\":\"pic\",\"itemType\":\"image\","
+            "\"sourcePath\":\"/Users/someone/Pictures/logo.png\",\"positionX\":4600,\"positionY\":4600,"
+            "\"width\":200,\"height\":100,\"zIndex\":0}]}";
+        const QByteArray bundle =
+            test::BundleBuilder().manifest(manifest).add("assets/pic.png", pngBytes(QSize(200, 100))).build();
+        const qint64 id = await(m_service->importFromBlcanvasBytes(bundle));
+
+        CanvasPage* page = openPage(id);
+        QCOMPARE(page->state().nodes.size(), 1);
+        auto& image = static_cast<CanvasImageModel&>(*page->state().nodes[0]);
+        const QString restored = *image.imagePath;
+        QVERIFY2(restored.startsWith(copied_images::directory() + "/") &&
+                     restored.endsWith("_" + QString::number(quint64(qHash(QStringLiteral("logo.png")))) + ".png"),
+                 qPrintable(restored));
+        QVERIFY(QFileInfo(restored).isFile());
+        QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(&image))->showsPicture());
+
+        // Moving it saves (without repacking, so the packed bytes go): the picture stays.
+        QSignalSpy saved(page, &CanvasPage::saved);
+        drag(itemPoint(image, QPointF(100, 50)), QPoint(20, 0));
+        QTRY_VERIFY(saved.count() > 0);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        const QList<CanvasItem> items = storedItems(id);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].sourcePath, std::optional<QString>(restored));
+        QVERIFY(!items[0].packedData);
+
+        page = openPage(id);
+        auto& again = static_cast<CanvasImageModel&>(*page->state().nodes[0]);
+        QCOMPARE(again.imagePath, std::optional<QString>(restored));
+        QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(&again))->showsPicture());
+        QCOMPARE(copiedFiles().size(), 1);
+    }
+
+    void aCanvasOnlyLookedAtIsNotWrittenOutAgain()
+    {
+        const QByteArray manifest = "{\"items\":[{\"id\":\"pic\",\"itemType\":\"image\",\"sourcePath\":\"/gone/a.png\","
+                                    "\"positionX\":0,\"positionY\":0,\"width\":20,\"height\":20}]}";
+        const qint64 id = await(m_service->importFromBlcanvasBytes(
+            test::BundleBuilder().manifest(manifest).add("assets/pic.png", pngBytes(QSize(20, 20))).build()));
+        openPage(id);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        const std::optional<QString> first = storedItems(id)[0].sourcePath;
+        openPage(id);
+        QCOMPARE(storedItems(id)[0].sourcePath, first);
+        QCOMPARE(copiedFiles().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestCanvasPage)
+#include "tst_canvas_page.moc"
