@@ -83,6 +83,8 @@ inline constexpr char16_t restore = 0xe3e0;  // filter_none
 inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t deleteItem = 0xe872;
 inline constexpr char16_t play = 0xe037;
+// Home dashboard.
+inline constexpr char16_t star = 0xe838;
 } // namespace glyph
 
 // Palette, fonts and the icon font for the whole application; call once after the QApplication.

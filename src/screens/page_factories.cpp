@@ -1,5 +1,6 @@
 #include "page.h"
 
+#include "home/home_page.h"
 #include "placeholder_page.h"
 
 namespace benchloft {
@@ -7,7 +8,7 @@ namespace benchloft {
 PageFactories defaultPageFactories()
 {
     return {
-        [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::home(inputs, parent); },
+        [](const PageInputs& inputs, QWidget* parent) { return new HomePage(inputs.homePageCallbacks, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::canvas(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::commands(inputs, parent); },
         [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::markdown(inputs, parent); },
