@@ -135,6 +135,15 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
     painter.restore();
 }
 
+QString thinScrollBarStyleSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(35,25,24,60); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
+        "{ height: 0; background: none; }");
+}
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();

@@ -105,6 +105,9 @@ QFont iconFont(int pixelSize);
 // Paints one glyph centred in rect.
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
 
+// Style-sheet rules for a thin, arrowless vertical scroll bar with a faint handle.
+QString thinScrollBarStyleSheet();
+
 // Colours a label's (or any widget's) text through its palette.
 void setTextColor(QWidget* widget, const QColor& color);
 

@@ -72,6 +72,8 @@ HomePage::HomePage(HomePageCallbacks callbacks, QWidget* parent, FavoritesServic
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // On the bar alone, so the dashboard's widgets keep the plain (quicker) style.
+    m_scroll->verticalScrollBar()->setStyleSheet(theme::thinScrollBarStyleSheet());
     m_scroll->setWidget(buildLeftDashboard());
     row->addWidget(m_scroll, 7);
 
@@ -235,7 +237,7 @@ QWidget* HomePage::buildLeftDashboard()
             star->setObjectName(QStringLiteral("star"));
             star->setFont(theme::iconFont(20));
             star->setText(QString(QChar(theme::glyph::star)));
-            theme::setTextColor(star, theme::starred);
+            star->setStyleSheet(QStringLiteral("color: %1;").arg(theme::starred.name()));
             star->adjustSize();
             list->addEntry(buildMinimalTile(glyph, theme::starred, favorite.title,
                                             [this, favorite] { openFavorite(favorite); }, favorite.subtitle, star));
