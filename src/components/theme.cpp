@@ -135,6 +135,44 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
     painter.restore();
 }
 
+namespace {
+
+void fillRoundedRectOnce(QPainter& painter, const QRect& rect, int radius, const QColor& color)
+{
+    radius = std::max(0, std::min({radius, rect.width() / 2, rect.height() / 2}));
+    const int middle = rect.height() - 2 * radius;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect.adjusted(radius, 0, -radius, 0), color);
+    painter.fillRect(QRect(rect.left(), rect.top() + radius, radius, middle), color);
+    painter.fillRect(QRect(rect.right() - radius + 1, rect.top() + radius, radius, middle), color);
+    if (radius == 0)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const int d = 2 * radius;
+    painter.drawPie(QRect(rect.left(), rect.top(), d, d), 90 * 16, 90 * 16);
+    painter.drawPie(QRect(rect.right() - d + 1, rect.top(), d, d), 0, 90 * 16);
+    painter.drawPie(QRect(rect.left(), rect.bottom() - d + 1, d, d), 180 * 16, 90 * 16);
+    painter.drawPie(QRect(rect.right() - d + 1, rect.bottom() - d + 1, d, d), 270 * 16, 90 * 16);
+}
+
+} // namespace
+
+void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QColor& fill, const QColor& border,
+                     int borderWidth)
+{
+    painter.save();
+    if (borderWidth > 0 && border.isValid()) {
+        fillRoundedRectOnce(painter, rect, radius, border);
+        fillRoundedRectOnce(painter, rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth),
+                            radius - borderWidth, fill);
+    } else {
+        fillRoundedRectOnce(painter, rect, radius, fill);
+    }
+    painter.restore();
+}
+
 QString thinScrollBarStyleSheet()
 {
     return QStringLiteral(

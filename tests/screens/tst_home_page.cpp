@@ -70,10 +70,9 @@ private:
     std::unique_ptr<HomePage> loadedPage(FavoritesService& favorites)
     {
         auto page = std::make_unique<HomePage>(recordingCallbacks(), nullptr, &favorites);
-        QSignalSpy loaded(page.get(), &HomePage::recentItemsLoaded);
         page->resize(1100, 900);
         page->show();
-        if (!loaded.wait(10000))
+        if (!QTest::qWaitFor([&] { return page->isLoaded(); }, 10000))
             qWarning("recent items did not arrive");
         return page;
     }

@@ -72,8 +72,13 @@ HomePage::HomePage(HomePageCallbacks callbacks, QWidget* parent, FavoritesServic
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // On the bar alone, so the dashboard's widgets keep the plain (quicker) style.
-    m_scroll->verticalScrollBar()->setStyleSheet(theme::thinScrollBarStyleSheet());
+    // Styled on the bar alone, so the dashboard's widgets keep the plain (quicker) style, and only
+    // once there is something to scroll: most visits never need it.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int maximum) {
+        if (maximum > 0 && bar->styleSheet().isEmpty())
+            bar->setStyleSheet(theme::thinScrollBarStyleSheet());
+    });
     m_scroll->setWidget(buildLeftDashboard());
     row->addWidget(m_scroll, 7);
 
@@ -81,8 +86,17 @@ HomePage::HomePage(HomePageCallbacks callbacks, QWidget* parent, FavoritesServic
     right->setContentsMargins(0, topMargin, 0, 0);
     right->addWidget(buildRightBanner());
     row->addLayout(right, 3);
+}
 
-    initData();
+void HomePage::paintEvent(QPaintEvent* event)
+{
+    // The loading starts after the first frame, so that its threads (a directory of documents to
+    // list) do not compete with building and painting what is already known.
+    if (!m_started) {
+        m_started = true;
+        QMetaObject::invokeMethod(this, &HomePage::initData, Qt::QueuedConnection);
+    }
+    Page::paintEvent(event);
 }
 
 HomePage::~HomePage() = default;
@@ -109,7 +123,8 @@ void HomePage::loadData()
             canvases = fetched.result();
         } catch (const std::exception& e) {
             logError("Error loading recent items: ", e);
-            emit recentItemsLoaded();
+            m_loaded = true;
+            emit loaded();
             return;
         }
         runInPool([canvases] {
@@ -120,7 +135,8 @@ void HomePage::loadData()
                 updateRunningCommands();
                 rebuild();
             });
-            emit recentItemsLoaded();
+            m_loaded = true;
+            emit loaded();
         });
     });
 }
@@ -144,13 +160,15 @@ void HomePage::onDataChanged()
 
 void HomePage::rebuild()
 {
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    // The old content may hold the entry whose click led here: it goes once control has left it.
-    QWidget* old = m_scroll->takeWidget();
+    // The heading, date and quick actions stay; only the sections built from the stores are
+    // replaced. The old ones may hold the entry whose click led here: they go once control has
+    // left it.
+    QWidget* old = m_sections;
+    m_sections = buildSections();
+    old->parentWidget()->layout()->replaceWidget(old, m_sections);
     old->hide();
     old->deleteLater();
-    m_scroll->setWidget(buildLeftDashboard());
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_sections->show();
 }
 
 QWidget* HomePage::buildLeftDashboard()
@@ -196,6 +214,20 @@ QWidget* HomePage::buildLeftDashboard()
     getStartedColumn->addWidget(actions);
     column->addWidget(getStarted);
 
+    m_sections = buildSections();
+    m_sections->setParent(content);
+    column->addWidget(m_sections);
+    return content;
+}
+
+QWidget* HomePage::buildSections()
+{
+    auto* sections = new QWidget;
+    sections->setObjectName(QStringLiteral("dashboardSections"));
+    auto* column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
     if (!m_runningGroups.isEmpty()) {
         auto* list = new ListContainer;
         for (const auto& group : std::as_const(m_runningGroups)) {
@@ -208,7 +240,7 @@ QWidget* HomePage::buildLeftDashboard()
                                             m_callbacks.onOpenCommands,
                                             tr("Running %1 task(s)").arg(runningTaskCount(*group)), spinner));
         }
-        column->addWidget(buildSection(QStringLiteral("activeProcessesSection"), tr("Active Processes"), list, content));
+        column->addWidget(buildSection(QStringLiteral("activeProcessesSection"), tr("Active Processes"), list, sections));
     }
 
     if (!m_recentItems.isEmpty()) {
@@ -224,7 +256,7 @@ QWidget* HomePage::buildLeftDashboard()
                 },
                 QString(), nullptr, timeAgo(item.time)));
         }
-        column->addWidget(buildSection(QStringLiteral("jumpBackInSection"), tr("Jump Back In"), list, content));
+        column->addWidget(buildSection(QStringLiteral("jumpBackInSection"), tr("Jump Back In"), list, sections));
     }
 
     if (!m_favorites.favorites().isEmpty()) {
@@ -242,9 +274,9 @@ QWidget* HomePage::buildLeftDashboard()
             list->addEntry(buildMinimalTile(glyph, theme::starred, favorite.title,
                                             [this, favorite] { openFavorite(favorite); }, favorite.subtitle, star));
         }
-        column->addWidget(buildSection(QStringLiteral("starredSection"), tr("Starred"), list, content));
+        column->addWidget(buildSection(QStringLiteral("starredSection"), tr("Starred"), list, sections));
     }
-    return content;
+    return sections;
 }
 
 QWidget* HomePage::buildQuickAction(char16_t glyph, const QString& text, const std::function<void()>& action,

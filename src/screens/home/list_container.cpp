@@ -3,7 +3,6 @@
 #include "components/theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace benchloft {
@@ -29,12 +28,7 @@ void ListContainer::addEntry(QWidget* entry)
 void ListContainer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::cardRadius, theme::cardRadius);
-    painter.fillPath(box, theme::white);
-    painter.strokePath(box, QPen(theme::divider, 1));
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    theme::fillRoundedRect(painter, rect(), theme::cardRadius, theme::white, theme::divider, 1);
     for (qsizetype i = 0; i + 1 < m_entries.size(); ++i) {
         const QRect entry = m_entries[i]->geometry();
         painter.fillRect(QRect(entry.left() + 14, entry.bottom() + 1, entry.width() - 28, 1), theme::divider);

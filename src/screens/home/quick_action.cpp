@@ -22,15 +22,10 @@ void QuickAction::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, theme::cardRadius - 2, theme::cardRadius - 2);
-    painter.fillPath(shape, theme::white);
-    if (isDown())
-        painter.fillPath(shape, theme::pressOverlay);
-    else if (underMouse())
-        painter.fillPath(shape, theme::surfaceContainerLow);
-    painter.strokePath(shape, QPen(hasFocus() ? theme::seed : theme::divider, hasFocus() ? 1.5 : 1));
+    const QRectF box(rect());
+    const QColor fill = isDown() ? theme::surfaceContainerHigh : underMouse() ? theme::surfaceContainerLow : theme::white;
+    theme::fillRoundedRect(painter, rect(), theme::cardRadius - 2, fill, hasFocus() ? theme::seed : theme::divider,
+                           hasFocus() ? 2 : 1);
 
     const QRectF icon(box.left() + 16, box.top() + 16, 36, 36);
     QPainterPath square;

@@ -3,7 +3,6 @@
 #include "components/theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace benchloft {
 
@@ -16,10 +15,7 @@ SideBanner::SideBanner(QWidget* parent) : QWidget(parent)
 void SideBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), theme::panelRadius, theme::panelRadius);
-    painter.fillPath(panel, Qt::black);
+    theme::fillRoundedRect(painter, rect(), theme::panelRadius, Qt::black);
 }
 
 } // namespace benchloft
