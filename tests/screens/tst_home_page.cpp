@@ -6,6 +6,7 @@
 #include "screens/home/minimal_tile.h"
 #include "screens/home/quick_action.h"
 #include "screens/home/recent_item.h"
+#include "screens/home/side_banner.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -270,6 +273,41 @@ private slots:
 
         QTest::mouseClick(page->findChild<QuickAction*>(), Qt::LeftButton);
         QCOMPARE(m_calls, QStringList{"newCanvas"}); // the page still answers after rebuilding
+    }
+
+    void theBannerQuoteFollowsTheNearestPage_data()
+    {
+        QTest::addColumn<qreal>("position");
+        QTest::addColumn<int>("page");
+        QTest::newRow("nominal: on a page") << qreal(1) << 1;
+        QTest::newRow("nominal: short of half-way") << qreal(1.49) << 1;
+        QTest::newRow("nominal: half-way changes the quote") << qreal(1.5) << 2;
+        QTest::newRow("robustness: beyond the last page") << qreal(7) << 3;
+        QTest::newRow("robustness: before the first page") << qreal(-2) << 0;
+    }
+    void theBannerQuoteFollowsTheNearestPage()
+    {
+        QFETCH(qreal, position);
+        QFETCH(int, page);
+        SideBanner banner(0, {"q0", "q1", "q2", "q3"});
+        banner.setPosition(position);
+        QCOMPARE(banner.shownQuote(), QString("q%1").arg(page));
+        QCOMPARE(banner.currentPicture(), page);
+    }
+
+    // The timer's tick runs the 800 ms animation one page on; from the fourth picture it runs
+    // back to the first.
+    void theBannerTimerMovesOnAPage()
+    {
+        SideBanner banner(3, {"q0", "q1", "q2", "q3"});
+        QCOMPARE(banner.shownQuote(), QString("q3"));
+        QVERIFY(banner.timer()->isActive());
+        QCOMPARE(banner.timer()->interval(), 300 * 1000);
+        QVERIFY(QMetaObject::invokeMethod(banner.timer(), "timeout"));
+        QCOMPARE(banner.animation()->duration(), 800);
+        QTRY_COMPARE(banner.position(), qreal(0));
+        QCOMPARE(banner.shownQuote(), QString("q0"));
+        QCOMPARE(banner.currentPicture(), 0);
     }
 };
 

@@ -16,12 +16,14 @@
 #include "services/common/run_in_pool.h"
 #include "services/favorites/favorites_service.h"
 #include "services/markdown/markdown_service.h"
+#include "banner_quotes.h"
 #include "side_banner.h"
 #include "wrap_row.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -317,7 +319,14 @@ MinimalTile* HomePage::buildMinimalTile(char16_t glyph, const QColor& color, con
 
 QWidget* HomePage::buildRightBanner()
 {
-    return new SideBanner(this);
+    // A random picture to start on, and four quotes drawn at random (repeats allowed), one per
+    // picture.
+    QRandomGenerator& random = *QRandomGenerator::global();
+    const int currentPicture = int(random.bounded(SideBanner::pageCount));
+    QStringList quotes;
+    for (int i = 0; i < SideBanner::pageCount; ++i)
+        quotes << bannerQuote(int(random.bounded(bannerQuoteCount())));
+    return new SideBanner(currentPicture, quotes, this);
 }
 
 void HomePage::openFavorite(const FavoriteItem& favorite) const
