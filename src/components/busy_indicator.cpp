@@ -5,9 +5,12 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace benchloft {
 
-BusyIndicator::BusyIndicator(QWidget* parent) : QWidget(parent), m_spin(new QVariantAnimation(this))
+BusyIndicator::BusyIndicator(QWidget* parent)
+    : QWidget(parent), m_spin(new QVariantAnimation(this)), m_arc(theme::seed), m_track(theme::primaryContainer)
 {
     setObjectName(QStringLiteral("busyIndicator"));
     setFixedSize(sizeHint());
@@ -25,11 +28,21 @@ void BusyIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
-    painter.setPen(QPen(theme::primaryContainer, 3.5));
+    // Stroke and inset scale with the size, so a small indicator keeps the large one's look.
+    const qreal stroke = std::max(2.0, width() * 3.5 / 32);
+    const qreal inset = width() / 8.0;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    painter.setPen(QPen(m_track, stroke));
     painter.drawEllipse(box);
-    painter.setPen(QPen(theme::seed, 3.5, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(m_arc, stroke, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(box, int(-m_angle * 16), 100 * 16);
+}
+
+void BusyIndicator::setColors(const QColor& arc, const QColor& track)
+{
+    m_arc = arc;
+    m_track = track;
+    update();
 }
 
 void BusyIndicator::showEvent(QShowEvent* event)

@@ -6,12 +6,14 @@ class QVariantAnimation;
 
 namespace benchloft {
 
-// A small circular progress indicator in the accent colour: an arc that turns while shown.
+// A small circular progress indicator, by default in the accent colour: an arc that turns while
+// shown, over a faint track; it fills whatever size it is given.
 class BusyIndicator : public QWidget {
     Q_OBJECT
 public:
     explicit BusyIndicator(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {32, 32}; }
+    void setColors(const QColor& arc, const QColor& track);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,6 +23,8 @@ protected:
 private:
     QVariantAnimation* m_spin;
     qreal m_angle = 0;
+    QColor m_arc;
+    QColor m_track;
 };
 
 } // namespace benchloft

@@ -4,10 +4,24 @@
 
 namespace benchloft {
 
+namespace {
+
+const QLocale& usEnglish()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+} // namespace
+
 QString formatDateTime(const QDateTime& moment)
 {
-    static const QLocale usEnglish(QLocale::English, QLocale::UnitedStates);
-    return usEnglish.toString(moment.toLocalTime(), QStringLiteral("MMM d, yyyy - h:mm AP"));
+    return usEnglish().toString(moment.toLocalTime(), QStringLiteral("MMM d, yyyy - h:mm AP"));
+}
+
+QString formatDayHeading(const QDate& day)
+{
+    return usEnglish().toString(day, QStringLiteral("dddd, MMMM d"));
 }
 
 QString formatEpochMs(qint64 milliseconds)

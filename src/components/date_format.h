@@ -9,5 +9,7 @@ namespace benchloft {
 QString formatDateTime(const QDateTime& moment);
 // The same for milliseconds since the Unix epoch.
 QString formatEpochMs(qint64 milliseconds);
+// A day as a heading, in US English: "Monday, March 3".
+QString formatDayHeading(const QDate& day);
 
 } // namespace benchloft

@@ -52,12 +52,8 @@ PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char1
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: rgba(35,25,24,60); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
-        "{ height: 0; background: none; }"));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
+                            theme::thinScrollBarStyleSheet());
     m_stack->addWidget(m_scroll);
 }
 

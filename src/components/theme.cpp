@@ -161,6 +161,53 @@ void fillPill(QPainter& painter, const QRectF& rect, const QColor& color)
     painter.restore();
 }
 
+namespace {
+
+void fillRoundedRectOnce(QPainter& painter, const QRect& rect, int radius, const QColor& color)
+{
+    radius = std::max(0, std::min({radius, rect.width() / 2, rect.height() / 2}));
+    const int middle = rect.height() - 2 * radius;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect.adjusted(radius, 0, -radius, 0), color);
+    painter.fillRect(QRect(rect.left(), rect.top() + radius, radius, middle), color);
+    painter.fillRect(QRect(rect.right() - radius + 1, rect.top() + radius, radius, middle), color);
+    if (radius == 0)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const int d = 2 * radius;
+    painter.drawPie(QRect(rect.left(), rect.top(), d, d), 90 * 16, 90 * 16);
+    painter.drawPie(QRect(rect.right() - d + 1, rect.top(), d, d), 0, 90 * 16);
+    painter.drawPie(QRect(rect.left(), rect.bottom() - d + 1, d, d), 180 * 16, 90 * 16);
+    painter.drawPie(QRect(rect.right() - d + 1, rect.bottom() - d + 1, d, d), 270 * 16, 90 * 16);
+}
+
+} // namespace
+
+void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QColor& fill, const QColor& border,
+                     int borderWidth)
+{
+    painter.save();
+    if (borderWidth > 0 && border.isValid()) {
+        fillRoundedRectOnce(painter, rect, radius, border);
+        fillRoundedRectOnce(painter, rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth),
+                            radius - borderWidth, fill);
+    } else {
+        fillRoundedRectOnce(painter, rect, radius, fill);
+    }
+    painter.restore();
+}
+
+QString thinScrollBarStyleSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(35,25,24,60); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
+        "{ height: 0; background: none; }");
+}
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();

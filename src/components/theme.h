@@ -90,6 +90,8 @@ inline constexpr char16_t preview = 0xe8f4;   // visibility
 inline constexpr char16_t errorIcon = 0xe000; // error
 inline constexpr char16_t recenter = 0xe87a;     // explore (a compass)
 inline constexpr char16_t bringToFront = 0xe882; // flip_to_front
+// Home dashboard.
+inline constexpr char16_t star = 0xe838;
 } // namespace glyph
 
 // Palette, fonts and the icon font for the whole application; call once after the QApplication.
@@ -112,6 +114,14 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
 
 // Fills rect as a pill (fully rounded ends), antialiased.
 void fillPill(QPainter& painter, const QRectF& rect, const QColor& color);
+// Fills a rounded rectangle quickly: the straight parts as plain rectangles, only the corners
+// antialiased (a whole antialiased path costs several times more on large panels). With a
+// border width, the rectangle is filled in border first and the inside on top of it.
+void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QColor& fill,
+                     const QColor& border = QColor(), int borderWidth = 0);
+
+// Style-sheet rules for a thin, arrowless vertical scroll bar with a faint handle.
+QString thinScrollBarStyleSheet();
 
 // Colours a label's (or any widget's) text through its palette.
 void setTextColor(QWidget* widget, const QColor& color);

@@ -25,16 +25,29 @@ RowWriter writerFor(const SavedCanvasesCompanion& row, RowWriter::Need timestamp
     return writer;
 }
 
+QList<SavedCanvas> readCanvases(SqliteStatement& query)
+{
+    QList<SavedCanvas> canvases;
+    while (query.step())
+        canvases.append(SavedCanvas::fromRow(query));
+    return canvases;
+}
+
 } // namespace
 
 QList<SavedCanvas> CanvasDao::getAllCanvases(SqliteConnection& connection)
 {
     SqliteStatement query = connection.prepare(QByteArray("SELECT ") + SavedCanvas::columns +
                                                " FROM saved_canvases ORDER BY updated_at DESC");
-    QList<SavedCanvas> canvases;
-    while (query.step())
-        canvases.append(SavedCanvas::fromRow(query));
-    return canvases;
+    return readCanvases(query);
+}
+
+QList<SavedCanvas> CanvasDao::getNewestCanvases(SqliteConnection& connection, int limit)
+{
+    SqliteStatement query = connection.prepare(QByteArray("SELECT ") + SavedCanvas::columns +
+                                               " FROM saved_canvases ORDER BY updated_at DESC LIMIT ?");
+    query.bindInt64(1, limit);
+    return readCanvases(query);
 }
 
 std::optional<SavedCanvas> CanvasDao::getCanvas(SqliteConnection& connection, qint64 id)
@@ -72,6 +85,11 @@ int CanvasDao::updateCanvas(SqliteConnection& connection, const SavedCanvasesCom
 QFuture<QList<SavedCanvas>> CanvasDao::getAllCanvases()
 {
     return m_database.run([](SqliteConnection& c) { return getAllCanvases(c); });
+}
+
+QFuture<QList<SavedCanvas>> CanvasDao::getNewestCanvases(int limit)
+{
+    return m_database.run([limit](SqliteConnection& c) { return getNewestCanvases(c, limit); });
 }
 
 SavedCanvasesWatch* CanvasDao::watchAllCanvases(QObject* parent)

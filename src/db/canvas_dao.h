@@ -24,6 +24,9 @@ public:
 
     // Every canvas, most recently updated first.
     QFuture<QList<SavedCanvas>> getAllCanvases();
+    // The limit most recently updated canvases, most recent first: a long history is scanned
+    // (SQLite keeps only the best rows while sorting) but never copied out.
+    QFuture<QList<SavedCanvas>> getNewestCanvases(int limit);
     // The current list at once, then a fresh list after every change of saved_canvases. The
     // watch belongs to parent and stops with it.
     SavedCanvasesWatch* watchAllCanvases(QObject* parent);
@@ -34,6 +37,7 @@ public:
     QFuture<int> updateCanvas(const SavedCanvasesCompanion& row);
 
     static QList<SavedCanvas> getAllCanvases(SqliteConnection& connection);
+    static QList<SavedCanvas> getNewestCanvases(SqliteConnection& connection, int limit);
     static std::optional<SavedCanvas> getCanvas(SqliteConnection& connection, qint64 id);
     static qint64 insertCanvas(SqliteConnection& connection, const SavedCanvasesCompanion& row);
     static int updateCanvas(SqliteConnection& connection, const SavedCanvasesCompanion& row);

@@ -267,6 +267,33 @@ private slots:
         QVERIFY(log.indexOf("split-\xc3") < log.indexOf("\xa9-end"));
     }
 
+    // The registry's one running signal follows its groups' tasks: started from the group itself
+    // (as another page does), ending by themselves, stopped by removing the group; edits and stops
+    // of idle tasks say nothing.
+    void theRegistryAnnouncesEveryStartAndStop()
+    {
+        const auto stays = task(QStringLiteral("stays"), QStringLiteral("echo up"));
+        const auto ends = task(QStringLiteral("ends"), QStringLiteral("exit"));
+        const auto g = group({stays, ends});
+        CommandService& registry = CommandService::instance();
+        registry.addGroup(g);
+        QSignalSpy running(&registry, &CommandService::runningChanged);
+        g->renameGroup(QStringLiteral("Renamed"));
+        g->stopTask(stays);
+        QCOMPARE(running.count(), 0);
+
+        await(g->startTask(stays));
+        QCOMPARE(running.count(), 1);
+        await(g->startTask(ends));
+        QTRY_VERIFY_WITH_TIMEOUT(!ends->session->running(), shellTimeoutMs);
+        QCOMPARE(running.count(), 3);
+        QVERIFY(g->isRunning());
+
+        registry.removeGroup(g);
+        QCOMPARE(running.count(), 4);
+        QVERIFY(!stays->session->running());
+    }
+
     void aShellThatExitsByItselfNotifies()
     {
         const auto t = task(QStringLiteral("exit"), QStringLiteral("exit"));

@@ -44,6 +44,12 @@ void CommandGroup::notify()
         emit changed();
 }
 
+void CommandGroup::notifyRunning()
+{
+    if (!m_disposed)
+        emit runningChanged();
+}
+
 void CommandGroup::addTask(std::shared_ptr<CommandTask> task)
 {
     m_tasks.append(std::move(task));
@@ -52,9 +58,12 @@ void CommandGroup::addTask(std::shared_ptr<CommandTask> task)
 
 void CommandGroup::removeTask(const std::shared_ptr<CommandTask>& task)
 {
+    const bool wasRunning = task->session && task->session->running();
     if (task->session)
         task->session->stop();
     m_tasks.removeIf([&](const std::shared_ptr<CommandTask>& t) { return t == task; });
+    if (wasRunning)
+        notifyRunning();
     notify();
 }
 
@@ -137,8 +146,10 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
         task->session = std::make_shared<CommandSession>(task->id, task->name, task->workingDirectory);
         QPointer<CommandGroup> self(this);
         task->session->setOnExit([self] {
-            if (self)
+            if (self) {
+                self->notifyRunning();
                 self->notify();
+            }
         });
     }
     const std::shared_ptr<CommandSession> session = task->session;
@@ -149,6 +160,7 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
         } catch (...) {
             return QtFuture::makeExceptionalFuture(std::current_exception());
         }
+        notifyRunning();
         notify();
         return QtFuture::makeReadyFuture();
     }
@@ -165,6 +177,7 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
             // could never be stopped by anyone.
             if (!m_disposed && m_tasks.contains(task) && !session->running()) {
                 session->start(task->command);
+                notifyRunning();
                 notify();
             }
         } catch (...) {
@@ -181,8 +194,11 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
 
 void CommandGroup::stopTask(const std::shared_ptr<CommandTask>& task)
 {
+    const bool wasRunning = task->session && task->session->running();
     if (task->session)
         task->session->stop();
+    if (wasRunning)
+        notifyRunning();
     notify();
 }
 
@@ -235,6 +251,7 @@ void CommandGroup::dispose()
     }
     m_disposed = true;
     disconnect(this, &CommandGroup::changed, nullptr, nullptr);
+    disconnect(this, &CommandGroup::runningChanged, nullptr, nullptr);
 }
 
 } // namespace benchloft

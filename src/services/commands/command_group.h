@@ -18,6 +18,8 @@ struct CommandTask;
 
 // A named, ordered list of command tasks, and the place where its tasks are started and stopped.
 // A change notifier: changed() is emitted after every announced change, on the UI thread.
+// runningChanged() is emitted (before changed()) whenever one of its tasks starts or stops, also
+// when a shell ends by itself, so watchers of running work need not follow every edit.
 class CommandGroup : public QObject {
     Q_OBJECT
 
@@ -63,9 +65,11 @@ public:
 
 signals:
     void changed();
+    void runningChanged();
 
 private:
     void notify();
+    void notifyRunning();
     void startFrom(qsizetype index, qsizetype expectedCount, const std::shared_ptr<QPromise<void>>& promise);
 
     QString m_groupId;

@@ -10,7 +10,9 @@ namespace benchloft {
 class CommandGroup;
 
 // The process-wide registry of the commands board's groups, in creation order. A change notifier:
-// changed() is emitted after every add and remove. Never persisted; created on first use.
+// changed() is emitted after every add and remove. runningChanged() is emitted whenever a task of
+// a registered group starts or stops (a shell that ends by itself included), and when a group
+// removed while running takes its tasks down with it. Never persisted; created on first use.
 class CommandService : public QObject {
     Q_OBJECT
 
@@ -28,6 +30,7 @@ public:
 
 signals:
     void changed();
+    void runningChanged();
 
 private:
     CommandService() = default;

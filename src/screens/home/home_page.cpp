@@ -1,0 +1,347 @@
+#include "home_page.h"
+
+#include "components/busy_indicator.h"
+#include "components/date_format.h"
+#include "components/theme.h"
+#include "core/error.h"
+#include "db/app_database.h"
+#include "db/canvas_dao.h"
+#include "list_container.h"
+#include "minimal_tile.h"
+#include "quick_action.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_session.h"
+#include "services/commands/command_task.h"
+#include "services/common/run_in_pool.h"
+#include "services/favorites/favorites_service.h"
+#include "services/markdown/markdown_service.h"
+#include "banner_quotes.h"
+#include "side_banner.h"
+#include "wrap_row.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace benchloft {
+
+namespace {
+
+// Room above the content for the navigation pill that floats over every page.
+constexpr int topMargin = 88;
+constexpr int sideMargin = 32;
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* widget = new QLabel(text, parent);
+    widget->setFont(font);
+    theme::setTextColor(widget, color);
+    return widget;
+}
+
+int runningTaskCount(const CommandGroup& group)
+{
+    return int(std::count_if(group.tasks().begin(), group.tasks().end(), [](const std::shared_ptr<CommandTask>& t) {
+        return t->session && t->session->running();
+    }));
+}
+
+} // namespace
+
+HomePage::HomePage(HomePageCallbacks callbacks, QWidget* parent, FavoritesService* favorites)
+    : Page(parent), m_callbacks(std::move(callbacks)),
+      m_favorites(favorites ? *favorites : FavoritesService::instance()),
+      m_commands(CommandService::instance())
+{
+    setObjectName(QStringLiteral("homePage"));
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, theme::background);
+    setPalette(page);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, sideMargin, sideMargin);
+    row->setSpacing(8);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("leftDashboard"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    // Styled on the bar alone, so the dashboard's widgets keep the plain (quicker) style, and only
+    // once there is something to scroll: most visits never need it.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int maximum) {
+        if (maximum > 0 && bar->styleSheet().isEmpty())
+            bar->setStyleSheet(theme::thinScrollBarStyleSheet());
+    });
+    m_scroll->setWidget(buildLeftDashboard());
+    row->addWidget(m_scroll, 7);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, topMargin, 0, 0);
+    right->addWidget(buildRightBanner());
+    row->addLayout(right, 3);
+}
+
+void HomePage::paintEvent(QPaintEvent* event)
+{
+    // The loading starts after the first frame, so that its threads (a directory of documents to
+    // list) do not compete with building and painting what is already known.
+    if (!m_started) {
+        m_started = true;
+        QMetaObject::invokeMethod(this, &HomePage::initData, Qt::QueuedConnection);
+    }
+    Page::paintEvent(event);
+}
+
+HomePage::~HomePage() = default;
+
+void HomePage::initData()
+{
+    // Connected with the page as context: the links go with the page.
+    m_favorites.initialize().then(this, [this](QFuture<void> initialized) {
+        runLoggingErrors("Error loading favorites: ", [&] { initialized.waitForFinished(); });
+        connect(&m_favorites, &FavoritesService::changed, this, &HomePage::onDataChanged);
+        connect(&m_commands, &CommandService::changed, this, &HomePage::onDataChanged);
+        connect(&m_commands, &CommandService::runningChanged, this, &HomePage::onDataChanged);
+        loadData();
+    });
+}
+
+void HomePage::loadData()
+{
+    // Only the newest few canvases leave the database; the documents are listed and sorted off
+    // the UI thread, which receives just the items it shows.
+    appDb().canvasDao().getNewestCanvases(recentLimit).then(this, [this](QFuture<QList<SavedCanvas>> fetched) {
+        QList<SavedCanvas> canvases;
+        try {
+            canvases = fetched.result();
+        } catch (const std::exception& e) {
+            logError("Error loading recent items: ", e);
+            m_loaded = true;
+            emit loaded();
+            return;
+        }
+        runInPool([canvases] {
+            return newestRecentItems(canvases, MarkdownService::listFilesSync(), recentLimit);
+        }).then(this, [this](QFuture<QList<RecentItem>> merged) {
+            runLoggingErrors("Error loading recent items: ", [&] {
+                m_recentItems = merged.result();
+                updateRunningCommands();
+                rebuild();
+            });
+            m_loaded = true;
+            emit loaded();
+        });
+    });
+}
+
+void HomePage::updateRunningCommands()
+{
+    m_runningGroups.clear();
+    for (const auto& group : m_commands.groups()) {
+        if (group->isRunning())
+            m_runningGroups.append(group);
+    }
+}
+
+void HomePage::onDataChanged()
+{
+    runLoggingErrors("Error updating home: ", [this] {
+        updateRunningCommands();
+        rebuild();
+    });
+}
+
+void HomePage::rebuild()
+{
+    // The heading, date and quick actions stay; only the sections built from the stores are
+    // replaced. The old ones may hold the entry whose click led here: they go once control has
+    // left it.
+    QWidget* old = m_sections;
+    m_sections = buildSections();
+    old->parentWidget()->layout()->replaceWidget(old, m_sections);
+    old->hide();
+    old->deleteLater();
+    m_sections->show();
+}
+
+QWidget* HomePage::buildLeftDashboard()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("dashboardContent"));
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(sideMargin + 8, topMargin, sideMargin, 24);
+    column->setSpacing(0);
+    column->setAlignment(Qt::AlignTop);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(14);
+    auto* logo = new QLabel(content);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(theme::logo(44));
+    heading->addWidget(logo);
+    QLabel* title = label(tr("Overview"), theme::font(34, QFont::Black), theme::onSurface, content);
+    title->setObjectName(QStringLiteral("overviewTitle"));
+    heading->addWidget(title);
+    heading->addStretch(1);
+    column->addLayout(heading);
+    column->addSpacing(4);
+
+    QLabel* date = label(formatDayHeading(QDate::currentDate()), theme::font(16), theme::textMuted, content);
+    date->setObjectName(QStringLiteral("dateLabel"));
+    column->addWidget(date);
+    column->addSpacing(28);
+
+    auto* getStarted = new QWidget(content);
+    getStarted->setObjectName(QStringLiteral("getStartedSection"));
+    auto* getStartedColumn = new QVBoxLayout(getStarted);
+    getStartedColumn->setContentsMargins(0, 0, 0, 0);
+    getStartedColumn->setSpacing(12);
+    getStartedColumn->addWidget(label(tr("Get Started"), theme::font(17, QFont::Bold), theme::onSurface, getStarted));
+    auto* actions = new WrapRow(12, getStarted);
+    actions->addWidget(buildQuickAction(theme::glyph::canvas, tr("New Canvas"), m_callbacks.onNewCanvas, actions));
+    actions->addWidget(
+        buildQuickAction(theme::glyph::document, tr("New Document"), m_callbacks.onNewDocument, actions));
+    actions->addWidget(
+        buildQuickAction(theme::glyph::command, tr("New Command"), m_callbacks.onOpenCommands, actions));
+    getStartedColumn->addWidget(actions);
+    column->addWidget(getStarted);
+
+    m_sections = buildSections();
+    m_sections->setParent(content);
+    column->addWidget(m_sections);
+    return content;
+}
+
+QWidget* HomePage::buildSections()
+{
+    auto* sections = new QWidget;
+    sections->setObjectName(QStringLiteral("dashboardSections"));
+    auto* column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (!m_runningGroups.isEmpty()) {
+        auto* list = new ListContainer;
+        for (const auto& group : std::as_const(m_runningGroups)) {
+            auto* spinner = new BusyIndicator;
+            spinner->setFixedSize(20, 20);
+            QColor track = theme::note;
+            track.setAlpha(0x30);
+            spinner->setColors(theme::note, track);
+            list->addEntry(buildMinimalTile(theme::glyph::command, theme::note, group->groupName(),
+                                            m_callbacks.onOpenCommands,
+                                            tr("Running %1 task(s)").arg(runningTaskCount(*group)), spinner));
+        }
+        column->addWidget(buildSection(QStringLiteral("activeProcessesSection"), tr("Active Processes"), list, sections));
+    }
+
+    if (!m_recentItems.isEmpty()) {
+        auto* list = new ListContainer;
+        for (const RecentItem& item : m_recentItems.mid(0, recentLimit)) {
+            const bool canvas = item.type == ActivityType::canvas;
+            const auto open = canvas ? m_callbacks.onOpenCanvas : m_callbacks.onOpenMarkdown;
+            list->addEntry(buildMinimalTile(
+                canvas ? theme::glyph::canvas : theme::glyph::document, theme::textGrey, item.title,
+                [open, id = item.id] {
+                    if (open)
+                        open(id);
+                },
+                QString(), nullptr, timeAgo(item.time)));
+        }
+        column->addWidget(buildSection(QStringLiteral("jumpBackInSection"), tr("Jump Back In"), list, sections));
+    }
+
+    if (!m_favorites.favorites().isEmpty()) {
+        auto* list = new ListContainer;
+        for (const FavoriteItem& favorite : m_favorites.favorites()) {
+            const char16_t glyph = favorite.type == QLatin1String("canvas") ? theme::glyph::canvas
+                                   : favorite.type == QLatin1String("md")   ? theme::glyph::document
+                                                                            : theme::glyph::command;
+            auto* star = new QLabel;
+            star->setObjectName(QStringLiteral("star"));
+            star->setFont(theme::iconFont(20));
+            star->setText(QString(QChar(theme::glyph::star)));
+            star->setStyleSheet(QStringLiteral("color: %1;").arg(theme::starred.name()));
+            star->adjustSize();
+            list->addEntry(buildMinimalTile(glyph, theme::starred, favorite.title,
+                                            [this, favorite] { openFavorite(favorite); }, favorite.subtitle, star));
+        }
+        column->addWidget(buildSection(QStringLiteral("starredSection"), tr("Starred"), list, sections));
+    }
+    return sections;
+}
+
+QWidget* HomePage::buildQuickAction(char16_t glyph, const QString& text, const std::function<void()>& action,
+                                    QWidget* parent)
+{
+    auto* button = new QuickAction(glyph, text, parent);
+    connect(button, &QAbstractButton::clicked, this,
+            [action] { runLoggingErrors("Error running quick action: ", action); });
+    return button;
+}
+
+QWidget* HomePage::buildSection(const QString& objectName, const QString& text, ListContainer* list, QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    section->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 32, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(label(text, theme::font(17, QFont::Bold), theme::onSurface, section));
+    list->setParent(section);
+    layout->addWidget(list);
+    return section;
+}
+
+MinimalTile* HomePage::buildMinimalTile(char16_t glyph, const QColor& color, const QString& title,
+                                        const std::function<void()>& onTap, const QString& subtitle,
+                                        QWidget* trailing, const QString& trailingText)
+{
+    auto* tile = new MinimalTile(glyph, color, title);
+    tile->setSubtitle(subtitle);
+    if (trailing)
+        tile->setTrailing(trailing);
+    else
+        tile->setTrailingText(trailingText);
+    connect(tile, &QAbstractButton::clicked, this, [onTap] { runLoggingErrors("Error opening entry: ", onTap); });
+    return tile;
+}
+
+QWidget* HomePage::buildRightBanner()
+{
+    // A random picture to start on, and four quotes drawn at random (repeats allowed), one per
+    // picture.
+    QRandomGenerator& random = *QRandomGenerator::global();
+    const int currentPicture = int(random.bounded(SideBanner::pageCount));
+    QStringList quotes;
+    for (int i = 0; i < SideBanner::pageCount; ++i)
+        quotes << bannerQuote(int(random.bounded(bannerQuoteCount())));
+    return new SideBanner(currentPicture, quotes, this);
+}
+
+void HomePage::openFavorite(const FavoriteItem& favorite) const
+{
+    if (favorite.type == QLatin1String("canvas")) {
+        if (m_callbacks.onOpenCanvas)
+            m_callbacks.onOpenCanvas(favorite.id);
+    } else if (favorite.type == QLatin1String("md")) {
+        if (m_callbacks.onOpenMarkdown)
+            m_callbacks.onOpenMarkdown(favorite.id);
+    } else if (favorite.type == QLatin1String("command")) {
+        if (m_callbacks.onOpenCommands)
+            m_callbacks.onOpenCommands();
+    }
+    // Any other type is listed but opens nothing.
+}
+
+} // namespace benchloft

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "recent_item.h"
+#include "screens/page.h"
+
+#include <QList>
+
+#include <memory>
+
+class QScrollArea;
+
+namespace benchloft {
+
+class CommandGroup;
+class CommandService;
+class FavoritesService;
+class ListContainer;
+class MinimalTile;
+struct FavoriteItem;
+
+// The Home tab: a dashboard on the left (heading, today's date, quick actions, the running command
+// groups, the newest canvases and documents, the starred items) beside the banner on the right,
+// 7 : 3. It changes no data: every entry asks the main screen for another tab. Recent items load
+// once per page, off the UI thread, starting once the page's first frame is painted; running
+// groups and favourites follow their stores' signals for as long as the page exists.
+class HomePage : public Page {
+    Q_OBJECT
+public:
+    static constexpr int recentLimit = 5;
+
+    // favorites: the store to show (tests); by default the process's own.
+    explicit HomePage(HomePageCallbacks callbacks, QWidget* parent = nullptr, FavoritesService* favorites = nullptr);
+    ~HomePage() override;
+
+    const QList<RecentItem>& recentItems() const { return m_recentItems; }
+    // True once the recent items arrived (or failed to) and the page was rebuilt with them. That
+    // may happen inside the constructor, when every step's result is already there.
+    bool isLoaded() const { return m_loaded; }
+
+signals:
+    // isLoaded() turned true.
+    void loaded();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void initData();
+    void loadData();
+    void updateRunningCommands();
+    void onDataChanged();
+    void rebuild();
+
+    QWidget* buildLeftDashboard();
+    // The sections that follow the stores: running groups, recent items, starred items.
+    QWidget* buildSections();
+    QWidget* buildQuickAction(char16_t glyph, const QString& label, const std::function<void()>& action,
+                              QWidget* parent);
+    QWidget* buildSection(const QString& objectName, const QString& label, ListContainer* list, QWidget* parent);
+    MinimalTile* buildMinimalTile(char16_t glyph, const QColor& color, const QString& title,
+                                  const std::function<void()>& onTap, const QString& subtitle = QString(),
+                                  QWidget* trailing = nullptr, const QString& trailingText = QString());
+    QWidget* buildRightBanner();
+    void openFavorite(const FavoriteItem& favorite) const;
+
+    HomePageCallbacks m_callbacks;
+    FavoritesService& m_favorites;
+    CommandService& m_commands;
+    QList<RecentItem> m_recentItems;
+    QList<std::shared_ptr<CommandGroup>> m_runningGroups;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_sections = nullptr;
+    bool m_loaded = false;
+    bool m_started = false;
+};
+
+} // namespace benchloft

@@ -1,0 +1,45 @@
+#include "quick_action.h"
+
+#include "components/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace benchloft {
+
+QuickAction::QuickAction(char16_t glyph, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), m_glyph(glyph)
+{
+    setObjectName(QStringLiteral("quickAction"));
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void QuickAction::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF box(rect());
+    const QColor fill = isDown() ? theme::surfaceContainerHigh : underMouse() ? theme::surfaceContainerLow : theme::white;
+    theme::fillRoundedRect(painter, rect(), theme::cardRadius - 2, fill, hasFocus() ? theme::seed : theme::divider,
+                           hasFocus() ? 2 : 1);
+
+    const QRectF icon(box.left() + 16, box.top() + 16, 36, 36);
+    QPainterPath square;
+    square.addRoundedRect(icon, theme::tileRadius, theme::tileRadius);
+    painter.fillPath(square, theme::primaryContainer);
+    theme::paintIcon(painter, icon, m_glyph, 20, theme::seed);
+
+    const QFont font = theme::font(14, QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    const QRectF label(box.left() + 16, icon.bottom() + 10, box.width() - 32, metrics.height());
+    painter.setFont(font);
+    painter.setPen(theme::onSurface);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(text(), Qt::ElideRight, int(label.width())));
+}
+
+} // namespace benchloft

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace benchloft {
+
+struct MarkdownFile;
+struct SavedCanvas;
+
+enum class ActivityType { canvas, markdown };
+
+// A canvas or a Markdown document as "Jump Back In" lists it. id is the canvas id in decimal or
+// the document's full path; time is the canvas's updatedAt or the file's modification time (local).
+struct RecentItem {
+    QString id;
+    QString title;
+    ActivityType type = ActivityType::canvas;
+    QDateTime time;
+
+    bool operator==(const RecentItem&) const = default;
+};
+
+// The limit newest of the canvases and documents together, newest first.
+QList<RecentItem> newestRecentItems(const QList<SavedCanvas>& canvases, const QList<MarkdownFile>& files, int limit);
+
+// How long ago time was, seen from now, counting whole days, hours and minutes: "3 days ago",
+// "Yesterday" (24 to 47 hours), "5 hr ago", "59 min ago", and "Just now" under a minute or for a
+// time in the future.
+QString timeAgo(const QDateTime& time, const QDateTime& now = QDateTime::currentDateTime());
+
+} // namespace benchloft

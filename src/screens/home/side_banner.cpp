@@ -1,0 +1,187 @@
+#include "side_banner.h"
+
+#include "components/theme.h"
+#include "services/common/run_in_pool.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace benchloft {
+
+namespace {
+
+QString picturePath(int index)
+{
+    return QStringLiteral(":/assets/images/sidebanner-images/sb%1.jpg").arg(index + 1);
+}
+
+// The picture scaled to cover size, cropped to it around its centre.
+QImage cover(const QImage& picture, const QSize& size)
+{
+    if (picture.isNull() || size.isEmpty())
+        return {};
+    const QImage scaled = picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2, size.width(),
+                       size.height());
+}
+
+int nearestPage(qreal position)
+{
+    return ((int(std::lround(position)) % SideBanner::pageCount) + SideBanner::pageCount) % SideBanner::pageCount;
+}
+
+} // namespace
+
+SideBanner::SideBanner(int currentPicture, QStringList quotes, QWidget* parent)
+    : QWidget(parent), m_quotes(std::move(quotes)), m_currentPicture(currentPicture), m_position(currentPicture),
+      m_timer(new QTimer(this)), m_animation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("sideBanner"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setCursor(Qt::OpenHandCursor);
+
+    // CSS ease-in-out.
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_animation->setEasingCurve(easeInOut);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setPosition(value.toReal()); });
+
+    // Owned by the banner: it stops when the page goes.
+    m_timer->setInterval(intervalMs);
+    connect(m_timer, &QTimer::timeout, this, &SideBanner::advance);
+    m_timer->start();
+}
+
+QString SideBanner::shownQuote() const
+{
+    const int page = nearestPage(m_position);
+    return page < m_quotes.size() ? m_quotes.at(page) : QString();
+}
+
+void SideBanner::advance()
+{
+    animateTo((m_currentPicture + 1) % pageCount, animationMs);
+}
+
+void SideBanner::animateTo(qreal target, int durationMs)
+{
+    m_animation->stop();
+    m_animation->setDuration(durationMs);
+    m_animation->setStartValue(m_position);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void SideBanner::setPosition(qreal position)
+{
+    m_position = std::clamp<qreal>(position, 0, pageCount - 1);
+    m_currentPicture = nearestPage(m_position);
+    update();
+}
+
+void SideBanner::loadPictures()
+{
+    if (size() == m_picturesSize)
+        return;
+    m_picturesSize = size();
+    const int generation = ++m_loadGeneration;
+    const QSize target = size() * devicePixelRatio();
+    runInPool([target] {
+        std::array<QImage, pageCount> pictures;
+        for (int i = 0; i < pageCount; ++i)
+            pictures[i] = cover(QImage(picturePath(i)), target);
+        return pictures;
+    }).then(this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
+        if (generation != m_loadGeneration)
+            return;
+        m_pictures = loaded.result();
+        for (QImage& picture : m_pictures)
+            picture.setDevicePixelRatio(devicePixelRatio());
+        update();
+    });
+}
+
+void SideBanner::resizeEvent(QResizeEvent*)
+{
+    if (m_painted)
+        loadPictures();
+}
+
+void SideBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    theme::fillRoundedRect(painter, rect(), theme::panelRadius, Qt::black);
+    if (!m_painted) {
+        // Decoding waits until the first frame is out.
+        m_painted = true;
+        QMetaObject::invokeMethod(this, &SideBanner::loadPictures, Qt::QueuedConnection);
+    }
+
+    const bool anyPicture = std::any_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
+    if (anyPicture) {
+        // Clipped to the panel's corners; the first frame (no pictures yet) skips the cost.
+        QPainterPath panel;
+        panel.addRoundedRect(QRectF(rect()), theme::panelRadius, theme::panelRadius);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(panel);
+        for (int i = 0; i < pageCount; ++i) {
+            const qreal offset = (i - m_position) * width();
+            if (std::abs(offset) >= width() || m_pictures[i].isNull())
+                continue;
+            painter.drawImage(QPointF(offset, 0), m_pictures[i]);
+        }
+        painter.fillRect(rect(), QColor(0, 0, 0, 0x59));
+    }
+
+    const QString quote = shownQuote();
+    if (quote.isEmpty())
+        return;
+    painter.setFont(theme::font(26, QFont::Bold));
+    painter.setPen(Qt::white);
+    painter.drawText(rect().adjusted(28, 28, -28, -28), Qt::AlignCenter | Qt::TextWordWrap, quote);
+}
+
+void SideBanner::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    if (step == 0 || m_animation->state() == QAbstractAnimation::Running)
+        return event->accept();
+    animateTo(std::clamp(m_currentPicture + (step < 0 ? 1 : -1), 0, pageCount - 1), animationMs / 2);
+    event->accept();
+}
+
+void SideBanner::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || width() <= 0)
+        return QWidget::mousePressEvent(event);
+    m_animation->stop();
+    m_dragFrom = event->position().x() / width();
+    m_dragStartPosition = m_position;
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void SideBanner::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragFrom)
+        setPosition(m_dragStartPosition - (event->position().x() / width() - *m_dragFrom));
+}
+
+void SideBanner::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragFrom)
+        return QWidget::mouseReleaseEvent(event);
+    m_dragFrom.reset();
+    setCursor(Qt::OpenHandCursor);
+    animateTo(nearestPage(m_position), animationMs / 2);
+}
+
+} // namespace benchloft

@@ -1,0 +1,315 @@
+#include "components/busy_indicator.h"
+#include "components/theme.h"
+#include "db/app_database.h"
+#include "db/canvas_dao.h"
+#include "screens/home/home_page.h"
+#include "screens/home/minimal_tile.h"
+#include "screens/home/quick_action.h"
+#include "screens/home/recent_item.h"
+#include "screens/home/side_banner.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_session.h"
+#include "services/commands/command_task.h"
+#include "services/favorites/favorites_service.h"
+#include "services/markdown/markdown_service.h"
+
+#include "support/await.h"
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
+
+using namespace benchloft;
+using benchloft::test::await;
+
+namespace {
+
+constexpr int shellTimeoutMs = 15000;
+
+QList<MinimalTile*> tilesOf(const QWidget* page, const char* section)
+{
+    const auto* widget = page->findChild<QWidget*>(QLatin1String(section));
+    return widget ? widget->findChildren<MinimalTile*>() : QList<MinimalTile*>{};
+}
+
+QStringList titlesOf(const QWidget* page, const char* section)
+{
+    QStringList titles;
+    for (const MinimalTile* tile : tilesOf(page, section))
+        titles << tile->title();
+    return titles;
+}
+
+} // namespace
+
+class TestHomePage : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    QStringList m_calls; // what the page asked of the main screen
+    QList<std::shared_ptr<CommandGroup>> m_groups;
+
+    HomePageCallbacks recordingCallbacks()
+    {
+        HomePageCallbacks callbacks;
+        callbacks.onNewCanvas = [this] { m_calls << "newCanvas"; };
+        callbacks.onNewDocument = [this] { m_calls << "newDocument"; };
+        callbacks.onOpenCommands = [this] { m_calls << "commands"; };
+        callbacks.onOpenCanvas = [this](const QString& id) { m_calls << "canvas:" + id; };
+        callbacks.onOpenMarkdown = [this](const QString& path) { m_calls << "markdown:" + path; };
+        return callbacks;
+    }
+
+    // A shown page whose recent items have arrived.
+    std::unique_ptr<HomePage> loadedPage(FavoritesService& favorites)
+    {
+        auto page = std::make_unique<HomePage>(recordingCallbacks(), nullptr, &favorites);
+        page->resize(1100, 900);
+        page->show();
+        if (!QTest::qWaitFor([&] { return page->isLoaded(); }, 10000))
+            qWarning("recent items did not arrive");
+        return page;
+    }
+
+    void writeDocumentsFile(const QString& name, const QByteArray& content, const QDateTime& modified = {})
+    {
+        QFile file(QDir(m_home->documents()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.flush(); // closing must not write after the time is set
+        if (modified.isValid())
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    qint64 insertCanvas(const QString& name, const QDateTime& updated)
+    {
+        SavedCanvasesCompanion canvas;
+        canvas.name = name;
+        canvas.createdAt = 1;
+        canvas.updatedAt = updated.toMSecsSinceEpoch();
+        return await(appDb().canvasDao().insertCanvas(canvas));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // One home for the whole run: the process-wide database lives in it.
+        m_home = std::make_unique<test::TempHome>();
+        writeDocumentsFile(QStringLiteral("../.zshrc"), QByteArray());
+    }
+
+    void init()
+    {
+        m_calls.clear();
+        await(appDb().run([](SqliteConnection& c) { c.execute("DELETE FROM saved_canvases"); }));
+        QDir(MarkdownService::dirSync()).removeRecursively();
+        QFile::remove(QDir(m_home->documents()).filePath(QString::fromLatin1(FavoritesService::fileName)));
+    }
+
+    void cleanup()
+    {
+        for (const auto& group : std::as_const(m_groups))
+            CommandService::instance().removeGroup(group);
+        m_groups.clear();
+    }
+
+    void timeAgoCountsWholeUnits_data()
+    {
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nominal: under a minute") << 59LL << "Just now";
+        QTest::newRow("nominal: one minute") << 60LL << "1 min ago";
+        QTest::newRow("nominal: 59 minutes") << 59 * 60LL + 59 << "59 min ago";
+        QTest::newRow("nominal: one hour") << 3600LL << "1 hr ago";
+        QTest::newRow("nominal: 23 hours 59 minutes") << 24 * 3600LL - 1 << "23 hr ago";
+        QTest::newRow("nominal: 24 hours is yesterday") << 24 * 3600LL << "Yesterday";
+        QTest::newRow("nominal: 47 hours is still yesterday") << 47 * 3600LL + 3599 << "Yesterday";
+        QTest::newRow("nominal: 48 hours") << 48 * 3600LL << "2 days ago";
+        QTest::newRow("nominal: a year") << 365 * 24 * 3600LL << "365 days ago";
+        QTest::newRow("robustness: a second in the future") << -1LL << "Just now";
+        QTest::newRow("robustness: three days in the future") << -3 * 24 * 3600LL << "Just now";
+    }
+    void timeAgoCountsWholeUnits()
+    {
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, expected);
+        const QDateTime now(QDate(2026, 3, 3), QTime(12, 0));
+        QCOMPARE(timeAgo(now.addSecs(-secondsAgo), now), expected);
+    }
+
+    void anEmptyHomeShowsOnlyHeadingDateAndGetStarted()
+    {
+        FavoritesService favorites;
+        const auto page = loadedPage(favorites);
+        QVERIFY(page->recentItems().isEmpty());
+        QCOMPARE(page->findChild<QLabel*>("overviewTitle")->text(), QString("Overview"));
+        const QString date = page->findChild<QLabel*>("dateLabel")->text();
+        static const QRegularExpression dayHeading(
+            "^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
+            "(January|February|March|April|May|June|July|August|September|October|November|December) ([1-9]|[12][0-9]|3[01])$");
+        QVERIFY2(dayHeading.match(date).hasMatch(), qPrintable(date));
+        QVERIFY(date.endsWith(" " + QString::number(QDate::currentDate().day())));
+        for (const char* section : {"activeProcessesSection", "jumpBackInSection", "starredSection"})
+            QVERIFY2(!page->findChild<QWidget*>(section), section);
+
+        // The quick actions, each on its callback; "New Command" creates nothing.
+        QStringList labels;
+        for (QuickAction* action : page->findChild<QWidget*>("getStartedSection")->findChildren<QuickAction*>()) {
+            labels << action->text();
+            QTest::mouseClick(action, Qt::LeftButton);
+        }
+        QCOMPARE(labels, (QStringList{"New Canvas", "New Document", "New Command"}));
+        QCOMPARE(m_calls, (QStringList{"newCanvas", "newDocument", "commands"}));
+        QVERIFY(CommandService::instance().groups().isEmpty());
+    }
+
+    void jumpBackInShowsTheFiveNewestAndOpensThem()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString dir = MarkdownService::dirSync();
+        const qint64 newest = insertCanvas("Canvas 2 min", now.addSecs(-120));
+        insertCanvas("Canvas 3 hr", now.addSecs(-3 * 3600 - 5));
+        insertCanvas("Canvas 4 days", now.addDays(-4));
+        insertCanvas("Canvas 9 days", now.addDays(-9));
+        writeDocumentsFile("benchLoft_markdowns/Doc 1 hr.md", "# a", now.addSecs(-3600 - 5));
+        writeDocumentsFile("benchLoft_markdowns/Doc yesterday.md", "# b", now.addSecs(-30 * 3600));
+        writeDocumentsFile("benchLoft_markdowns/Doc 5 days.md", "# c", now.addDays(-5));
+
+        FavoritesService favorites;
+        const auto page = loadedPage(favorites);
+        QCOMPARE(titlesOf(page.get(), "jumpBackInSection"),
+                 (QStringList{"Canvas 2 min", "Doc 1 hr", "Canvas 3 hr", "Doc yesterday", "Canvas 4 days"}));
+        const QList<MinimalTile*> tiles = tilesOf(page.get(), "jumpBackInSection");
+        QCOMPARE(tiles[0]->trailingText(), QString("2 min ago"));
+        QCOMPARE(tiles[3]->trailingText(), QString("Yesterday"));
+        QCOMPARE(tiles[4]->trailingText(), QString("4 days ago"));
+        QCOMPARE(tiles[0]->glyph(), theme::glyph::canvas);
+        QCOMPARE(tiles[1]->glyph(), theme::glyph::document);
+        QVERIFY(tiles[1]->subtitle().isEmpty());
+
+        QTest::mouseClick(tiles[0], Qt::LeftButton);
+        QTest::mouseClick(tiles[1], Qt::LeftButton);
+        QCOMPARE(m_calls, (QStringList{"canvas:" + QString::number(newest), "markdown:" + dir + "/Doc 1 hr.md"}));
+    }
+
+    void starredEntriesOpenByType_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("glyph");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("nominal: canvas") << QByteArray("canvas") << "7" << int(theme::glyph::canvas)
+                                         << QStringList{"canvas:7"};
+        QTest::newRow("nominal: md") << QByteArray("md") << "/docs/a b.md" << int(theme::glyph::document)
+                                     << QStringList{"markdown:/docs/a b.md"};
+        QTest::newRow("nominal: command opens Commands") << QByteArray("command") << "x" << int(theme::glyph::command)
+                                                         << QStringList{"commands"};
+        QTest::newRow("robustness: an unknown type does nothing") << QByteArray("note") << "3"
+                                                                  << int(theme::glyph::command) << QStringList{};
+    }
+    void starredEntriesOpenByType()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, id);
+        QFETCH(int, glyph);
+        QFETCH(QStringList, calls);
+        writeDocumentsFile(QString::fromLatin1(FavoritesService::fileName),
+                           R"([{"id":")" + id.toUtf8() + R"(","type":")" + type +
+                               R"(","title":"Starred one","subtitle":"Why"}])");
+        FavoritesService favorites;
+        const auto page = loadedPage(favorites);
+        const QList<MinimalTile*> tiles = tilesOf(page.get(), "starredSection");
+        QCOMPARE(tiles.size(), 1);
+        QCOMPARE(tiles[0]->title(), QString("Starred one"));
+        QCOMPARE(tiles[0]->subtitle(), QString("Why"));
+        QCOMPARE(int(tiles[0]->glyph()), glyph);
+        QCOMPARE(tiles[0]->color(), theme::starred);
+        QVERIFY(tiles[0]->trailing());
+        QTest::mouseClick(tiles[0], Qt::LeftButton);
+        QCOMPARE(m_calls, calls);
+    }
+
+    // A task started before the page exists is listed once the page has loaded; one started while
+    // it is shown joins the count; shells that end by themselves leave without a page switch.
+    void activeProcessesFollowTheRegistry()
+    {
+        auto group = std::make_shared<CommandGroup>("g", "Build and serve");
+        // Each shell waits for one line, then exits by itself.
+        const auto first = std::make_shared<CommandTask>("a", "A", "read -r; exit");
+        const auto second = std::make_shared<CommandTask>("b", "B", "read -r; exit");
+        const auto idle = std::make_shared<CommandTask>("c", "C", "echo never");
+        for (const auto& task : {first, second, idle})
+            group->addTask(task);
+        CommandService::instance().addGroup(group);
+        m_groups << group;
+        await(group->startTask(first));
+
+        FavoritesService favorites;
+        const auto page = loadedPage(favorites);
+        QList<MinimalTile*> tiles = tilesOf(page.get(), "activeProcessesSection");
+        QCOMPARE(tiles.size(), 1);
+        QCOMPARE(tiles[0]->title(), QString("Build and serve"));
+        QCOMPARE(tiles[0]->subtitle(), QString("Running 1 task(s)"));
+        QCOMPARE(tiles[0]->color(), theme::note);
+        QVERIFY(qobject_cast<BusyIndicator*>(tiles[0]->trailing()));
+
+        await(group->startTask(second));
+        QTRY_COMPARE(tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(), QString("Running 2 task(s)"));
+
+        first->session->executeCommand(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(),
+                                  QString("Running 1 task(s)"), shellTimeoutMs);
+        second->session->executeCommand(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->findChild<QWidget*>("activeProcessesSection"), shellTimeoutMs);
+
+        QTest::mouseClick(page->findChild<QuickAction*>(), Qt::LeftButton);
+        QCOMPARE(m_calls, QStringList{"newCanvas"}); // the page still answers after rebuilding
+    }
+
+    void theBannerQuoteFollowsTheNearestPage_data()
+    {
+        QTest::addColumn<qreal>("position");
+        QTest::addColumn<int>("page");
+        QTest::newRow("nominal: on a page") << qreal(1) << 1;
+        QTest::newRow("nominal: short of half-way") << qreal(1.49) << 1;
+        QTest::newRow("nominal: half-way changes the quote") << qreal(1.5) << 2;
+        QTest::newRow("robustness: beyond the last page") << qreal(7) << 3;
+        QTest::newRow("robustness: before the first page") << qreal(-2) << 0;
+    }
+    void theBannerQuoteFollowsTheNearestPage()
+    {
+        QFETCH(qreal, position);
+        QFETCH(int, page);
+        SideBanner banner(0, {"q0", "q1", "q2", "q3"});
+        banner.setPosition(position);
+        QCOMPARE(banner.shownQuote(), QString("q%1").arg(page));
+        QCOMPARE(banner.currentPicture(), page);
+    }
+
+    // The timer's tick runs the 800 ms animation one page on; from the fourth picture it runs
+    // back to the first.
+    void theBannerTimerMovesOnAPage()
+    {
+        SideBanner banner(3, {"q0", "q1", "q2", "q3"});
+        QCOMPARE(banner.shownQuote(), QString("q3"));
+        QVERIFY(banner.timer()->isActive());
+        QCOMPARE(banner.timer()->interval(), 300 * 1000);
+        QVERIFY(QMetaObject::invokeMethod(banner.timer(), "timeout"));
+        QCOMPARE(banner.animation()->duration(), 800);
+        QTRY_COMPARE(banner.position(), qreal(0));
+        QCOMPARE(banner.shownQuote(), QString("q0"));
+        QCOMPARE(banner.currentPicture(), 0);
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"
