@@ -53,9 +53,9 @@ FormDialog::FormDialog(const Options& options)
     theme::setTextColor(title, theme::onSurface);
     column->addWidget(title);
 
-    for (const Field& spec : options.fields) {
-        auto* field = new QLineEdit(spec.text, this);
-        field->setPlaceholderText(spec.hint);
+    for (const Field& wanted : options.fields) {
+        auto* field = new QLineEdit(wanted.text, this);
+        field->setPlaceholderText(wanted.hint);
         field->setFont(theme::font(14));
         field->setStyleSheet(fieldStyle());
         column->addWidget(field);

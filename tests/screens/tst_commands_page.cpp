@@ -1,3 +1,4 @@
+#include "components/bubble_dialog.h"
 #include "components/context_action_menu.h"
 #include "components/context_menu_entry.h"
 #include "components/form_dialog.h"
@@ -128,12 +129,13 @@ private slots:
         QFETCH(QStringList, groups);
         openPage();
         QTest::mouseClick(m_page->findChild<PillButton*>("newGroupButton"), Qt::LeftButton);
-        FormDialog* dialog = openDialog();
+        ModalOverlay* overlay = ModalOverlay::current(m_page);
+        auto* dialog = overlay ? qobject_cast<BubbleDialog*>(overlay->content()) : nullptr;
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLabel*>("title")->text(), QString("New Command Group"));
-        QCOMPARE(dialog->fields().first()->placeholderText(), QString("e.g. My App Servers"));
-        QTRY_VERIFY(dialog->fields().first()->hasFocus());
-        QTest::keyClicks(dialog->fields().first(), typed);
+        QCOMPARE(dialog->findChild<QLabel*>("heading")->text(), QString("New Command Group"));
+        QCOMPARE(dialog->field()->placeholderText(), QString("e.g. My App Servers"));
+        QTRY_VERIFY(dialog->field()->hasFocus());
+        QTest::keyClicks(dialog->field(), typed);
         QTest::mouseClick(dialog->findChild<PillButton*>(confirm ? "confirmButton" : "cancelButton"), Qt::LeftButton);
         QStringList names;
         for (const auto& group : CommandService::instance().groups())

@@ -1,7 +1,7 @@
 #include "commands_page.h"
 
 #include "command_group_card.h"
-#include "components/form_dialog.h"
+#include "components/bubble_dialog.h"
 #include "components/pill_button.h"
 #include "components/terminal_modal.h"
 #include "components/theme.h"
@@ -89,17 +89,15 @@ void CommandsPage::onGroupsChanged()
 
 void CommandsPage::createNewGroup()
 {
-    FormDialog::Options options;
-    options.title = tr("New Command Group");
-    options.fields = {{tr("e.g. My App Servers"), QString()}};
-    options.confirmLabel = tr("Create");
-    FormDialog::open(this, options, [](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        if (name.isEmpty())
-            return;
-        CommandService::instance().addGroup(
-            std::make_shared<CommandGroup>(QString::number(QDateTime::currentMSecsSinceEpoch()), name));
-    });
+    // A speech bubble above the New Group button, its tail pointing at it.
+    BubbleDialog::open(this, {tr("New Command Group"), QString(), tr("e.g. My App Servers"), tr("Create"), theme::seed},
+                       [](const QString& text) {
+                           const QString name = text.trimmed();
+                           if (name.isEmpty())
+                               return;
+                           CommandService::instance().addGroup(std::make_shared<CommandGroup>(
+                               QString::number(QDateTime::currentMSecsSinceEpoch()), name));
+                       });
 }
 
 void CommandsPage::resizeEvent(QResizeEvent* event)
