@@ -5,7 +5,6 @@
 #include "theme.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,15 +13,10 @@ namespace benchloft {
 
 namespace {
 
-QFrame* separator(QWidget* parent)
+QWidget* separator(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("separator"));
+    QWidget* line = theme::dividerLine(parent);
     line->setFixedSize(1, 22);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, theme::divider);
-    line->setPalette(palette);
     return line;
 }
 

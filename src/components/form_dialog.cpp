@@ -109,10 +109,7 @@ ModalOverlay* FormDialog::open(QWidget* anchor, const Options& options, std::fun
 void FormDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::white);
-    painter.drawRoundedRect(QRectF(rect()), theme::panelRadius, theme::panelRadius);
+    theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::white);
 }
 
 } // namespace benchloft

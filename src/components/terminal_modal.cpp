@@ -74,12 +74,8 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     column->addLayout(header);
     column->addSpacing(10);
 
-    auto* divider = new QWidget(this);
+    QWidget* divider = theme::dividerLine(this, QColor(255, 255, 255, 40));
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 255, 40));
-    divider->setPalette(palette);
     column->addWidget(divider);
     column->addSpacing(8);
 

@@ -208,6 +208,17 @@ QString thinScrollBarStyleSheet()
         "{ height: 0; background: none; }");
 }
 
+QWidget* dividerLine(QWidget* parent, const QColor& color)
+{
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("separator"));
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    return line;
+}
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();

@@ -123,6 +123,9 @@ void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QCo
 // Style-sheet rules for a thin, arrowless vertical scroll bar with a faint handle.
 QString thinScrollBarStyleSheet();
 
+// A thin line in a colour (the divider colour unless told), sized by its caller or its layout.
+QWidget* dividerLine(QWidget* parent, const QColor& color = divider);
+
 // Colours a label's (or any widget's) text through its palette.
 void setTextColor(QWidget* widget, const QColor& color);
 

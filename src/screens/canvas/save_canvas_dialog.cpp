@@ -104,10 +104,7 @@ SaveCanvasDialog* SaveCanvasDialog::open(QWidget* anchor, const QString& current
 void SaveCanvasDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::white);
-    painter.drawRoundedRect(QRectF(rect()), theme::panelRadius, theme::panelRadius);
+    theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::white);
 }
 
 } // namespace benchloft

@@ -81,17 +81,6 @@ QString nowId()
     return QString::number(QDateTime::currentMSecsSinceEpoch());
 }
 
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, theme::divider);
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace
 
 CommandGroupCard::CommandGroupCard(std::shared_ptr<CommandGroup> group, TerminalOpener openTerminal, QWidget* parent)
@@ -158,7 +147,9 @@ void CommandGroupCard::onGroupChanged()
         column->addWidget(empty);
     }
     for (const std::shared_ptr<CommandTask>& task : m_group->tasks()) {
-        column->addWidget(divider(m_content));
+        QWidget* line = theme::dividerLine(m_content);
+        line->setFixedHeight(1);
+        column->addWidget(line);
         TaskRow::Actions actions;
         actions.onRun = [this, task] { runTask(task); };
         actions.onStop = [this, task] { m_group->stopTask(task); };
@@ -254,10 +245,7 @@ void CommandGroupCard::renameGroup()
 void CommandGroupCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::white);
-    painter.drawRoundedRect(QRectF(rect()), theme::panelRadius, theme::panelRadius);
+    theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::white);
 }
 
 } // namespace benchloft
