@@ -167,7 +167,7 @@ void HomePage::rebuild()
     // left it.
     QWidget* old = m_sections;
     m_sections = buildSections();
-    old->parentWidget()->layout()->replaceWidget(old, m_sections);
+    delete old->parentWidget()->layout()->replaceWidget(old, m_sections); // the old item is ours
     old->hide();
     old->deleteLater();
     m_sections->show();
