@@ -124,6 +124,7 @@ private slots:
         FormDialog* dialog = openDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->fields().size(), 2);
+        QCOMPARE(dialog->height(), dialog->sizeHint().height()); // no empty space above the title
         QCOMPARE(dialog->fields()[0]->placeholderText(), QString("Task Name (e.g. Server)"));
         QCOMPARE(dialog->fields()[1]->placeholderText(), QString("Command (e.g. npm start)"));
         dialog->fields()[0]->setText(name);
