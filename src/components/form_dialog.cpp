@@ -78,6 +78,9 @@ FormDialog::FormDialog(const Options& options)
 ModalOverlay* FormDialog::open(QWidget* anchor, const Options& options, std::function<void(const QStringList&)> onConfirm)
 {
     auto* dialog = new FormDialog(options);
+    // Never shown yet, the dialog still has a top-level window's default height; the overlay
+    // places it at its current size, so take the layout's height first.
+    dialog->adjustSize();
     ModalOverlay* overlay = ModalOverlay::open(anchor, dialog, ModalOverlay::Placement::Center);
     const QPointer<ModalOverlay> guard(overlay);
     auto confirm = [guard, dialog, onConfirm = std::move(onConfirm)] {

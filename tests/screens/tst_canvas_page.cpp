@@ -404,6 +404,25 @@ private slots:
             QCOMPARE(items.last().id, *first->id);
     }
 
+    void aCommandGroupsNotificationSavesTheCanvas()
+    {
+        CommandGroup group("g1", "Build");
+        group.addTask(std::make_shared<CommandTask>("t1", "compile", "make"));
+        const qint64 id = saveDirectly(
+            {CanvasItemInput{std::nullopt, "command", QString::fromUtf8(group.toJson()), 4600, 4600, 350, 250}});
+        CanvasPage* page = openPage(id);
+        QCOMPARE(page->state().nodes.size(), 1);
+        const auto& loaded = static_cast<CanvasCommandModel&>(*page->state().nodes[0]).group;
+        QSignalSpy saved(page, &CanvasPage::saved);
+        loaded->renameGroup("Deploy");
+        QTRY_COMPARE(saved.count(), 1);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        const QList<CanvasItem> items = storedItems(id);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(CommandGroup::fromJson(items[0].sourcePath.value_or(QString()).toUtf8())->groupName(),
+                 QString("Deploy"));
+    }
+
     void anUnsavedCanvasIsNeverSavedByItself()
     {
         CanvasPage* page = openPage();

@@ -77,14 +77,25 @@ Frame dragCorner(const Frame& frame, Corner corner, double dx, double dy)
     return {frame.position, QSizeF(w + dx, h + dy)};
 }
 
+// No clamping: a step that would reach a limit is dropped whole, position included.
+std::optional<Frame> dragCornerAbove(const Frame& frame, Corner corner, double dx, double dy, QSizeF limit)
+{
+    const Frame next = dragCorner(frame, corner, dx, dy);
+    if (!(next.size.width() > limit.width()) || !(next.size.height() > limit.height()))
+        return std::nullopt;
+    return next;
+}
+
 } // namespace
 
 std::optional<Frame> resizeNote(const Frame& frame, Corner corner, double dx, double dy)
 {
-    const Frame next = dragCorner(frame, corner, dx, dy);
-    if (!(next.size.width() > 250) || !(next.size.height() > 150))
-        return std::nullopt;
-    return next;
+    return dragCornerAbove(frame, corner, dx, dy, QSizeF(250, 150));
+}
+
+std::optional<Frame> resizeCommand(const Frame& frame, Corner corner, double dx, double dy)
+{
+    return dragCornerAbove(frame, corner, dx, dy, QSizeF(200, 150));
 }
 
 std::optional<Frame> resizeImage(const Frame& frame, Corner corner, double dx)

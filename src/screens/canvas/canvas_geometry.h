@@ -53,6 +53,9 @@ struct Frame {
 // nullopt (the whole step dropped) unless width > 250 and height > 150.
 std::optional<Frame> resizeNote(const Frame& frame, Corner corner, double dx, double dy);
 
+// The same step for a command card, whose limits are width > 200 and height > 150.
+std::optional<Frame> resizeCommand(const Frame& frame, Corner corner, double dx, double dy);
+
 // One resize step of an image: only dx counts, the aspect ratio stays; nullopt unless both sides
 // stay above 50.
 std::optional<Frame> resizeImage(const Frame& frame, Corner corner, double dx);

@@ -122,6 +122,7 @@ void CanvasNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     }
     const QPointF local = event->pos();
     m_drag = Drag::None;
+    m_moved = false;
     for (Corner corner : corners) {
         if (QPainterPath circle; (circle.addEllipse(handleRect(corner)), circle.contains(local))) {
             m_drag = Drag::Resize;
@@ -156,6 +157,7 @@ void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     m_lastScreenPos = event->screenPos();
     if (delta.isNull())
         return;
+    m_moved = true;
     runLoggingErrors("Error updating node: ", [&] {
         const double scale = m_callbacks->getScale ? m_callbacks->getScale() : 1.0;
         const double dx = delta.x() / scale;
@@ -172,8 +174,11 @@ void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 
 void CanvasNodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
+    const bool tap = m_drag == Drag::Move && !m_moved;
     m_drag = Drag::None;
     event->accept();
+    if (tap)
+        runLoggingErrors("Error handling a tap on a node: ", [&] { tapCard(event->pos()); });
 }
 
 void CanvasNodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)

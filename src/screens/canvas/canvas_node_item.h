@@ -40,9 +40,15 @@ public:
     QRectF cardRect() const;
     QRectF handleRect(canvas_geometry::Corner corner) const;
 
+    // Scrolls the content under local point by dy units, as a scrollable area under the wheel
+    // would; false when there is nothing there to scroll in that direction.
+    virtual bool scrollAt(QPointF, double) { return false; }
+
 protected:
     // A press on one of the card's own controls (buttons, switches); true when it took the press.
     virtual bool pressControl(QPointF) { return false; }
+    // A press and release on the card, outside its controls, with no move between them.
+    virtual void tapCard(QPointF) {}
     // One resize step from corner by (dx, dy) canvas units; true when the model changed.
     virtual bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) = 0;
 
@@ -70,6 +76,7 @@ protected:
 private:
     enum class Drag { None, Move, Resize };
     Drag m_drag = Drag::None;
+    bool m_moved = false;
     canvas_geometry::Corner m_corner = canvas_geometry::Corner::BottomRight;
     QPoint m_lastScreenPos;
     QSizeF m_size;

@@ -147,8 +147,6 @@ CanvasPage::CanvasPage(const PageInputs& inputs, QWidget* parent, CanvasService*
 // Items go before the scene: their callbacks point at this page.
 CanvasPage::~CanvasPage()
 {
-    for (const QMetaObject::Connection& link : std::as_const(m_groupLinks))
-        disconnect(link);
     m_scene->clear();
     m_items.clear();
 }
@@ -236,15 +234,8 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
         item = new NoteNodeItem(std::static_pointer_cast<CanvasNoteModel>(node), m_callbacks);
         break;
     case CanvasNodeModel::Kind::Command: {
-        auto command = std::static_pointer_cast<CanvasCommandModel>(node);
-        item = new CommandNodeItem(command, m_callbacks);
-        if (command->group) {
-            // A change of the group (a task started, renamed…) is a change of the node.
-            m_groupLinks.insert(key, connect(command->group.get(), &CommandGroup::changed, this, [this, key] {
-                                    if (CanvasNodeItem* view = m_items.value(key))
-                                        nodeChanged(view->model());
-                                }));
-        }
+        // The card observes its group itself and reports every change of it as a change of the node.
+        item = new CommandNodeItem(std::static_pointer_cast<CanvasCommandModel>(node), m_callbacks);
         break;
     }
     case CanvasNodeModel::Kind::Image:
@@ -262,8 +253,6 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
 void CanvasPage::removeItem(const CanvasNodeModel* node)
 {
     m_encoded.remove(node);
-    if (auto link = m_groupLinks.take(node))
-        disconnect(link);
     CanvasNodeItem* item = m_items.take(node);
     if (!item)
         return;

@@ -123,7 +123,6 @@ private:
     QHash<const CanvasNodeModel*, CanvasNodeItem*> m_items;
     std::shared_ptr<const NodeCallbacks> m_callbacks;      // shared by every note and command view
     std::shared_ptr<const NodeCallbacks> m_imageCallbacks; // the same without onDelete
-    QHash<const CanvasNodeModel*, QMetaObject::Connection> m_groupLinks;
     // Each node's stored form as of its last change: a save re-encodes only what changed (a drag
     // step saves the whole canvas, and encoding every command group each time is what costs).
     QHash<const CanvasNodeModel*, CanvasItemInput> m_encoded;

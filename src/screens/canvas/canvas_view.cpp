@@ -1,7 +1,7 @@
 #include "canvas_view.h"
 
 #include "canvas_geometry.h"
-#include "note_node_item.h"
+#include "canvas_node_item.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsItem>
@@ -115,11 +115,10 @@ void CanvasView::wheelEvent(QWheelEvent* event)
         return;
     }
     const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, event->position());
-    // A note whose preview overflows scrolls under the wheel, as a scrollable area would.
+    // A node's overflowing content (a note's preview, a card's task list) scrolls under the wheel.
     if (canvas_geometry::insideScene(scenePoint)) {
-        if (auto* note = qgraphicsitem_cast<NoteNodeItem*>(itemAt(event->position().toPoint()))) {
-            const QPointF local = note->mapFromScene(scenePoint);
-            if (note->bodyRect().contains(local) && note->scrollBody(-event->angleDelta().y() / 120.0 * 50.0))
+        if (auto* node = dynamic_cast<CanvasNodeItem*>(itemAt(event->position().toPoint()))) {
+            if (node->scrollAt(node->mapFromScene(scenePoint), -event->angleDelta().y() / 120.0 * 50.0))
                 return;
         }
     }

@@ -1,17 +1,58 @@
 #include "command_node_item.h"
 
+#include "components/form_dialog.h"
+#include "components/terminal_modal.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "screens/commands/commands_palette.h"
 #include "services/commands/command_group.h"
+#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsView>
 #include <QPainter>
+#include <QUuid>
+
+#include <algorithm>
 
 namespace benchloft {
 
 namespace {
 
 const QColor rowFill{0xF6, 0xF8, 0xFA};
+const QColor headerLine{0xEE, 0xEE, 0xEE};
+const QColor deleteHover{0xFF, 0xEB, 0xEE};
+
+constexpr double buttonSize = 30;
+constexpr double crossSize = 22;
+constexpr double rowInset = 8;
+
+QFont monospace()
+{
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(12);
+    return font;
+}
+
+bool isRunning(const CommandTask& task)
+{
+    return task.session && task.session->running();
+}
+
+// A round button: a tinted circle (when fill is valid) with the glyph.
+void paintRoundButton(QPainter* painter, const QRectF& rect, char16_t glyph, int pixelSize, const QColor& colour,
+                      const QColor& fill = QColor())
+{
+    if (fill.isValid()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawEllipse(rect);
+    }
+    theme::paintIcon(*painter, rect, glyph, pixelSize, colour);
+}
 
 } // namespace
 
@@ -19,7 +60,16 @@ CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model,
                                  std::shared_ptr<const NodeCallbacks> callbacks)
     : CanvasNodeItem(std::move(model), std::move(callbacks))
 {
+    readGroup();
 }
+
+CommandNodeItem::~CommandNodeItem()
+{
+    // The scene's own removal at destruction no longer reaches itemChange of this class.
+    QObject::disconnect(m_groupLink);
+}
+
+// ---- Layout ------------------------------------------------------------------------------------
 
 QRectF CommandNodeItem::deleteButtonRect() const
 {
@@ -27,67 +77,382 @@ QRectF CommandNodeItem::deleteButtonRect() const
     return QRectF(card.right() - 40, card.top() + 8, 28, 28);
 }
 
+QRectF CommandNodeItem::runAllButtonRect() const
+{
+    if (m_shownTasks.isEmpty())
+        return {};
+    return deleteButtonRect().translated(-32, 0);
+}
+
+QRectF CommandNodeItem::nameRect() const
+{
+    const QRectF card = cardRect();
+    const double right = (m_shownTasks.isEmpty() ? deleteButtonRect() : runAllButtonRect()).left() - 4;
+    return QRectF(card.left() + 44, card.top() + 8, std::max(0.0, right - card.left() - 44), 28);
+}
+
+QRectF CommandNodeItem::listRect() const
+{
+    const QRectF card = cardRect();
+    return QRectF(card.left(), card.top() + headerHeight, card.width(),
+                  std::max(0.0, card.height() - headerHeight - footerHeight));
+}
+
+QRectF CommandNodeItem::addCommandRect() const
+{
+    const QRectF card = cardRect();
+    return QRectF(card.left(), card.bottom() - footerHeight, card.width(), footerHeight);
+}
+
+QRectF CommandNodeItem::rowRect(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const QRectF list = listRect();
+    return QRectF(list.left() + rowInset, list.top() + rowGap + row * (rowHeight + rowGap) - m_scroll,
+                  list.width() - 2 * rowInset, rowHeight);
+}
+
+QRectF CommandNodeItem::removeButtonRect(int row) const
+{
+    const QRectF rect = rowRect(row);
+    if (rect.isEmpty())
+        return {};
+    return QRectF(rect.right() - 8 - crossSize, rect.center().y() - crossSize / 2, crossSize, crossSize);
+}
+
+QRectF CommandNodeItem::runStopButtonRect(int row) const
+{
+    const QRectF cross = removeButtonRect(row);
+    if (cross.isEmpty())
+        return {};
+    return QRectF(cross.left() - 4 - buttonSize, cross.center().y() - buttonSize / 2, buttonSize, buttonSize);
+}
+
+QRectF CommandNodeItem::terminalButtonRect(int row) const
+{
+    if (!rowShownRunning(row))
+        return {};
+    return runStopButtonRect(row).translated(-buttonSize - 4, 0);
+}
+
+bool CommandNodeItem::scrollAt(QPointF local, double dy)
+{
+    if (!listRect().contains(local))
+        return false;
+    const double before = m_scroll;
+    m_scroll += dy;
+    clampScroll();
+    if (m_scroll == before)
+        return false;
+    update();
+    return true;
+}
+
+void CommandNodeItem::clampScroll()
+{
+    const double content = rowGap + rowCount() * (rowHeight + rowGap);
+    m_scroll = std::clamp(m_scroll, 0.0, std::max(0.0, content - listRect().height()));
+}
+
+// ---- The group ---------------------------------------------------------------------------------
+
+void CommandNodeItem::readGroup()
+{
+    m_shownTasks.clear();
+    m_shownRunning.clear();
+    if (const CommandGroup* group = command().group.get()) {
+        m_shownTasks = group->tasks();
+        for (const auto& task : std::as_const(m_shownTasks))
+            m_shownRunning.append(isRunning(*task));
+    }
+    clampScroll();
+}
+
+QVariant CommandNodeItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    // Observes the group only while shown, so a removed card neither draws nor reports.
+    if (change == ItemSceneHasChanged) {
+        QObject::disconnect(m_groupLink);
+        if (scene() && command().group)
+            m_groupLink = QObject::connect(command().group.get(), &CommandGroup::changed, [this] { onGroupChanged(); });
+    }
+    return CanvasNodeItem::itemChange(change, value);
+}
+
+void CommandNodeItem::onGroupChanged()
+{
+    readGroup();
+    if (scene())
+        update();
+    runLoggingErrors("Error updating command group: ", [this] { reportUpdate(); });
+}
+
+// ---- Input -------------------------------------------------------------------------------------
+
 bool CommandNodeItem::pressControl(QPointF local)
 {
-    if (!deleteButtonRect().contains(local))
+    const std::shared_ptr<CommandGroup> group = command().group;
+    if (deleteButtonRect().contains(local)) {
+        runLoggingErrors("Error deleting command group: ", [this] { reportDelete(); });
+        return true;
+    }
+    if (!group)
         return false;
-    runLoggingErrors("Error deleting command group: ", [this] { reportDelete(); });
-    return true;
+    if (runAllButtonRect().contains(local)) {
+        runLoggingErrors("Error starting or stopping a group: ", [&] {
+            if (group->isRunning())
+                group->stopAll();
+            else
+                group->startAll().onFailed(group.get(), [](const std::exception& error) {
+                    logError("Error starting a group: ", error);
+                });
+        });
+        return true;
+    }
+    if (!listRect().contains(local))
+        return false;
+    for (int row = 0; row < rowCount(); ++row) {
+        const std::shared_ptr<CommandTask> task = m_shownTasks[row];
+        if (terminalButtonRect(row).contains(local)) {
+            runLoggingErrors("Error opening the terminal: ", [&] { openTerminal(task); });
+            return true;
+        }
+        if (runStopButtonRect(row).contains(local)) {
+            // The row's buttons act on the state the row shows, not on a newer one.
+            runLoggingErrors("Error starting or stopping a task: ", [&] {
+                if (rowShownRunning(row))
+                    group->stopTask(task);
+                else
+                    group->startTask(task).onFailed(group.get(), [](const std::exception& error) {
+                        logError("Error starting a task: ", error);
+                    });
+            });
+            return true;
+        }
+        if (removeButtonRect(row).contains(local)) {
+            runLoggingErrors("Error removing a task: ", [&] { group->removeTask(task); });
+            return true;
+        }
+    }
+    return false;
+}
+
+void CommandNodeItem::tapCard(QPointF local)
+{
+    if (nameRect().contains(local)) {
+        renameGroup();
+        return;
+    }
+    if (addCommandRect().contains(local)) {
+        addTask();
+        return;
+    }
+    if (!listRect().contains(local))
+        return;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (rowRect(row).contains(local)) {
+            renameTask(m_shownTasks[row]);
+            return;
+        }
+    }
 }
 
 bool CommandNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double dy)
 {
-    return applyFrame(canvas_geometry::resizeNote({m_model->position, m_model->size}, corner, dx, dy));
+    if (!applyFrame(canvas_geometry::resizeCommand({m_model->position, m_model->size}, corner, dx, dy)))
+        return false;
+    clampScroll();
+    return true;
 }
+
+void CommandNodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    CanvasNodeItem::hoverMoveEvent(event);
+    const bool hovered = deleteButtonRect().contains(event->pos());
+    if (hovered != m_deleteHovered) {
+        m_deleteHovered = hovered;
+        update(deleteButtonRect());
+    }
+}
+
+void CommandNodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    CanvasNodeItem::hoverLeaveEvent(event);
+    if (m_deleteHovered) {
+        m_deleteHovered = false;
+        update(deleteButtonRect());
+    }
+}
+
+// ---- Dialogs and the terminal ------------------------------------------------------------------
+
+QWidget* CommandNodeItem::dialogAnchor() const
+{
+    if (!scene() || scene()->views().isEmpty())
+        return nullptr;
+    return scene()->views().first();
+}
+
+void CommandNodeItem::openTerminal(const std::shared_ptr<CommandTask>& task) const
+{
+    QWidget* anchor = dialogAnchor();
+    if (anchor && task->session && task->session->terminal())
+        TerminalModal::open(anchor, *task->session);
+}
+
+void CommandNodeItem::addTask()
+{
+    QWidget* anchor = dialogAnchor();
+    if (!anchor)
+        return;
+    FormDialog::Options options;
+    options.title = QObject::tr("Add Task");
+    options.fields = {{QObject::tr("Task Name (e.g. Server)"), QString()},
+                      {QObject::tr("Command (e.g. npm start)"), QString()}};
+    options.confirmLabel = QObject::tr("Add");
+    options.focusFirstField = false;
+    options.enterConfirms = false;
+    // The dialog may outlive the card (deleted from the canvas meanwhile): hold the group only.
+    const std::weak_ptr<CommandGroup> group = command().group;
+    FormDialog::open(anchor, options, [group](const QStringList& texts) {
+        const QString name = texts.value(0).trimmed();
+        const QString commandLine = texts.value(1).trimmed();
+        const std::shared_ptr<CommandGroup> target = group.lock();
+        if (!target || name.isEmpty() || commandLine.isEmpty())
+            return;
+        target->addTask(std::make_shared<CommandTask>(QUuid::createUuid().toString(QUuid::WithoutBraces), name,
+                                                      commandLine, QStringLiteral("/")));
+    });
+}
+
+void CommandNodeItem::renameTask(const std::shared_ptr<CommandTask>& task)
+{
+    QWidget* anchor = dialogAnchor();
+    if (!anchor)
+        return;
+    FormDialog::Options options;
+    options.title = QObject::tr("Rename Task");
+    options.fields = {{QString(), task->name}};
+    options.confirmLabel = QObject::tr("Rename");
+    const std::weak_ptr<CommandGroup> group = command().group;
+    FormDialog::open(anchor, options, [group, task](const QStringList& texts) {
+        const QString name = texts.value(0).trimmed();
+        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
+            target->renameTask(task, name);
+    });
+}
+
+void CommandNodeItem::renameGroup()
+{
+    QWidget* anchor = dialogAnchor();
+    if (!anchor || !command().group)
+        return;
+    FormDialog::Options options;
+    options.title = QObject::tr("Rename Group");
+    options.fields = {{QString(), command().group->groupName()}};
+    options.confirmLabel = QObject::tr("Rename");
+    const std::weak_ptr<CommandGroup> group = command().group;
+    FormDialog::open(anchor, options, [group](const QStringList& texts) {
+        const QString name = texts.value(0).trimmed();
+        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
+            target->renameGroup(name);
+    });
+}
+
+// ---- Painting ----------------------------------------------------------------------------------
 
 void CommandNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (!paintCard(painter, headerHeight, theme::command))
         return;
-    const QRectF card = cardRect();
+    paintHeader(painter);
+    painter->save();
+    painter->setClipRect(listRect(), Qt::IntersectClip);
+    const QRectF list = listRect();
+    for (int row = 0; row < rowCount(); ++row) {
+        const QRectF rect = rowRect(row);
+        if (rect.bottom() >= list.top() && rect.top() <= list.bottom())
+            paintRow(painter, row);
+    }
+    painter->restore();
+    paintFooter(painter);
+    paintHandles(painter, theme::white, theme::command);
+}
 
+void CommandNodeItem::paintHeader(QPainter* painter) const
+{
+    const QRectF card = cardRect();
     theme::paintIcon(*painter, QRectF(card.left() + 12, card.top() + 10, 24, 24), theme::glyph::command, 20,
                      theme::command);
-    const CommandGroup* group = command().group.get();
     const QFont title = theme::font(14, QFont::DemiBold);
     painter->setFont(title);
     painter->setPen(theme::textDark);
-    const QRectF titleRect(card.left() + 44, card.top() + 8, card.width() - 92, 28);
-    painter->drawText(
-        titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-        QFontMetricsF(title).elidedText(group ? group->groupName() : QString(), Qt::ElideRight, titleRect.width()));
-    theme::paintIcon(*painter, deleteButtonRect(), theme::glyph::deleteItem, 20, theme::textMuted);
-    painter->setPen(QPen(QColor(0xEE, 0xEE, 0xEE), 1));
+    const QRectF name = nameRect();
+    const QString groupName = command().group ? command().group->groupName() : QString();
+    painter->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetricsF(title).elidedText(groupName, Qt::ElideRight, name.width()));
+    if (!m_shownTasks.isEmpty()) {
+        const bool running = std::find(m_shownRunning.begin(), m_shownRunning.end(), true) != m_shownRunning.end();
+        paintRoundButton(painter, runAllButtonRect(), running ? theme::glyph::stop : theme::glyph::play, 22,
+                         running ? commands_palette::stopRed : commands_palette::runningGreen);
+    }
+    paintRoundButton(painter, deleteButtonRect(), theme::glyph::deleteItem, 20, commands_palette::idleIcon,
+                     m_deleteHovered ? deleteHover : QColor());
+    painter->setPen(QPen(headerLine, 1));
     painter->drawLine(QPointF(card.left(), card.top() + headerHeight - 0.5),
                       QPointF(card.right(), card.top() + headerHeight - 0.5));
+}
 
-    if (group) {
-        const QFont nameFont = theme::font(13, QFont::DemiBold);
-        const QFont codeFont = [] {
-            QFont font(QStringLiteral("monospace"));
-            font.setPixelSize(12);
-            return font;
-        }();
-        double y = card.top() + headerHeight + 10;
-        painter->save();
-        painter->setClipRect(card.adjusted(0, headerHeight, 0, -4), Qt::IntersectClip);
-        for (const auto& task : group->tasks()) {
-            const QRectF row(card.left() + 10, y, card.width() - 20, 48);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(rowFill);
-            painter->drawRoundedRect(row, 8, 8);
-            painter->setPen(theme::textDark);
-            painter->setFont(nameFont);
-            painter->drawText(row.adjusted(10, 4, -10, -24), Qt::AlignVCenter | Qt::AlignLeft, task->name);
-            painter->setPen(theme::textMuted);
-            painter->setFont(codeFont);
-            painter->drawText(row.adjusted(10, 24, -10, -4), Qt::AlignVCenter | Qt::AlignLeft,
-                              QFontMetricsF(codeFont).elidedText(task->command, Qt::ElideRight, row.width() - 20));
-            y += 56;
-        }
-        painter->restore();
-    }
-    paintHandles(painter, theme::white, theme::command);
+void CommandNodeItem::paintRow(QPainter* painter, int row) const
+{
+    const CommandTask& task = *m_shownTasks[row];
+    const bool running = rowShownRunning(row);
+    const QRectF rect = rowRect(row);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(running ? commands_palette::runningTint : rowFill);
+    painter->drawRoundedRect(rect, 8, 8);
+
+    const double textRight = (running ? terminalButtonRect(row) : runStopButtonRect(row)).left() - 6;
+    const QRectF text(rect.left() + 12, rect.top() + 6, std::max(0.0, textRight - rect.left() - 12),
+                      rect.height() - 12);
+    const QFont nameFont = theme::font(13, QFont::Bold);
+    painter->setFont(nameFont);
+    painter->setPen(running ? commands_palette::runningGreen : theme::textDark);
+    painter->drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2),
+                      Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetricsF(nameFont).elidedText(task.name, Qt::ElideRight, text.width()));
+    const QFont codeFont = monospace();
+    painter->setFont(codeFont);
+    painter->setPen(theme::textMuted);
+    QString commandLine = task.command;
+    commandLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    painter->drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
+                      Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetricsF(codeFont).elidedText(commandLine, Qt::ElideRight, text.width()));
+
+    if (running)
+        paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, commands_palette::runningGreen,
+                         theme::white);
+    paintRoundButton(painter, runStopButtonRect(row), running ? theme::glyph::stop : theme::glyph::play, 22,
+                     running ? commands_palette::stopRed : commands_palette::runningGreen);
+    paintRoundButton(painter, removeButtonRect(row), theme::glyph::close, 16, commands_palette::idleIcon);
+}
+
+void CommandNodeItem::paintFooter(QPainter* painter) const
+{
+    const QRectF footer = addCommandRect();
+    painter->setPen(QPen(headerLine, 1));
+    painter->drawLine(QPointF(footer.left(), footer.top() + 0.5), QPointF(footer.right(), footer.top() + 0.5));
+    const QFont label = theme::font(13, QFont::DemiBold);
+    const QString text = QObject::tr("Add Command");
+    const double width = 22 + 6 + QFontMetricsF(label).horizontalAdvance(text);
+    const double left = footer.center().x() - width / 2;
+    theme::paintIcon(*painter, QRectF(left, footer.center().y() - 11, 22, 22), theme::glyph::add, 20, theme::command);
+    painter->setFont(label);
+    painter->setPen(theme::command);
+    painter->drawText(QRectF(left + 28, footer.top(), width - 28, footer.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                      text);
 }
 
 } // namespace benchloft

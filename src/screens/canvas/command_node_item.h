@@ -2,26 +2,86 @@
 
 #include "canvas_node_item.h"
 
+#include <QList>
+#include <QMetaObject>
+
+class QWidget;
+
 namespace benchloft {
 
-// The view of a command group on the canvas, painted plainly for now: a card with the group's
-// name, its tasks (name and command) and a delete button. Moves and resizes like a note.
+struct CommandTask;
+
+// The view of a command group on the canvas, painted like the other node views: a header with the
+// command icon, the group's name (a tap renames the group), a run-all button (while the group has
+// tasks) and a delete button; one row per task with its name, its command in monospace and, on
+// the right, a terminal button (while running), a run or stop button and a remove cross (a tap
+// elsewhere on the row renames the task); a scrolling list; and an "Add Command" footer.
+//
+// The card observes its group while it is in a scene: every notification of the group redraws
+// it and reports the node as changed, so the page saves. The rows show the tasks and running
+// states read at the last notification (or construction), and their buttons act on those: a
+// press stops a task shown running and starts one shown idle. The card never stops the group's
+// tasks itself, also not when it is removed. Dialogs and the terminal open over the first view
+// of the scene; without a view they do nothing.
 class CommandNodeItem : public CanvasNodeItem {
 public:
     enum { Type = UserType + 3 };
     static constexpr double headerHeight = 44;
+    static constexpr double footerHeight = 44;
+    static constexpr double rowHeight = 52;
+    static constexpr double rowGap = 6;
 
     CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
+    ~CommandNodeItem() override;
     int type() const override { return Type; }
 
     CanvasCommandModel& command() const { return static_cast<CanvasCommandModel&>(*m_model); }
-    QRectF deleteButtonRect() const;
 
+    // The controls in item coordinates. A row's rectangles follow the list's scrolling; a button
+    // that is not shown has an empty rectangle.
+    QRectF nameRect() const;
+    QRectF runAllButtonRect() const;
+    QRectF deleteButtonRect() const;
+    QRectF listRect() const;
+    QRectF addCommandRect() const;
+    int rowCount() const { return static_cast<int>(m_shownTasks.size()); }
+    QRectF rowRect(int row) const;
+    QRectF terminalButtonRect(int row) const;
+    QRectF runStopButtonRect(int row) const;
+    QRectF removeButtonRect(int row) const;
+    bool rowShownRunning(int row) const { return m_shownRunning.value(row); }
+
+    // The dialogs (modal, over the view); a cancelled one changes nothing.
+    void addTask();
+    void renameTask(const std::shared_ptr<CommandTask>& task);
+    void renameGroup();
+
+    bool scrollAt(QPointF local, double dy) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     bool pressControl(QPointF local) override;
+    void tapCard(QPointF local) override;
     bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    void onGroupChanged();
+    void readGroup();
+    void clampScroll();
+    void openTerminal(const std::shared_ptr<CommandTask>& task) const;
+    QWidget* dialogAnchor() const;
+    void paintHeader(QPainter* painter) const;
+    void paintRow(QPainter* painter, int row) const;
+    void paintFooter(QPainter* painter) const;
+
+    QMetaObject::Connection m_groupLink;
+    QList<std::shared_ptr<CommandTask>> m_shownTasks;
+    QList<bool> m_shownRunning;
+    double m_scroll = 0;
+    bool m_deleteHovered = false;
 };
 
 } // namespace benchloft

@@ -41,6 +41,7 @@ public:
     void showPreview();
     // Scrolls the preview by dy units; false when it has nothing to scroll in that direction.
     bool scrollBody(double dy);
+    bool scrollAt(QPointF local, double dy) override { return bodyRect().contains(local) && scrollBody(dy); }
 
 protected:
     bool pressControl(QPointF local) override;
