@@ -262,6 +262,17 @@ uint64_t TerminalScreen::linesPushed() const
     return d->engine.linesPushed();
 }
 
+// Row readers get the engine's colour encoding and style flags as they are.
+static_assert(TerminalScreen::paletteFlag == TerminalEngine::paletteFlag && TerminalScreen::rgbFlag == TerminalEngine::rgbFlag);
+static_assert(TerminalScreen::clusterFlag == TerminalEngine::clusterFlag);
+static_assert(int(TerminalScreen::BoldStyle) == TerminalEngine::Bold && int(TerminalScreen::DimStyle) == TerminalEngine::Dim
+              && int(TerminalScreen::ItalicStyle) == TerminalEngine::Italic
+              && int(TerminalScreen::UnderlineStyle) == TerminalEngine::Underline
+              && int(TerminalScreen::BlinkStyle) == TerminalEngine::Blink
+              && int(TerminalScreen::InverseStyle) == TerminalEngine::Inverse
+              && int(TerminalScreen::HiddenStyle) == TerminalEngine::Hidden
+              && int(TerminalScreen::StrikeOutStyle) == TerminalEngine::StrikeOut);
+
 QRgb TerminalScreen::foregroundOf(const CellStyle& style)
 {
     const QRgb fg = resolve(style.foreground, defaultForeground);
