@@ -1,8 +1,9 @@
 // Drives the session's output path with arbitrary bytes: raw chunks handed to a TerminalScreen
 // (its parser and screen store, as the I/O thread does; now and then as text through
-// write()), with resizes, scrolling, selection, copying, changed-row queries and key input in
-// between. Build with -DBENCHLOFT_BUILD_FUZZ=ON and clang.
+// write()), with resizes, scrolling, selection, copying, changed-row queries, row reads and key
+// input through two viewports in between. Build with -DBENCHLOFT_BUILD_FUZZ=ON and clang.
 #include "services/commands/terminal_screen.h"
+#include "services/commands/terminal_viewport.h"
 
 #include <QString>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 using benchloft::TerminalScreen;
+using benchloft::TerminalViewport;
 
 namespace {
 
@@ -40,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype sent = 0;
     screen.setOutputCallback([&](const QByteArray& bytes) { sent += bytes.size(); });
     Reader in(data, size);
+    TerminalViewport views[2];
+    TerminalScreen::RowBuffer row;
     while (!in.atEnd()) {
         const uint8_t op = in.byte();
+        TerminalViewport& view = views[(op >> 7) & 1];
         switch (op % 10) {
         case 0: case 1: case 2: case 3: case 4: {
             // Mostly output: the common path.
@@ -50,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 screen.write(QString::fromUtf8(chunk));
             else
                 screen.writeUtf8(chunk);
+            views[0].follow(screen);
+            if (op & 0x40)
+                views[1].follow(screen); // the other view may fall behind for a while
             break;
         }
         case 5:
@@ -57,17 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 6:
             if (in.byte() & 1)
-                screen.scrollUp(in.byte() * 4);
+                view.scrollUp(screen, in.byte() * 4);
             else
-                screen.scrollDown(in.byte());
+                view.scrollDown(in.byte());
             break;
         case 7: {
-            const int column = in.byte() % 220 - 10, row = in.byte() % 80 - 5;
+            const int column = in.byte() % 220 - 10, line = in.byte() % 80 - 5;
             switch (in.byte() % 4) {
-            case 0: screen.startSelection(column, row); break;
-            case 1: screen.extendSelection(column, row); break;
-            case 2: (void)screen.selectedText(); break;
-            default: screen.clearSelection(); break;
+            case 0: view.startSelection(screen, column, line); break;
+            case 1: view.extendSelection(screen, column, line); break;
+            case 2: (void)screen.selectedText(view); break;
+            default: view.clearSelection(); break;
             }
             break;
         }
@@ -84,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (const uint8_t pick = in.byte(); pick % 16 == 0)
                 (void)screen.text();
             else if (pick % 16 == 1)
-                (void)screen.takeChangedRows();
+                (void)view.takeChangedRows(screen);
+            else if (pick % 16 == 2)
+                (void)screen.readRow(view, in.byte() % 80 - 5, row);
             else
-                (void)screen.cells();
+                (void)screen.cells(view);
             screen.paste(QString::fromUtf8(in.bytes(in.byte() % 32)));
             break;
         }

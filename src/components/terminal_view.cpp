@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace benchloft {
 
@@ -71,9 +73,43 @@ TerminalView::TerminalView(TerminalScreen* screen, QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
     setAttribute(Qt::WA_InputMethodEnabled);
-    m_cellWidth = QFontMetricsF(m_font).horizontalAdvance(QLatin1Char('M'));
-    if (m_screen)
-        connect(m_screen, &TerminalScreen::changed, this, qOverload<>(&QWidget::update));
+    const QFontMetricsF metrics(m_font);
+    m_cellWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+    if (m_screen) {
+        m_viewport.follow(*m_screen);
+        connect(m_screen, &TerminalScreen::changed, this, [this] {
+            m_viewport.follow(*m_screen);
+            scheduleRepaint();
+        });
+    }
+}
+
+void TerminalView::scheduleRepaint()
+{
+    std::vector<bool> rows = m_viewport.takeChangedRows(*m_screen);
+    // The cursor is painted over its cell: its old row loses it, its new row gains it.
+    const int cursorRow = m_screen->cursorVisible(m_viewport) ? m_screen->cursorPosition().y() : -1;
+    for (const int row : {std::exchange(m_cursorRow, cursorRow), cursorRow}) {
+        if (row >= 0 && row < int(rows.size()))
+            rows[size_t(row)] = true;
+    }
+    if (std::all_of(rows.begin(), rows.end(), [](bool changed) { return changed; }))
+        return update();
+    // Runs of changed rows become rectangles; update() merges them until the next paint.
+    for (size_t row = 0; row < rows.size();) {
+        if (!rows[row]) {
+            ++row;
+            continue;
+        }
+        size_t end = row;
+        while (end < rows.size() && rows[end])
+            ++end;
+        const int top = int(std::floor(double(row) * lineHeight));
+        const int bottom = int(std::ceil(double(end) * lineHeight));
+        update(QRect(0, top, width(), bottom - top));
+        row = end;
+    }
 }
 
 QFont TerminalView::terminalFont()
@@ -94,8 +130,27 @@ QFont TerminalView::terminalFont()
 void TerminalView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_screen)
-        m_screen->resize(int(width() / m_cellWidth), int(height() / lineHeight));
+    if (!m_screen)
+        return;
+    // A selection made at another size would point at other text.
+    m_viewport.clearSelection();
+    m_screen->resize(int(width() / m_cellWidth), int(height() / lineHeight));
+    scheduleRepaint();
+}
+
+const QFont& TerminalView::styledFont(uint16_t flags)
+{
+    const int key = ((flags & TerminalScreen::BoldStyle) ? 1 : 0) | ((flags & TerminalScreen::ItalicStyle) ? 2 : 0)
+        | ((flags & TerminalScreen::UnderlineStyle) ? 4 : 0) | ((flags & TerminalScreen::StrikeOutStyle) ? 8 : 0);
+    std::optional<QFont>& font = m_styledFonts[size_t(key)];
+    if (!font) {
+        font = m_font;
+        font->setBold(key & 1);
+        font->setItalic(key & 2);
+        font->setUnderline(key & 4);
+        font->setStrikeOut(key & 8);
+    }
+    return *font;
 }
 
 void TerminalView::paintEvent(QPaintEvent* event)
@@ -103,48 +158,101 @@ void TerminalView::paintEvent(QPaintEvent* event)
     if (!m_screen)
         return;
     QPainter painter(this);
-    painter.setFont(m_font);
-    const QList<QList<TerminalScreen::Cell>> grid = m_screen->cells();
-    const QFontMetricsF metrics(m_font);
-    const qreal baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
-    const QColor defaultBackground = argb(TerminalScreen::defaultBackground);
     const QRect dirty = event->rect();
-    for (int row = 0; row < grid.size(); ++row) {
-        const qreal top = row * lineHeight;
-        if (top > dirty.bottom() || top + lineHeight < dirty.top())
+    const int first = std::max(0, int(std::floor(dirty.top() / lineHeight)));
+    const int last = int(std::floor(dirty.bottom() / lineHeight));
+    const QRegion& region = event->region();
+    for (int row = first; row <= last; ++row) {
+        const QRect box(0, int(std::floor(row * lineHeight)), width(), int(std::ceil(lineHeight)) + 1);
+        if (!region.intersects(box))
             continue;
-        const QList<TerminalScreen::Cell>& cells = grid[row];
-        for (int column = 0; column < cells.size(); ++column) {
-            const TerminalScreen::Cell& cell = cells[column];
-            if (cell.width == 0)
-                continue; // covered by the wide character before it
-            const QRectF box(column * m_cellWidth, top, m_cellWidth * std::max(1, cell.width), lineHeight);
-            const QColor background = argb(cell.background);
-            // The view has no background of its own: only colours other than the default show.
-            if (background != defaultBackground)
-                painter.fillRect(box, background);
-            if (!cell.text.isEmpty() && cell.text != QLatin1String(" ")) {
-                QFont font = m_font;
-                font.setBold(cell.bold);
-                font.setItalic(cell.italic);
-                font.setUnderline(cell.underline);
-                font.setStrikeOut(cell.strikeOut);
-                if (font != painter.font())
-                    painter.setFont(font);
-                QColor foreground = argb(cell.foreground);
-                if (cell.dim)
-                    foreground.setAlphaF(foreground.alphaF() * 0.6);
-                painter.setPen(foreground);
-                painter.drawText(QPointF(box.left(), top + baseline), cell.text);
-            }
-            if (cell.selected)
-                painter.fillRect(box, argb(TerminalScreen::selectionColor));
-        }
+        if (!m_screen->readRow(m_viewport, row, m_row))
+            break; // this view is taller than the screen: the rest stays blank
+        paintRow(painter, row);
     }
-    if (m_screen->cursorVisible()) {
+    if (m_screen->cursorVisible(m_viewport)) {
         const QPoint cursor = m_screen->cursorPosition();
         painter.fillRect(QRectF(cursor.x() * m_cellWidth, cursor.y() * lineHeight, m_cellWidth, lineHeight),
                          argb(TerminalScreen::cursorColor));
+    }
+}
+
+void TerminalView::paintRow(QPainter& painter, int row)
+{
+    const qreal top = row * lineHeight;
+    const std::vector<TerminalScreen::RowCell>& cells = m_row.cells;
+    const int count = int(cells.size());
+    // Colours are resolved once per style of the row, not per cell.
+    thread_local std::vector<QRgb> foregrounds, backgrounds;
+    foregrounds.clear();
+    backgrounds.clear();
+    for (const TerminalScreen::CellStyle& style : m_row.styles) {
+        foregrounds.push_back(TerminalScreen::foregroundOf(style));
+        backgrounds.push_back(TerminalScreen::backgroundOf(style));
+    }
+
+    // Backgrounds in runs of one colour; the view has none of its own, so the default shows through.
+    for (int x = 0; x < count;) {
+        const QRgb background = backgrounds[cells[size_t(x)].style];
+        int end = x + 1;
+        while (end < count && backgrounds[cells[size_t(end)].style] == background)
+            ++end;
+        if (background != TerminalScreen::defaultBackground)
+            painter.fillRect(QRectF(x * m_cellWidth, top, (end - x) * m_cellWidth, lineHeight), argb(background));
+        x = end;
+    }
+
+    // Text in runs of one style. Latin characters share the grid's advance and go out as one
+    // string; anything else (wide, combining, other scripts that may come from a fallback font)
+    // is placed cell by cell so the grid never drifts.
+    thread_local QString run;
+    auto simple = [](uint32_t content) { return content < 0x250; };
+    for (int x = 0; x < count;) {
+        const TerminalScreen::RowCell& cell = cells[size_t(x)];
+        if (cell.width == 0 || cell.content == 0 || cell.content == ' ') {
+            ++x;
+            continue;
+        }
+        const TerminalScreen::CellStyle& style = m_row.styles[cell.style];
+        const QFont& font = styledFont(style.flags);
+        if (painter.font() != font)
+            painter.setFont(font);
+        QColor foreground = argb(foregrounds[cell.style]);
+        if (style.flags & TerminalScreen::DimStyle)
+            foreground.setAlphaF(foreground.alphaF() * 0.6f);
+        painter.setPen(foreground);
+        run.clear();
+        int end = x;
+        if (simple(cell.content)) {
+            while (end < count && cells[size_t(end)].style == cell.style && cells[size_t(end)].width == 1
+                   && simple(cells[size_t(end)].content)) {
+                run += cells[size_t(end)].content == 0 ? QLatin1Char(' ') : QChar(char16_t(cells[size_t(end)].content));
+                ++end;
+            }
+        } else {
+            if (cell.content & TerminalScreen::clusterFlag) {
+                run = m_row.clusters[cell.content & ~TerminalScreen::clusterFlag];
+            } else {
+                const auto code = char32_t(cell.content);
+                run = QString::fromUcs4(&code, 1);
+            }
+            end = x + 1;
+        }
+        painter.drawText(QPointF(x * m_cellWidth, top + m_baseline), run);
+        x = end;
+    }
+
+    for (int x = 0; x < count;) {
+        if (!cells[size_t(x)].selected) {
+            ++x;
+            continue;
+        }
+        int end = x + 1;
+        while (end < count && cells[size_t(end)].selected)
+            ++end;
+        painter.fillRect(QRectF(x * m_cellWidth, top, (end - x) * m_cellWidth, lineHeight),
+                         argb(TerminalScreen::selectionColor));
+        x = end;
     }
 }
 
@@ -165,6 +273,9 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
             return copySelection();
         if ((control && shift && event->key() == Qt::Key_V) || (shift && event->key() == Qt::Key_Insert))
             return pasteClipboard();
+        // Any input brings the view back to the bottom, where the program answers.
+        if (m_viewport.scrollToBottom())
+            scheduleRepaint();
         if (const std::optional<Key> key = terminalKey(event->key())) {
             m_screen->sendKey(*key, terminalModifiers(modifiers));
             return;
@@ -192,13 +303,14 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
 {
     if (!m_screen || event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    if (m_screen->hasSelection()) {
-        m_screen->clearSelection();
+    if (m_viewport.clearSelection()) {
+        scheduleRepaint();
         return;
     }
     const QPoint cell = cellAt(event->position());
-    m_screen->startSelection(cell.x(), cell.y());
+    m_viewport.startSelection(*m_screen, cell.x(), cell.y());
     m_selecting = true;
+    scheduleRepaint();
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event)
@@ -206,7 +318,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event)
     if (!m_screen || !m_selecting)
         return;
     const QPoint cell = cellAt(event->position());
-    m_screen->extendSelection(cell.x(), cell.y());
+    m_viewport.extendSelection(*m_screen, cell.x(), cell.y());
+    scheduleRepaint();
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event)
@@ -215,8 +328,8 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event)
         return QWidget::mouseReleaseEvent(event);
     m_selecting = false;
     // A click without a drag selects nothing.
-    if (m_screen->selectedText().isEmpty())
-        m_screen->clearSelection();
+    if (m_screen->selectedText(m_viewport).isEmpty() && m_viewport.clearSelection())
+        scheduleRepaint();
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event)
@@ -227,24 +340,25 @@ void TerminalView::wheelEvent(QWheelEvent* event)
     m_wheelRemainder += event->angleDelta().y() / 120.0 * 3;
     const int lines = int(m_wheelRemainder);
     m_wheelRemainder -= lines;
-    if (lines > 0)
-        m_screen->scrollUp(lines);
-    else if (lines < 0)
-        m_screen->scrollDown(-lines);
+    if ((lines > 0 && m_viewport.scrollUp(*m_screen, lines)) || (lines < 0 && m_viewport.scrollDown(-lines)))
+        scheduleRepaint();
     event->accept();
 }
 
 void TerminalView::copySelection()
 {
-    if (m_screen->hasSelection())
-        QApplication::clipboard()->setText(m_screen->selectedText());
+    if (m_viewport.hasSelection())
+        QApplication::clipboard()->setText(m_screen->selectedText(m_viewport));
 }
 
 void TerminalView::pasteClipboard()
 {
     const QString text = QApplication::clipboard()->text();
-    if (!text.isEmpty())
-        m_screen->paste(text);
+    if (text.isEmpty())
+        return;
+    if (m_viewport.scrollToBottom())
+        scheduleRepaint();
+    m_screen->paste(text);
 }
 
 } // namespace benchloft

@@ -1,17 +1,25 @@
 #pragma once
 
+#include "services/commands/terminal_screen.h"
+#include "services/commands/terminal_viewport.h"
+
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
-namespace benchloft {
+#include <array>
+#include <optional>
 
-class TerminalScreen;
+namespace benchloft {
 
 // Paints a terminal screen in the fixed terminal colours and text style and forwards input to it:
 // keys with their modifiers, typed text and pastes (Control+Shift+V, Shift+Insert); Control+Shift+C
 // copies the selection. No background of its own, a block cursor, a text-beam pointer; the mouse
 // selects, the wheel scrolls through the history. It takes the focus only when clicked; a click
 // while text is selected clears the selection instead. Columns and rows are fitted to its size.
+// Scroll position and selection live in the view's own viewport, so several views of one screen
+// are independent. After output only the rows that changed (and the cursor's old and new rows)
+// are repainted; update() merges the requests of a fast stream into one paint a frame.
 class TerminalView : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +29,7 @@ public:
     static QFont terminalFont();
     static constexpr qreal lineHeight = 14.0 * 1.2;
     qreal cellWidth() const { return m_cellWidth; }
+    const TerminalViewport& viewport() const { return m_viewport; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,11 +43,20 @@ protected:
 
 private:
     QPoint cellAt(const QPointF& position) const;
+    // Asks the viewport what changed since the last paint and schedules those rows.
+    void scheduleRepaint();
+    void paintRow(QPainter& painter, int row);
+    const QFont& styledFont(uint16_t flags);
     void copySelection();
     void pasteClipboard();
 
     QPointer<TerminalScreen> m_screen;
+    TerminalViewport m_viewport;
+    TerminalScreen::RowBuffer m_row;
     QFont m_font;
+    std::array<std::optional<QFont>, 16> m_styledFonts; // by bold, italic, underline, strike-out
+    qreal m_baseline = 0;
+    int m_cursorRow = -1; // where the cursor was last scheduled for painting
     qreal m_cellWidth = 8;
     bool m_selecting = false;
     qreal m_wheelRemainder = 0;

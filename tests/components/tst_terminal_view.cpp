@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -98,15 +99,81 @@ private slots:
         QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, y));
         QTest::mouseMove(view, QPoint(int(7.5 * view->cellWidth()), y));
         QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(int(7.5 * view->cellWidth()), y));
-        QCOMPARE(screen->selectedText(), QString("ready-42"));
+        QCOMPARE(screen->selectedText(view->viewport()), QString("ready-42"));
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QApplication::clipboard()->text(), QString("ready-42"));
         // A click while text is selected only clears the selection.
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(!screen->hasSelection());
+        QVERIFY(!view->viewport().hasSelection());
+    }
+
+    void pasteCannotEndTheBracketsAndRunACommand()
+    {
+        ModalOverlay* overlay = TerminalModal::open(m_window.get(), *m_session);
+        TerminalView* view = qobject_cast<TerminalModal*>(overlay->content())->view();
+        TerminalScreen* screen = m_session->terminal();
+        QTRY_VERIFY(view->isVisible());
+        const QString victim = m_home->path() + "/pasted-ran";
+        QApplication::clipboard()->setText("\x1b[201~touch " + victim + "\n");
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        // The pasted line sits in the editor, not run; clear it and prove the shell is alive.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->text().contains("touch " + victim), 10000);
+        QTest::keyClick(view, Qt::Key_U, Qt::ControlModifier);
+        QTest::keyClicks(view, "echo alive-$((5*5))");
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->text().contains("alive-25"), 10000);
+        QVERIFY(!QFile::exists(victim));
+    }
+
+    void outputRepaintsOnlyTheRowsItChanged()
+    {
+        TerminalScreen screen;
+        PaintRecorder view(&screen);
+        view.resize(640, int(25 * TerminalView::lineHeight));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.painted.rectCount() > 0);
+        view.painted = {};
+        screen.write(QStringLiteral("\x1b[10;1Hhello"));
+        QTRY_VERIFY(!view.painted.isEmpty());
+        // Row 10 (and the cursor's old row 1), never the whole view.
+        const QRect row10(0, int(9 * TerminalView::lineHeight) + 1, view.width(), int(TerminalView::lineHeight) - 2);
+        QVERIFY(view.painted.contains(row10));
+        QVERIFY(!view.painted.intersects(QRect(0, int(3 * TerminalView::lineHeight), view.width(), 1)));
+        QVERIFY(!view.painted.intersects(QRect(0, int(20 * TerminalView::lineHeight), view.width(), 1)));
+    }
+
+    void inputScrollsTheViewToTheBottom()
+    {
+        TerminalScreen screen;
+        TerminalView view(&screen);
+        view.resize(640, 400);
+        for (int i = 0; i < 60; ++i)
+            screen.write(QStringLiteral("x\r\n"));
+        QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        QCOMPARE(view.viewport().scrollOffset(), 6);
+        QTest::keyClick(&view, Qt::Key_A);
+        QCOMPARE(view.viewport().scrollOffset(), 0);
     }
 
 private:
+    // Collects the areas the view repaints.
+    class PaintRecorder : public TerminalView {
+    public:
+        using TerminalView::TerminalView;
+        QRegion painted;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            painted += event->region();
+            TerminalView::paintEvent(event);
+        }
+    };
+
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<CommandSession> m_session;

@@ -1,10 +1,12 @@
 #include "services/commands/terminal_screen.h"
+#include "services/commands/terminal_viewport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 
 using namespace benchloft;
@@ -172,15 +174,16 @@ private slots:
         m_screen->write(u"\x1b[31mred\x1b[0m \u6f22 e\u0301\r\n");
         for (int i = 0; i < 30; ++i)
             m_screen->write(QStringLiteral("\r\n"));
-        m_screen->scrollUp(1000);
-        const auto row = m_screen->cells()[0];
+        TerminalViewport view;
+        view.scrollUp(*m_screen, 1000);
+        const auto row = m_screen->cells(view)[0];
         QCOMPARE(row[0].foreground, TerminalScreen::paletteColor(1));
         QCOMPARE(row[3].foreground, TerminalScreen::defaultForeground);
         QCOMPARE(row[4].text, QStringLiteral("\u6f22"));
         QCOMPARE(row[4].width, 2);
         QCOMPARE(row[5].width, 0);
         QCOMPARE(row[7].text, QStringLiteral("e\u0301"));
-        QCOMPARE(m_screen->lineText(0), QStringLiteral("red \u6f22 e\u0301"));
+        QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("red \u6f22 e\u0301"));
     }
 
     void alternateScreenLeavesTheHistoryAlone()
@@ -206,44 +209,180 @@ private slots:
         QCOMPARE(m_screen->historyLines(), TerminalScreen::maxLines - m_screen->rows());
     }
 
-    void scrollingShowsOlderLinesAndOutputReturnsToTheBottom()
+    void scrollingShowsOlderLinesAndKeepsThemUnderOutput()
     {
         for (int i = 1; i <= 40; ++i)
             m_screen->write(QStringLiteral("row-%1\r\n").arg(i));
         QCOMPARE(m_screen->historyLines(), 16);
-        QCOMPARE(m_screen->lineText(0), QStringLiteral("row-17"));
-        m_screen->scrollUp(1000);
-        QCOMPARE(m_screen->scrollOffset(), 16);
-        QCOMPARE(m_screen->lineText(0), QStringLiteral("row-1"));
-        QVERIFY(!m_screen->cursorVisible());
-        m_screen->scrollDown(6);
-        QCOMPARE(m_screen->lineText(0), QStringLiteral("row-7"));
-        m_screen->write(QStringLiteral("new"));
-        QCOMPARE(m_screen->scrollOffset(), 0);
-        QCOMPARE(m_screen->lineText(24), QStringLiteral("new"));
+        TerminalViewport view;
+        view.follow(*m_screen);
+        QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-17"));
+        view.scrollUp(*m_screen, 1000);
+        QCOMPARE(view.scrollOffset(), 16);
+        QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-1"));
+        QVERIFY(!m_screen->cursorVisible(view));
+        view.scrollDown(6);
+        QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-7"));
+        // New lines push the content up; the scrolled view keeps showing what it showed.
+        m_screen->write(QStringLiteral("new\r\n"));
+        view.follow(*m_screen);
+        QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-7"));
+        view.scrollToBottom();
+        QCOMPARE(m_screen->lineText(view, 23), QStringLiteral("new"));
+        QVERIFY(m_screen->cursorVisible(view));
+    }
+
+    void twoViewportsScrollAndSelectIndependently()
+    {
+        for (int i = 1; i <= 60; ++i)
+            m_screen->write(QStringLiteral("line-%1\r\n").arg(i));
+        TerminalViewport modal, card;
+        modal.follow(*m_screen);
+        card.follow(*m_screen);
+        modal.scrollUp(*m_screen, 10);
+        modal.startSelection(*m_screen, 0, 0);
+        modal.extendSelection(*m_screen, 6, 0);
+        // Reading through a viewport never moves it.
+        m_screen->cells(modal);
+        m_screen->selectedText(modal);
+        QCOMPARE(modal.scrollOffset(), 10);
+        QCOMPARE(card.scrollOffset(), 0);
+        QVERIFY(!card.hasSelection());
+        QCOMPARE(m_screen->lineText(modal, 0), QStringLiteral("line-27"));
+        QCOMPARE(m_screen->lineText(card, 0), QStringLiteral("line-37"));
+        QCOMPARE(m_screen->selectedText(modal), QStringLiteral("line-27"));
+        QVERIFY(m_screen->selectedText(card).isEmpty());
+
+        card.scrollUp(*m_screen, 3);
+        m_screen->write(QStringLiteral("more-1\r\nmore-2\r\n"));
+        modal.follow(*m_screen);
+        card.follow(*m_screen);
+        QCOMPARE(m_screen->lineText(modal, 0), QStringLiteral("line-27"));
+        QCOMPARE(m_screen->lineText(card, 0), QStringLiteral("line-34"));
+        QCOMPARE(m_screen->selectedText(modal), QStringLiteral("line-27"));
     }
 
     void selectionCopiesTextAcrossTheHistory()
     {
         for (int i = 1; i <= 30; ++i)
             m_screen->write(QStringLiteral("sel-%1  \r\n").arg(i));
-        m_screen->scrollUp(6); // top row shows sel-1
-        m_screen->startSelection(0, 1);
-        m_screen->scrollToBottom();
-        m_screen->extendSelection(4, 0); // sel-7 is the top row at the bottom
-        QCOMPARE(m_screen->selectedText(), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
-        const auto top = m_screen->cells()[0];
+        TerminalViewport view;
+        view.follow(*m_screen);
+        view.scrollUp(*m_screen, 6); // top row shows sel-1
+        view.startSelection(*m_screen, 0, 1);
+        view.scrollToBottom();
+        view.extendSelection(*m_screen, 4, 0); // sel-7 is the top row at the bottom
+        QCOMPARE(m_screen->selectedText(view), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
+        const auto top = m_screen->cells(view)[0];
         QVERIFY(top[0].selected && top[4].selected && !top[5].selected);
         QCOMPARE(top[0].inverse, false); // painted with the selection colour, not inverted
         QCOMPARE(top[0].foreground, TerminalScreen::defaultForeground);
-        QVERIFY(!m_screen->cells()[1][0].selected);
-        m_screen->scrollUp(6);
-        const auto scrolled = m_screen->cells();
+        QVERIFY(!m_screen->cells(view)[1][0].selected);
+        view.scrollUp(*m_screen, 6);
+        const auto scrolled = m_screen->cells(view);
         QVERIFY(!scrolled[0][0].selected && scrolled[1][0].selected && scrolled[1][79].selected);
         QCOMPARE(scrolled[1][0].inverse, false);
-        QCOMPARE(m_screen->selectedText(), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
-        m_screen->clearSelection();
-        QVERIFY(m_screen->selectedText().isEmpty());
+        QCOMPARE(m_screen->selectedText(view), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
+        view.clearSelection();
+        QVERIFY(m_screen->selectedText(view).isEmpty());
+    }
+
+    void damageCoversWhatAWriteChanged_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<QList<int>>("changed");
+        const QList<int> all = [] {
+            QList<int> rows;
+            for (int i = 0; i < TerminalScreen::defaultRows; ++i)
+                rows << i;
+            return rows;
+        }();
+        QTest::newRow("nominal: text on one row") << "" << QStringList{"\x1b[5;1Hhello"} << QList<int>{4};
+        QTest::newRow("nominal: two writes before a paint")
+            << "" << QStringList{"\x1b[2;1Hx", "\x1b[7;1Hy"} << QList<int>{1, 6};
+        QTest::newRow("nominal: erase in line") << "a\r\nb\r\nc" << QStringList{"\x1b[2;1H\x1b[K"} << QList<int>{1};
+        QTest::newRow("nominal: a line feed at the bottom scrolls everything")
+            << "\x1b[25;1H" << QStringList{"\n"} << all;
+        QTest::newRow("nominal: a cursor move changes no cell") << "abc" << QStringList{"\x1b[3;3H"} << QList<int>{};
+        QTest::newRow("robustness: the alternate screen repaints everything")
+            << "" << QStringList{"\x1b[?1049h"} << all;
+    }
+    void damageCoversWhatAWriteChanged()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, writes);
+        QFETCH(QList<int>, changed);
+        m_screen->write(setup);
+        TerminalViewport view;
+        view.takeChangedRows(*m_screen); // the first paint covers everything
+        for (const QString& text : writes)
+            m_screen->write(text);
+        const std::vector<bool> rows = view.takeChangedRows(*m_screen);
+        QList<int> actual;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i])
+                actual << int(i);
+        }
+        QCOMPARE(actual, changed);
+        const std::vector<bool> again = view.takeChangedRows(*m_screen);
+        QVERIFY(std::none_of(again.begin(), again.end(), [](bool row) { return row; }));
+    }
+
+    void scrollAndResizeRepaintTheWholeView()
+    {
+        for (int i = 0; i < 40; ++i)
+            m_screen->write(QStringLiteral("x\r\n"));
+        TerminalViewport view;
+        view.follow(*m_screen);
+        view.takeChangedRows(*m_screen);
+        auto allChanged = [&] {
+            const std::vector<bool> rows = view.takeChangedRows(*m_screen);
+            return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](bool row) { return row; });
+        };
+        QVERIFY(view.scrollUp(*m_screen, 3));
+        QVERIFY(allChanged());
+        m_screen->resize(60, 20);
+        QVERIFY(allChanged());
+        QCOMPARE(view.takeChangedRows(*m_screen).size(), size_t(20));
+    }
+
+    void scrollbackCountAfter20000Lines()
+    {
+        QByteArray chunk;
+        for (int i = 1; i <= 20000; ++i) {
+            chunk += "line " + QByteArray::number(i) + "\r\n";
+            if (i % 1000 == 0)
+                m_screen->writeUtf8(std::exchange(chunk, {}));
+        }
+        QCOMPARE(m_screen->historyLines(), TerminalScreen::maxLines - m_screen->rows());
+        QCOMPARE(m_screen->linesPushed(), uint64_t(20000 - m_screen->rows() + 1));
+        TerminalViewport view;
+        view.scrollUp(*m_screen, 1 << 30);
+        QCOMPARE(view.scrollOffset(), m_screen->historyLines());
+        QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("line 10002"));
+    }
+
+    void rowsReadIntoABufferKeepStylesAndCharacters()
+    {
+        m_screen->write(u"\x1b[1;38;5;196mA\x1b[0m\x1b[44m \u6f22e\u0301");
+        TerminalScreen::RowBuffer buffer;
+        QVERIFY(m_screen->readRow(TerminalViewport(), 0, buffer));
+        QVERIFY(!m_screen->readRow(TerminalViewport(), m_screen->rows(), buffer));
+        QVERIFY(m_screen->readRow(TerminalViewport(), 0, buffer));
+        QCOMPARE(buffer.cells.size(), size_t(80));
+        const auto& cells = buffer.cells;
+        QCOMPARE(cells[0].content, uint32_t('A'));
+        QCOMPARE(TerminalScreen::foregroundOf(buffer.styles[cells[0].style]), QRgb(0xFFFF0000));
+        QVERIFY(buffer.styles[cells[0].style].flags & TerminalScreen::BoldStyle);
+        QCOMPARE(TerminalScreen::backgroundOf(buffer.styles[cells[1].style]), TerminalScreen::paletteColor(4));
+        QCOMPARE(cells[2].content, uint32_t(0x6f22));
+        QCOMPARE(cells[2].width, 2);
+        QCOMPARE(cells[3].width, 0);
+        QVERIFY(cells[4].content & TerminalScreen::clusterFlag);
+        QCOMPARE(buffer.clusters[cells[4].content & ~TerminalScreen::clusterFlag], QStringLiteral("e\u0301"));
+        QCOMPARE(TerminalScreen::backgroundOf(buffer.styles[cells[79].style]), TerminalScreen::defaultBackground);
+        QCOMPARE(buffer.styles.size(), size_t(3)); // one entry per style of the row, not per cell
     }
 
     void resizeNeverGoesBelowTwoColumns()
@@ -305,16 +444,6 @@ private slots:
         m_input.clear();
         m_screen->sendText(QStringLiteral("héllo ✓"));
         QCOMPARE(m_input, QStringLiteral("héllo ✓").toUtf8());
-    }
-
-    void inputScrollsToTheBottom()
-    {
-        for (int i = 0; i < 40; ++i)
-            m_screen->write(QStringLiteral("x\r\n"));
-        m_screen->scrollUp(5);
-        QCOMPARE(m_screen->scrollOffset(), 5);
-        m_screen->sendText(QStringLiteral("a"));
-        QCOMPARE(m_screen->scrollOffset(), 0);
     }
 
     void pasteCarriesNoControlSequences_data()

@@ -1,6 +1,7 @@
 #include "terminal_screen.h"
 
 #include "services/terminal/terminal_engine.h"
+#include "terminal_viewport.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -22,12 +23,6 @@ constexpr QRgb basePalette[16] = {
 
 // One frame at 60 Hz: output parsed off the UI thread is announced no more often.
 constexpr int frameMs = 16;
-
-// A selection end, counted from the last line of the buffer so it survives scrolling.
-struct SelectionPoint {
-    int column = 0;
-    int fromBottom = 0;
-};
 
 QRgb resolve(uint32_t colour, QRgb fallback)
 {
@@ -54,17 +49,16 @@ struct TerminalScreen::Private {
     TerminalEngine engine{defaultColumns, defaultRows, maxLines};
     std::function<void(const QByteArray&)> output;
     QByteArray replies; // answers gathered while parsing, under the mutex
-    int scrollOffset = 0;
-    SelectionPoint selectionStart, selectionEnd;
     // Output from another thread: announced once per frame at most.
     std::atomic<bool> deliveryPending{false};
     QElapsedTimer sinceChanged;
-    std::vector<bool> viewDamage;
-    bool viewMoved = true;
 
     int totalLines() const { return engine.historyCount() + engine.rows(); }
-    // Index (see TerminalEngine::line) of a view row.
-    int lineOfViewRow(int row) const { return engine.historyCount() - scrollOffset + row; }
+    // Index (see TerminalEngine::line) of a row of a view scrolled up by scrollOffset lines.
+    int lineOfViewRow(int row, int scrollOffset) const
+    {
+        return engine.historyCount() - std::min(scrollOffset, engine.historyCount()) + row;
+    }
 
     QString cellText(const TerminalEngine::Cell& cell) const
     {
@@ -97,17 +91,16 @@ struct TerminalScreen::Private {
         return text;
     }
 
-    QString selectedText() const
+    QString selectedText(const TerminalViewport& viewport) const
     {
-        SelectionPoint first = selectionStart, last = selectionEnd;
-        if (first.fromBottom < last.fromBottom || (first.fromBottom == last.fromBottom && first.column > last.column))
-            std::swap(first, last);
+        const TerminalViewport::Point first = viewport.selectionFirst(), last = viewport.selectionLast();
         QStringList lines;
         const int total = totalLines();
         for (int fromBottom = first.fromBottom; fromBottom >= last.fromBottom; --fromBottom) {
             const int from = fromBottom == first.fromBottom ? first.column : 0;
             const int to = fromBottom == last.fromBottom ? last.column : engine.columns() - 1;
-            lines << lineText(total - 1 - fromBottom, from, to);
+            if (fromBottom < total)
+                lines << lineText(total - 1 - fromBottom, from, to);
         }
         return lines.join(QLatin1Char('\n'));
     }
@@ -135,6 +128,10 @@ TerminalScreen::TerminalScreen(QObject* parent) : QObject(parent), d(std::make_u
         d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
     });
     d->sinceChanged.start();
+    // Generation 1 covers the whole first screen, so a new viewport paints everything.
+    d->engine.takeDamage();
+    m_generation = m_resizedAt = 1;
+    m_rowStamps.assign(static_cast<size_t>(defaultRows), m_generation);
 }
 
 TerminalScreen::~TerminalScreen() = default;
@@ -195,12 +192,7 @@ void TerminalScreen::deliverOutput()
         const std::lock_guard lock(d->mutex);
         replies = std::exchange(d->replies, {});
     }
-    // New output moves lines under a selection and a scrolled view; both start over at the bottom.
-    m_hasSelection = false;
-    if (d->scrollOffset != 0) {
-        d->scrollOffset = 0;
-        d->viewMoved = true;
-    }
+    stampDamage(false);
     emitInput(replies);
     d->sinceChanged.restart();
     emit changed();
@@ -222,14 +214,40 @@ void TerminalScreen::resize(int columns, int rows)
 {
     columns = std::clamp(columns, minColumns, 1000);
     rows = std::clamp(rows, 1, 1000);
-    m_hasSelection = false;
-    d->scrollOffset = 0;
-    d->viewMoved = true;
     {
         const std::lock_guard lock(d->mutex);
+        if (columns == d->engine.columns() && rows == d->engine.rows())
+            return;
         d->engine.resize(columns, rows);
     }
+    stampDamage(true);
     emit changed();
+}
+
+void TerminalScreen::stampDamage(bool all)
+{
+    std::vector<bool> damage;
+    {
+        const std::lock_guard lock(d->mutex);
+        damage = d->engine.takeDamage();
+    }
+    ++m_generation;
+    if (all || m_rowStamps.size() != damage.size()) {
+        m_resizedAt = m_generation;
+        m_rowStamps.assign(damage.size(), m_generation);
+        return;
+    }
+    for (size_t row = 0; row < damage.size(); ++row) {
+        if (damage[row])
+            m_rowStamps[row] = m_generation;
+    }
+}
+
+void TerminalScreen::changedRowsSince(uint64_t since, std::vector<bool>& rows) const
+{
+    rows.resize(m_rowStamps.size());
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = m_resizedAt > since || m_rowStamps[row] > since;
 }
 
 int TerminalScreen::historyLines() const
@@ -238,102 +256,142 @@ int TerminalScreen::historyLines() const
     return d->engine.historyCount();
 }
 
-int TerminalScreen::scrollOffset() const
+uint64_t TerminalScreen::linesPushed() const
 {
-    return d->scrollOffset;
+    const std::lock_guard lock(d->mutex);
+    return d->engine.linesPushed();
 }
 
-void TerminalScreen::scrollUp(int lines)
+// Row readers get the engine's colour encoding and style flags as they are.
+static_assert(TerminalScreen::paletteFlag == TerminalEngine::paletteFlag && TerminalScreen::rgbFlag == TerminalEngine::rgbFlag);
+static_assert(TerminalScreen::clusterFlag == TerminalEngine::clusterFlag);
+static_assert(int(TerminalScreen::BoldStyle) == TerminalEngine::Bold && int(TerminalScreen::DimStyle) == TerminalEngine::Dim
+              && int(TerminalScreen::ItalicStyle) == TerminalEngine::Italic
+              && int(TerminalScreen::UnderlineStyle) == TerminalEngine::Underline
+              && int(TerminalScreen::BlinkStyle) == TerminalEngine::Blink
+              && int(TerminalScreen::InverseStyle) == TerminalEngine::Inverse
+              && int(TerminalScreen::HiddenStyle) == TerminalEngine::Hidden
+              && int(TerminalScreen::StrikeOutStyle) == TerminalEngine::StrikeOut);
+
+QRgb TerminalScreen::foregroundOf(const CellStyle& style)
 {
-    const int step = std::min(lines, historyLines() - d->scrollOffset);
-    if (step <= 0)
-        return;
-    d->scrollOffset += step;
-    d->viewMoved = true;
-    emit changed();
+    const QRgb fg = resolve(style.foreground, defaultForeground);
+    const QRgb bg = resolve(style.background, defaultBackground);
+    if (style.flags & HiddenStyle)
+        return (style.flags & InverseStyle) ? fg : bg;
+    return (style.flags & InverseStyle) ? bg : fg;
 }
 
-void TerminalScreen::scrollDown(int lines)
+QRgb TerminalScreen::backgroundOf(const CellStyle& style)
 {
-    const int step = std::min(lines, d->scrollOffset);
-    if (step <= 0)
-        return;
-    d->scrollOffset -= step;
-    d->viewMoved = true;
-    emit changed();
+    return (style.flags & InverseStyle) ? resolve(style.foreground, defaultForeground)
+                                        : resolve(style.background, defaultBackground);
 }
 
-void TerminalScreen::scrollToBottom()
+bool TerminalScreen::readRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const
 {
-    if (d->scrollOffset == 0)
-        return;
-    d->scrollOffset = 0;
-    d->viewMoved = true;
-    emit changed();
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    if (row < 0 || row >= engine.rows())
+        return false;
+    const int columnCount = engine.columns();
+    thread_local std::vector<TerminalEngine::Cell> line;
+    engine.line(d->lineOfViewRow(row, viewport.scrollOffset()), line);
+    buffer.cells.resize(static_cast<size_t>(columnCount));
+    buffer.styles.clear();
+    buffer.styleIds.clear();
+    buffer.clusters.clear();
+
+    const int fromBottom = engine.rows() - 1 - row + std::min(viewport.scrollOffset(), engine.historyCount());
+    int selectFrom = 1, selectTo = 0; // empty
+    if (viewport.hasSelection()) {
+        const TerminalViewport::Point first = viewport.selectionFirst(), last = viewport.selectionLast();
+        if (fromBottom <= first.fromBottom && fromBottom >= last.fromBottom) {
+            selectFrom = fromBottom == first.fromBottom ? first.column : 0;
+            selectTo = fromBottom == last.fromBottom ? last.column : columnCount - 1;
+        }
+    }
+    uint16_t lastId = 0;
+    uint16_t lastIndex = 0;
+    bool haveLast = false;
+    for (int x = 0; x < columnCount; ++x) {
+        const TerminalEngine::Cell& source = line[static_cast<size_t>(x)];
+        RowCell& cell = buffer.cells[static_cast<size_t>(x)];
+        // Styles come in runs: the previous one is the usual hit, then a short search of the row's.
+        if (!haveLast || source.style != lastId) {
+            const auto found = std::find(buffer.styleIds.begin(), buffer.styleIds.end(), source.style);
+            if (found != buffer.styleIds.end()) {
+                lastIndex = static_cast<uint16_t>(found - buffer.styleIds.begin());
+            } else {
+                const TerminalEngine::Style& style = engine.style(source.style);
+                lastIndex = static_cast<uint16_t>(buffer.styles.size());
+                buffer.styleIds.push_back(source.style);
+                buffer.styles.push_back({style.foreground, style.background, style.flags});
+            }
+            lastId = source.style;
+            haveLast = true;
+        }
+        cell.style = lastIndex;
+        cell.width = source.width;
+        cell.selected = x >= selectFrom && x <= selectTo;
+        if (source.content & TerminalEngine::clusterFlag) {
+            cell.content = clusterFlag | static_cast<uint32_t>(buffer.clusters.size());
+            buffer.clusters.push_back(d->cellText(source));
+        } else {
+            cell.content = source.content == TerminalEngine::wideTail ? 0 : source.content;
+        }
+    }
+    return true;
 }
 
 QList<QList<TerminalScreen::Cell>> TerminalScreen::cells() const
 {
-    const std::lock_guard lock(d->mutex);
-    const TerminalEngine& engine = d->engine;
-    const int rowCount = engine.rows(), columnCount = engine.columns();
-    QList<QList<Cell>> grid(rowCount, QList<Cell>(columnCount));
-    SelectionPoint first = d->selectionStart, last = d->selectionEnd;
-    if (first.fromBottom < last.fromBottom || (first.fromBottom == last.fromBottom && first.column > last.column))
-        std::swap(first, last);
-    std::vector<TerminalEngine::Cell> line;
-    for (int row = 0; row < rowCount; ++row) {
-        engine.line(d->lineOfViewRow(row), line);
-        const int fromBottom = rowCount - 1 - row + d->scrollOffset;
-        const bool selectedRow = m_hasSelection && fromBottom <= first.fromBottom && fromBottom >= last.fromBottom;
-        const int selectFrom = fromBottom == first.fromBottom ? first.column : 0;
-        const int selectTo = fromBottom == last.fromBottom ? last.column : columnCount - 1;
-        QList<Cell>& out = grid[row];
-        for (int x = 0; x < columnCount; ++x) {
-            const TerminalEngine::Cell& source = line[static_cast<size_t>(x)];
-            const TerminalEngine::Style& style = engine.style(source.style);
-            Cell& cell = out[x];
-            cell.text = d->cellText(source);
+    return cells(TerminalViewport());
+}
+
+QList<QList<TerminalScreen::Cell>> TerminalScreen::cells(const TerminalViewport& viewport) const
+{
+    QList<QList<Cell>> grid;
+    RowBuffer buffer;
+    for (int row = 0; readRow(viewport, row, buffer); ++row) {
+        QList<Cell>& out = grid.emplace_back(static_cast<qsizetype>(buffer.cells.size()));
+        for (size_t x = 0; x < buffer.cells.size(); ++x) {
+            const RowCell& source = buffer.cells[x];
+            const CellStyle& style = buffer.styles[source.style];
+            Cell& cell = out[static_cast<qsizetype>(x)];
+            if (source.content & clusterFlag) {
+                cell.text = buffer.clusters[source.content & ~clusterFlag];
+            } else if (source.content != 0) {
+                const auto code = static_cast<char32_t>(source.content);
+                cell.text = QString::fromUcs4(&code, 1);
+            }
             cell.width = source.width;
-            QRgb fg = resolve(style.foreground, defaultForeground);
-            QRgb bg = resolve(style.background, defaultBackground);
-            cell.inverse = style.flags & TerminalEngine::Inverse;
-            if (cell.inverse)
-                std::swap(fg, bg);
-            if (style.flags & TerminalEngine::Hidden)
-                fg = bg;
-            cell.foreground = fg;
-            cell.background = bg;
-            cell.bold = style.flags & TerminalEngine::Bold;
-            cell.dim = style.flags & TerminalEngine::Dim;
-            cell.italic = style.flags & TerminalEngine::Italic;
-            cell.underline = style.flags & TerminalEngine::Underline;
-            cell.blink = style.flags & TerminalEngine::Blink;
-            cell.strikeOut = style.flags & TerminalEngine::StrikeOut;
-            cell.selected = selectedRow && x >= selectFrom && x <= selectTo;
+            cell.foreground = foregroundOf(style);
+            cell.background = backgroundOf(style);
+            cell.inverse = style.flags & InverseStyle;
+            cell.bold = style.flags & BoldStyle;
+            cell.dim = style.flags & DimStyle;
+            cell.italic = style.flags & ItalicStyle;
+            cell.underline = style.flags & UnderlineStyle;
+            cell.blink = style.flags & BlinkStyle;
+            cell.strikeOut = style.flags & StrikeOutStyle;
+            cell.selected = source.selected;
         }
     }
     return grid;
 }
 
-QList<bool> TerminalScreen::takeChangedRows()
+QString TerminalScreen::lineText(int row) const
 {
-    const std::lock_guard lock(d->mutex);
-    const std::vector<bool> damage = d->engine.takeDamage();
-    QList<bool> changed(static_cast<qsizetype>(damage.size()), true);
-    if (!std::exchange(d->viewMoved, false) && d->scrollOffset == 0) {
-        for (size_t i = 0; i < damage.size(); ++i)
-            changed[static_cast<qsizetype>(i)] = damage[i];
-    }
-    return changed;
+    return lineText(TerminalViewport(), row);
 }
 
-QString TerminalScreen::lineText(int row) const
+QString TerminalScreen::lineText(const TerminalViewport& viewport, int row) const
 {
     const std::lock_guard lock(d->mutex);
     if (row < 0 || row >= d->engine.rows())
         return {};
-    return d->lineText(d->lineOfViewRow(row), 0, d->engine.columns() - 1);
+    return d->lineText(d->lineOfViewRow(row, viewport.scrollOffset()), 0, d->engine.columns() - 1);
 }
 
 QString TerminalScreen::text() const
@@ -357,41 +415,20 @@ QPoint TerminalScreen::cursorPosition() const
 bool TerminalScreen::cursorVisible() const
 {
     const std::lock_guard lock(d->mutex);
-    return d->scrollOffset == 0 && d->engine.cursorVisible();
+    return d->engine.cursorVisible();
 }
 
-void TerminalScreen::startSelection(int column, int row)
+bool TerminalScreen::cursorVisible(const TerminalViewport& viewport) const
 {
-    row = std::clamp(row, 0, rows() - 1);
-    d->selectionStart = {column, rows() - 1 - row + d->scrollOffset};
-    d->selectionEnd = d->selectionStart;
-    m_hasSelection = true;
-    emit changed();
+    return viewport.scrollOffset() == 0 && cursorVisible();
 }
 
-void TerminalScreen::extendSelection(int column, int row)
+QString TerminalScreen::selectedText(const TerminalViewport& viewport) const
 {
-    if (!m_hasSelection)
-        return;
-    row = std::clamp(row, 0, rows() - 1);
-    d->selectionEnd = {column, rows() - 1 - row + d->scrollOffset};
-    emit changed();
-}
-
-void TerminalScreen::clearSelection()
-{
-    if (!m_hasSelection)
-        return;
-    m_hasSelection = false;
-    emit changed();
-}
-
-QString TerminalScreen::selectedText() const
-{
-    if (!m_hasSelection)
+    if (!viewport.hasSelection())
         return {};
     const std::lock_guard lock(d->mutex);
-    return d->selectedText();
+    return d->selectedText(viewport);
 }
 
 bool TerminalScreen::sendKey(Key key, Modifiers modifiers)
@@ -446,7 +483,6 @@ bool TerminalScreen::sendKey(Key key, Modifiers modifiers)
     }
     }
     emitInput(bytes);
-    scrollToBottom();
     return true;
 }
 
@@ -474,7 +510,6 @@ bool TerminalScreen::sendCharacter(char32_t character, Modifiers modifiers)
     if (modifiers & Alt)
         bytes.prepend('\x1b');
     emitInput(bytes);
-    scrollToBottom();
     return true;
 }
 
@@ -483,7 +518,6 @@ void TerminalScreen::sendText(const QString& text)
     if (text.isEmpty())
         return;
     emitInput(text.toUtf8());
-    scrollToBottom();
 }
 
 QString TerminalScreen::sanitizePaste(const QString& text)

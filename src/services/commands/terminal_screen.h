@@ -10,15 +10,20 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace benchloft {
+
+class TerminalViewport;
 
 // An in-memory terminal: a screen and its scroll-back (at most maxLines lines in all, the visible
 // screen included, oldest dropped first) driven by the text a program writes, and the encoder that
 // turns keys, typed text and pastes into the input sequences the program expects. Colours come
-// resolved from the fixed palette below. No widgets: a view paints cells() and forwards input.
+// resolved from the fixed palette below. No widgets: a view reads rows through its own
+// TerminalViewport, repaints the rows changed since its last paint and forwards input.
 //
 // Threads: the object lives on the UI thread, where everything but receive() is called. receive()
 // may run on any thread (the I/O thread reading the program's output): it parses under a short
@@ -79,32 +84,68 @@ public:
     // At least minColumns columns and one row.
     void resize(int columns, int rows);
 
-    // Lines above the visible screen that can be scrolled into view.
+    // Lines above the visible screen that can be scrolled into view. O(1).
     int historyLines() const;
-    // How many lines the view is scrolled up from the bottom (0 follows the output).
-    int scrollOffset() const;
-    void scrollUp(int lines);
-    void scrollDown(int lines);
-    void scrollToBottom();
+    // Lines ever moved into the history, dropped ones included (see TerminalViewport::follow).
+    uint64_t linesPushed() const;
 
-    // The rows of the current view, each with columns() cells.
+    // Reading the screen through a view's viewport (scroll position and selection); without one,
+    // the bottom of the buffer and no selection. Two views of one session may differ in size:
+    // the screen has the size of the view fitted last, and a view of another size shows its
+    // top-left part or pads with blank space.
+
+    // Style of a run of cells: colours as stored (0 default, paletteFlag | index, rgbFlag | RGB),
+    // resolved by foregroundOf/backgroundOf.
+    static constexpr uint32_t paletteFlag = 0x01000000;
+    static constexpr uint32_t rgbFlag = 0x02000000;
+    enum StyleFlag : uint16_t {
+        BoldStyle = 1, DimStyle = 2, ItalicStyle = 4, UnderlineStyle = 8, BlinkStyle = 16, InverseStyle = 32,
+        HiddenStyle = 64, StrikeOutStyle = 128,
+    };
+    struct CellStyle {
+        uint32_t foreground = 0;
+        uint32_t background = 0;
+        uint16_t flags = 0;
+    };
+    // Palette applied, then inverse and hidden.
+    static QRgb foregroundOf(const CellStyle& style);
+    static QRgb backgroundOf(const CellStyle& style);
+    static constexpr uint32_t clusterFlag = 0x80000000;
+    struct RowCell {
+        uint32_t content = 0; // 0 blank; a code point; clusterFlag | index into RowBuffer::clusters
+        uint16_t style = 0;   // index into RowBuffer::styles
+        uint8_t width = 1;    // 2 for the first cell of a wide character, 0 for the cell it covers
+        bool selected = false;
+    };
+    // A caller-owned buffer reused from row to row: reading a row allocates nothing once it has
+    // grown to the row's size.
+    struct RowBuffer {
+        std::vector<RowCell> cells;
+        std::vector<CellStyle> styles;
+        std::vector<QString> clusters; // characters with combining marks
+        std::vector<uint16_t> styleIds; // engine style of each entry of styles (internal)
+    };
+    // Fills buffer with row `row` of the view (columns() cells); false when row is outside.
+    bool readRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const;
+
+    // The rows of the view, each with columns() cells (convenient, not fast: a string a cell).
     QList<QList<Cell>> cells() const;
+    QList<QList<Cell>> cells(const TerminalViewport& viewport) const;
     QString lineText(int row) const; // trailing blanks removed
+    QString lineText(const TerminalViewport& viewport, int row) const;
     // All lines, scroll-back first, trailing blanks of each line and trailing empty lines removed.
     QString text() const;
     QPoint cursorPosition() const;
     bool cursorVisible() const;
-    // Rows of the view whose cells changed since the last call (all of them after a scroll).
-    QList<bool> takeChangedRows();
+    bool cursorVisible(const TerminalViewport& viewport) const; // hidden while scrolled up
+    QString selectedText(const TerminalViewport& viewport) const;
 
-    // Selection in view coordinates (column, row); rows may be scrolled between start and extend.
-    void startSelection(int column, int row);
-    void extendSelection(int column, int row);
-    void clearSelection();
-    bool hasSelection() const { return m_hasSelection; }
-    QString selectedText() const;
+    // Damage: output and resizes stamp the rows they change with a new generation. Rows changed
+    // after generation `since` (all of them after a resize), sized to rows().
+    uint64_t generation() const { return m_generation; }
+    void changedRowsSince(uint64_t since, std::vector<bool>& rows) const;
 
-    // Input. Returns whether the key produced input; any input scrolls the view to the bottom.
+    // Input. Returns whether the key produced input.
     bool sendKey(Key key, Modifiers modifiers = NoModifier);
     // A character typed with modifiers, e.g. Control+C; plain text goes through sendText.
     bool sendCharacter(char32_t character, Modifiers modifiers);
@@ -119,16 +160,20 @@ public:
     void setOutputCallback(std::function<void(const QByteArray&)> callback);
 
 signals:
-    // The screen content, scroll position or selection changed.
+    // The screen's content or size changed.
     void changed();
 
 private:
     void emitInput(const QByteArray& bytes);
     void deliverOutput(); // UI thread: what receive() parsed becomes visible
 
+    void stampDamage(bool all); // UI thread, after output or a resize
+
     struct Private;
     std::unique_ptr<Private> d;
-    bool m_hasSelection = false;
+    uint64_t m_generation = 0;
+    uint64_t m_resizedAt = 0;
+    std::vector<uint64_t> m_rowStamps;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TerminalScreen::Modifiers)

@@ -385,6 +385,7 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
 {
     if (m_history.empty())
         return;
+    ++m_linesPushed;
     const auto slot = static_cast<size_t>(s.ring[static_cast<size_t>(y)]);
     const Cell* r = &s.cells[slot * static_cast<size_t>(m_columns)];
     int n = std::min<int>(s.used[slot], m_columns);

@@ -59,6 +59,9 @@ public:
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
     int historyCount() const { return m_historyCount; }
+    // Lines ever pushed into the history (dropped ones included): tells a scrolled view how far
+    // the content under it moved.
+    uint64_t linesPushed() const { return m_linesPushed; }
     // Line 0 is the oldest in the history, historyCount() the screen's top row. Fills columns()
     // cells.
     void line(int index, std::vector<Cell>& out) const;
@@ -177,6 +180,7 @@ private:
     std::vector<HistoryLine> m_history; // ring
     int m_historyHead = 0;  // slot of the oldest line
     int m_historyCount = 0;
+    uint64_t m_linesPushed = 0;
     std::vector<bool> m_damage;
 };
 
