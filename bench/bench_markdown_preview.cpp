@@ -179,12 +179,3 @@ void BM_TypingBurstLongestBlock(benchmark::State& state)
 
 BENCHMARK(BM_KeystrokeToPreview)->Arg(10 * 1024)->Arg(100 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TypingBurstLongestBlock)->Arg(10 * 1024)->Arg(100 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

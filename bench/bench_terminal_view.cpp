@@ -159,12 +159,3 @@ BENCHMARK(BM_StaticFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_FloodFrame)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ProgressLineFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_RealFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
