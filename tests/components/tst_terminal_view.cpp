@@ -26,8 +26,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
-        QFile zshrc(m_home->path() + "/.zshrc");
-        QVERIFY(zshrc.open(QIODevice::WriteOnly));
+        QVERIFY(m_home->writeFile(".zshrc"));
         m_window = std::make_unique<QWidget>();
         m_window->resize(1000, 760);
         m_window->show();

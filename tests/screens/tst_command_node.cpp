@@ -8,6 +8,7 @@
 #include "services/commands/command_task.h"
 #include "services/commands/terminal_screen.h"
 
+#include "support/processes.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -22,15 +23,7 @@
 #include <memory>
 
 using namespace benchloft;
-
-namespace {
-
-bool processExists(qint64 pid)
-{
-    return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
-}
-
-} // namespace
+using benchloft::test::processExists;
 
 // The command card in a plain scene and view, with callbacks that count; real zsh in a temporary
 // home whose start-up file is empty.
@@ -70,8 +63,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
-        QFile zshrc(m_home->path() + "/.zshrc");
-        QVERIFY(zshrc.open(QIODevice::WriteOnly));
+        QVERIFY(m_home->writeFile(".zshrc"));
         m_updates = 0;
         m_deletes = 0;
         m_group = std::make_shared<CommandGroup>("g1", "Build tools");

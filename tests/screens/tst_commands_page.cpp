@@ -15,6 +15,7 @@
 #include "services/commands/command_task.h"
 #include "services/commands/terminal_screen.h"
 
+#include "support/processes.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QTest>
 
 using namespace benchloft;
+using benchloft::test::processExists;
 
 namespace {
 
@@ -56,10 +58,6 @@ void rightClick(QWidget* widget)
     QApplication::sendEvent(widget, &event);
 }
 
-bool processExists(qint64 pid)
-{
-    return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
-}
 
 } // namespace
 
@@ -70,8 +68,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
-        QFile zshrc(m_home->path() + "/.zshrc");
-        QVERIFY(zshrc.open(QIODevice::WriteOnly));
+        QVERIFY(m_home->writeFile(".zshrc"));
         m_window = std::make_unique<QWidget>();
         m_window->resize(1200, 800);
         m_window->show();

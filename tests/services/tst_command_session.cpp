@@ -7,6 +7,7 @@
 #include "services/commands/terminal_screen.h"
 
 #include "support/await.h"
+#include "support/processes.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 using namespace benchloft;
+using benchloft::test::processExists;
 using benchloft::test::await;
 
 namespace {
@@ -89,11 +91,6 @@ QList<ProcessInfo> liveSessionMembers(pid_t sid)
     return result;
 }
 
-bool processExists(qint64 pid)
-{
-    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
-}
-
 // This process is a subreaper (so leftovers of a shell's session show up below it); their zombies
 // are collected here. The shells themselves (session leaders) are left to the code under test,
 // which must reap them.
@@ -141,13 +138,6 @@ private:
         return g;
     }
 
-    void writeHomeFile(const QString& name, const QByteArray& content)
-    {
-        QFile file(QDir(m_home->path()).filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -158,7 +148,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
-        writeHomeFile(QStringLiteral(".zshrc"), QByteArray());
+        QVERIFY(m_home->writeFile(QStringLiteral(".zshrc"), QByteArray()));
     }
 
     // Every test stops what it started; nothing it launched may outlive that.
@@ -342,7 +332,7 @@ private slots:
     void aFailedInitializeIsRetriedOnTheNextStart()
     {
         // A file where the documents directory should be: no log file can be created.
-        writeHomeFile(QStringLiteral("Documents"), "in the way");
+        QVERIFY(m_home->writeFile(QStringLiteral("Documents"), "in the way"));
         const auto t = task(QStringLiteral("retry"), QStringLiteral("echo ready-$((6*7))"));
         const auto g = group({t});
         QSignalSpy spy(g.get(), &CommandGroup::changed);
@@ -523,7 +513,7 @@ private slots:
         QFETCH(QString, expected);
         QVERIFY(QFile::remove(QDir(m_home->path()).filePath(QStringLiteral(".zshrc"))));
         if (!startupFile.isEmpty())
-            writeHomeFile(startupFile, content);
+            QVERIFY(m_home->writeFile(startupFile, content));
         const auto t = task(QStringLiteral("config"), command);
         const auto g = group({t});
         await(g->startTask(t));

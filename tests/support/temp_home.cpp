@@ -1,6 +1,8 @@
 #include "temp_home.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace benchloft::test {
@@ -23,6 +25,14 @@ QString TempHome::documents() const
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(path);
     return path;
+}
+
+bool TempHome::writeFile(const QString& relativePath, const QByteArray& content) const
+{
+    const QString path = QDir(m_dir.path()).filePath(relativePath);
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
 }
 
 } // namespace benchloft::test

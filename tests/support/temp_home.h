@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,6 +18,8 @@ public:
     QString path() const { return m_dir.path(); }
     // The documents directory the program sees (created).
     QString documents() const;
+    // Writes a file below the home directory, creating its folders; false when that fails.
+    bool writeFile(const QString& relativePath, const QByteArray& content = {}) const;
 
 private:
     QTemporaryDir m_dir;
