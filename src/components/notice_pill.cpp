@@ -65,7 +65,7 @@ void NoticePill::mousePressEvent(QMouseEvent*)
 void NoticePill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    theme::fillPill(painter, rect(), theme::white);
+    theme::fillRoundedRect(painter, rect(), height(), theme::white);
     theme::paintIcon(painter, QRectF(padding, (pillHeight - iconSize) / 2.0, iconSize, iconSize), m_glyph, iconSize,
                      m_glyphColor);
     painter.setFont(theme::font(14, QFont::Bold));

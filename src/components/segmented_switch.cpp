@@ -54,7 +54,7 @@ void SegmentedSwitch::style()
 void SegmentedSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    theme::fillPill(painter, rect(), theme::white);
+    theme::fillRoundedRect(painter, rect(), height(), theme::white);
 }
 
 } // namespace benchloft

@@ -101,10 +101,7 @@ ModalOverlay* TerminalModal::open(QWidget* anchor, CommandSession& session)
 void TerminalModal::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(TerminalScreen::defaultBackground));
-    painter.drawRoundedRect(QRectF(rect()), dialogRadius, dialogRadius);
+    theme::fillRoundedRect(painter, rect(), dialogRadius, QColor::fromRgba(TerminalScreen::defaultBackground));
 }
 
 } // namespace benchloft

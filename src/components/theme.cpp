@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QResource>
 #include <QToolTip>
@@ -147,17 +146,6 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
     painter.setFont(iconFont(size));
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, QString(QChar(glyph)));
-    painter.restore();
-}
-
-void fillPill(QPainter& painter, const QRectF& rect, const QColor& color)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    const qreal radius = std::min(rect.width(), rect.height()) / 2.0;
-    pill.addRoundedRect(rect, radius, radius);
-    painter.fillPath(pill, color);
     painter.restore();
 }
 

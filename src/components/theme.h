@@ -112,11 +112,10 @@ QFont iconFont(int pixelSize);
 // Paints one glyph centred in rect.
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
 
-// Fills rect as a pill (fully rounded ends), antialiased.
-void fillPill(QPainter& painter, const QRectF& rect, const QColor& color);
-// Fills a rounded rectangle quickly: the straight parts as plain rectangles, only the corners
-// antialiased (a whole antialiased path costs several times more on large panels). With a
-// border width, the rectangle is filled in border first and the inside on top of it.
+// Fills a rounded rectangle quickly (a radius past half the shorter side makes a pill): the
+// straight parts as plain rectangles, only the corners antialiased (a whole antialiased path costs
+// several times more on large panels). With a border width, the rectangle is filled in border
+// first and the inside on top of it.
 void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QColor& fill,
                      const QColor& border = QColor(), int borderWidth = 0);
 
