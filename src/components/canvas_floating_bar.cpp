@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace benchloft {
 
@@ -86,10 +85,7 @@ bool CanvasFloatingBar::eventFilter(QObject* watched, QEvent* event)
 void CanvasFloatingBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(rect(), barHeight / 2.0, barHeight / 2.0);
-    painter.fillPath(pill, theme::white);
+    theme::fillRoundedRect(painter, rect(), barHeight, theme::white);
 }
 
 } // namespace benchloft

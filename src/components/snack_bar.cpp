@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 
 namespace benchloft {
@@ -54,10 +53,8 @@ bool SnackBar::eventFilter(QObject* watched, QEvent* event)
 void SnackBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    theme::fillRoundedRect(painter, rect(), 10, theme::inverseSurface);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bar;
-    bar.addRoundedRect(rect(), 10, 10);
-    painter.fillPath(bar, theme::inverseSurface);
     painter.setFont(theme::font(14, QFont::Medium));
     painter.setPen(theme::inverseOnSurface);
     painter.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter, m_text);
