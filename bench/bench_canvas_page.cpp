@@ -8,7 +8,10 @@
 #include "screens/canvas/canvas_page.h"
 #include "screens/canvas/canvas_view.h"
 #include "screens/canvas/image_node_item.h"
+#include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
+#include "services/common/app_context.h"
+#include "services/common/dropped_files.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_task.h"
 
@@ -148,15 +151,17 @@ double redrawMs(QGraphicsView* view, QImage& target, const QRectF& sceneArea)
 
 struct PageFixture {
     QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> database;
-    std::unique_ptr<CanvasService> service;
+    std::unique_ptr<AppContext> context;
+    AppDatabase* database = nullptr;
+    CanvasService* service = nullptr;
     std::unique_ptr<CanvasPage> page;
     QString picture;
 
     PageFixture()
     {
-        database = std::make_unique<AppDatabase>(dir.filePath("bench.sqlite"));
-        service = std::make_unique<CanvasService>(*database);
+        context = std::make_unique<AppContext>(dir.filePath("bench.sqlite"));
+        database = &context->database();
+        service = &context->canvasService();
         picture = dir.filePath("shot.png");
         QImage image(800, 600, QImage::Format_RGB32);
         image.fill(QColor(0x21, 0x96, 0xF3));
@@ -169,12 +174,11 @@ struct PageFixture {
         CanvasSaveRequest request;
         request.name = QStringLiteral("Bench");
         const qint64 id = service->saveCanvas(request).result();
-        PageInputs inputs;
-        inputs.canvasId = id;
-        page = std::make_unique<CanvasPage>(inputs, nullptr, service.get());
+        page = std::make_unique<CanvasPage>(context->canvas(), context->droppedFiles());
+        page->openCanvas(id);
         page->resize(window);
         page->show();
-        (void)QTest::qWaitFor([this] { return !page->state().isLoading; }, 10000);
+        (void)QTest::qWaitFor([this] { return !page->document().isLoading(); }, 10000);
         return *page;
     }
 
@@ -216,7 +220,7 @@ void BM_SceneBuild(benchmark::State& state)
         auto nodes = mixedNodes(count, fixture.picture);
         QElapsedTimer timer;
         timer.start();
-        page.setNodes(nodes);
+        page.document().setNodes(nodes);
         pageMs += timer.nsecsElapsed() / 1e6;
 
         Limit limit;
@@ -238,7 +242,7 @@ struct AllInView {
 
     explicit AllInView(int count) : page(fixture.open())
     {
-        page.setNodes(mixedNodes(count, fixture.picture));
+        page.document().setNodes(mixedNodes(count, fixture.picture));
         page.setViewport(everythingInView());
         fixture.waitForPictures();
         limit.build(count);
@@ -283,11 +287,11 @@ void BM_DragStep(benchmark::State& state)
     };
     send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     fixture.settleSaves();
-    QGraphicsItem* dragged = page.itemFor(page.state().nodes.last().get()); // raised by the press
+    QGraphicsItem* dragged = page.itemFor(page.document().nodes().last().get()); // raised by the press
     PlainItem* limitDragged = limit.items.first();
     renderMs(page.view(), target);
     int saveRequests = 0;
-    QObject::connect(&page, &CanvasPage::saveRequested, [&saveRequests] { ++saveRequests; });
+    QObject::connect(&page.document(), &CanvasDocument::saveRequested, [&saveRequests] { ++saveRequests; });
     double pageMs = 0, limitMs = 0, movesMs = 0;
     int rounds = 0;
     QElapsedTimer timer;

@@ -10,6 +10,7 @@
 #include "screens/home/home_page.h"
 #include "screens/main_screen.h"
 #include "placeholder_page.h"
+#include "services/common/app_context.h"
 #include "services/markdown/markdown_service.h"
 
 #include "support/temp_home.h"
@@ -100,6 +101,7 @@ double switchTo(MainScreen& screen, int tab, const QString& name)
 void BM_SelectHome(benchmark::State& state)
 {
     test::TempHome home;
+    AppContext context;
     seed(int(state.range(0)), int(state.range(0)));
 
     PageFactories factories = defaultPageFactories();
@@ -110,7 +112,7 @@ void BM_SelectHome(benchmark::State& state)
         return page;
     };
     factories[2] = [](const PageInputs& inputs, QWidget* parent) { return PlaceholderPage::commands(inputs, parent); };
-    MainScreen screen(nullptr, factories);
+    MainScreen screen(context, nullptr, factories);
     screen.resize(1280, 820);
     screen.show();
     if (!QTest::qWaitForWindowExposed(&screen))

@@ -5,6 +5,7 @@
 // thread is busy while a user types into the Markdown page at 30 characters a second.
 #include "components/markdown_preview.h"
 #include "screens/markdown/markdown_page.h"
+#include "services/common/app_context.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -124,11 +125,12 @@ void BM_KeystrokeToPreview(benchmark::State& state)
 void BM_TypingBurstLongestBlock(benchmark::State& state)
 {
     test::TempHome home;
+    const AppContext context;
     const QString text = document(state.range(0));
     for (auto _ : state) {
         QWidget window;
         window.resize(1200, 800);
-        auto* page = new MarkdownPage(std::nullopt, &window);
+        auto* page = new MarkdownPage(context.markdown(), &window);
         page->resize(window.size());
         window.show();
         page->editor()->setPlainText(text);

@@ -8,7 +8,8 @@
 
 namespace benchloft {
 
-BenchLoftApp::BenchLoftApp(QWidget* parent) : QWidget(parent), m_mainScreen(new MainScreen(this))
+BenchLoftApp::BenchLoftApp(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_mainScreen(new MainScreen(context, this))
 {
     setObjectName(QStringLiteral("benchLoftApp"));
     auto* layout = new QVBoxLayout(this);

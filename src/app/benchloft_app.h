@@ -6,14 +6,15 @@ class QMainWindow;
 
 namespace benchloft {
 
+class AppContext;
 class MainScreen;
 
 // The application root: the frame every screen of benchLoft is shown in. Its home is the
-// MainScreen.
+// MainScreen, over the application context.
 class BenchLoftApp : public QWidget {
     Q_OBJECT
 public:
-    explicit BenchLoftApp(QWidget* parent = nullptr);
+    explicit BenchLoftApp(AppContext& context, QWidget* parent = nullptr);
 
     MainScreen* mainScreen() const { return m_mainScreen; }
     // Shows the root in window and gives the main screen the window's menu bar.

@@ -1,13 +1,14 @@
 #include "startup.h"
 
 #include "benchloft_app.h"
-#include "components/dropped_files.h"
 #include "components/theme.h"
 #include "components/window_controls.h"
 #include "core/error.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "services/canvas/canvas_service.h"
+#include "services/common/app_context.h"
+#include "services/common/dropped_files.h"
 #include "services/common/run_in_pool.h"
 
 #include <QApplication>
@@ -19,6 +20,9 @@
 namespace benchloft {
 
 namespace {
+
+// The running application's context, for the host's drops; owned by the window's root.
+QPointer<AppContext> runningContext;
 
 QByteArray readAsset(const QString& path)
 {
@@ -67,18 +71,26 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath)
 
 void startBenchLoft(QMainWindow& window)
 {
+    // Held by the window until the root takes it; the root lets its screens go first, then the
+    // context, so no page outlives the services it shows, and all of it goes before the
+    // application object.
+    auto* context = new AppContext(QString(), &window);
+    runningContext = context;
     QPointer<QMainWindow> target(&window);
-    auto showRoot = [target] {
+    auto showRoot = [target, context] {
         prepareApplication(); // done already, unless seeding finished at once
-        if (target)
-            (new BenchLoftApp)->installIn(*target);
+        if (target) {
+            auto* root = new BenchLoftApp(*context);
+            root->installIn(*target);
+            context->setParent(root);
+        }
         // Queued behind the first frame's paint: the window system can wait for its icon.
         QMetaObject::invokeMethod(
             qApp, [] { QApplication::setWindowIcon(theme::windowIcon()); }, Qt::QueuedConnection);
     };
     // The query goes out first, so the database opens on its worker while the theme and fonts get
     // ready here.
-    QFuture<void> seeded = seedWelcomeCanvas(appDb(), QString::fromUtf8(welcomeBundleAsset));
+    QFuture<void> seeded = seedWelcomeCanvas(context->database(), QString::fromUtf8(welcomeBundleAsset));
     prepareApplication();
     seeded.then(&window, showRoot).onFailed(&window, [showRoot](const std::exception& error) {
         // Without a readable database the app still opens; its pages report what they cannot load.
@@ -89,7 +101,8 @@ void startBenchLoft(QMainWindow& window)
 
 void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition)
 {
-    DroppedFiles::instance().deliver(paths, windowPosition);
+    if (runningContext)
+        runningContext->droppedFiles().deliver(paths, windowPosition);
 }
 
 QWidget* installWindowControls(QWidget& window)

@@ -57,6 +57,22 @@ BubbleDialog::BubbleDialog(const Options& options)
         column->addWidget(m_field);
     }
 
+    if (!options.alternatives.isEmpty()) {
+        auto* alternatives = new QHBoxLayout;
+        alternatives->setSpacing(8);
+        alternatives->addStretch(1);
+        for (qsizetype i = 0; i < options.alternatives.size(); ++i) {
+            auto* button = new PillButton(0, options.alternatives[i].first, this);
+            button->setObjectName(QStringLiteral("alternative%1").arg(i));
+            button->setFill(theme::surfaceContainer);
+            button->setForeground(theme::onSurface);
+            button->setLabelFont(theme::font(14, QFont::Medium));
+            button->setPadding(14, 36);
+            alternatives->addWidget(button);
+        }
+        column->addLayout(alternatives);
+    }
+
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
@@ -100,6 +116,15 @@ ModalOverlay* BubbleDialog::open(QWidget* anchor, const Options& options,
                 if (guard)
                     guard->dismiss();
             });
+    for (qsizetype i = 0; i < options.alternatives.size(); ++i) {
+        connect(dialog->findChild<PillButton*>(QStringLiteral("alternative%1").arg(i)), &QAbstractButton::clicked,
+                dialog, [guard, action = options.alternatives[i].second] {
+                    if (!guard || guard->isDismissed())
+                        return;
+                    guard->dismiss();
+                    runLoggingErrors("Error in dialog: ", action);
+                });
+    }
     if (dialog->m_field) {
         connect(dialog->m_field, &QLineEdit::returnPressed, dialog, confirm);
         dialog->m_field->setFocus(Qt::PopupFocusReason);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QLineEdit;
 
@@ -15,7 +17,8 @@ class ModalOverlay;
 // speech-bubble tail below its right end, pointing down at the bar. It shows a bold heading, an
 // optional line of text, an optional single-line field (focused at once, outlined in the accent
 // while focused) and, on the right, "Cancel" and a filled confirm button. Confirming (the button
-// or Enter in the field) closes it and hands over the field's text; "Cancel", Escape or a click
+// or Enter in the field) closes it and hands over the field's text; an alternative closes it and
+// runs that alternative; "Cancel", Escape or a click
 // outside close it with nothing.
 class BubbleDialog : public QWidget {
     Q_OBJECT
@@ -26,6 +29,9 @@ public:
         QString fieldHint; // empty: no field
         QString confirmLabel;
         QColor confirmColor;
+        // Further choices, each a plain button on a row of its own above Cancel and the confirm
+        // button; choosing one closes the dialog and runs it.
+        QList<std::pair<QString, std::function<void()>>> alternatives = {};
     };
 
     static constexpr int cardWidth = 280;

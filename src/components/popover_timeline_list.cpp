@@ -34,10 +34,4 @@ PopoverTimelineList::PopoverTimelineList(std::function<void()> onClose, std::fun
     });
 }
 
-PopoverTimelineList::PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect,
-                                         QWidget* parent)
-    : PopoverTimelineList(std::move(onClose), std::move(onSelect), appDb(), parent)
-{
-}
-
 } // namespace benchloft

@@ -15,8 +15,6 @@ class PopoverTimelineList : public PopoverPanel {
 public:
     PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect, AppDatabase& database,
                         QWidget* parent = nullptr);
-    // On the process-wide database.
-    PopoverTimelineList(std::function<void()> onClose, std::function<void(qint64)> onSelect, QWidget* parent = nullptr);
 };
 
 } // namespace benchloft

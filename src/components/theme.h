@@ -52,6 +52,8 @@ inline const QColor destructive{0xF4, 0x43, 0x36};        // red: deleting
 inline const QColor command{0x00, 0xAC, 0xD7};            // cyan: command groups
 inline const QColor note{0x4C, 0xAF, 0x50};               // green: notes, running tasks
 inline const QColor starred{0xFF, 0x98, 0x00};            // orange: starred items
+inline const QColor warning{0xE6, 0x7E, 0x00};            // a notice that asks for care, not an error
+inline const QColor previewBackground{0xF6, 0xF6, 0xF6};  // behind rendered Markdown beside the editor
 inline const QColor hoverOverlay{0x23, 0x19, 0x18, 0x12}; // laid over a surface under the pointer
 inline const QColor pressOverlay{0x23, 0x19, 0x18, 0x22};
 inline const QColor barrier{0x1A, 0x12, 0x10, 0x52};   // the darkened barrier behind modals

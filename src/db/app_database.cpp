@@ -82,10 +82,20 @@ CanvasItemDao& AppDatabase::canvasItemDao()
     return *m_canvasItemDao;
 }
 
+namespace {
+AppDatabase* applicationDatabase = nullptr;
+} // namespace
+
 AppDatabase& appDb()
 {
-    static AppDatabase database;
-    return database;
+    if (!applicationDatabase)
+        throw Error(QStringLiteral("the application's database is not open"));
+    return *applicationDatabase;
+}
+
+void setAppDb(AppDatabase* database)
+{
+    applicationDatabase = database;
 }
 
 } // namespace benchloft

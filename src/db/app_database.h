@@ -60,6 +60,8 @@ public:
     }
 
     int backlog() const { return m_worker->backlog(); }
+    // Blocks until the worker has nothing left to do; for the way out.
+    void waitUntilIdle() { m_worker->waitUntilIdle(); }
 
 signals:
     // Tables ("saved_canvases", "canvas_items") changed by a finished job's committed statements.
@@ -71,7 +73,10 @@ private:
     std::unique_ptr<DatabaseWorker> m_worker; // last: destroyed (and drained) first
 };
 
-// The process-wide database in the user's documents directory, created on first use.
+// The application's database: the one the application context made and registered. Throws
+// Error while no context is alive.
 AppDatabase& appDb();
+// Called by the application context only: database becomes (or, null, stops being) appDb().
+void setAppDb(AppDatabase* database);
 
 } // namespace benchloft

@@ -26,6 +26,28 @@ int CanvasItemDao::deleteItemsForCanvas(SqliteConnection& connection, qint64 can
     return remove.execute();
 }
 
+int CanvasItemDao::deleteItemsForCanvas(SqliteConnection& connection, qint64 canvasId, const QStringList& keep)
+{
+    if (keep.isEmpty())
+        return deleteItemsForCanvas(connection, canvasId);
+    SqliteStatement ids = connection.prepare("SELECT id FROM canvas_items WHERE canvas_id = ?");
+    ids.bindInt64(1, canvasId);
+    QStringList doomed;
+    while (ids.step()) {
+        const QString id = ids.text(0);
+        if (!keep.contains(id))
+            doomed.append(id);
+    }
+    SqliteStatement remove = connection.prepare("DELETE FROM canvas_items WHERE id = ?");
+    int removed = 0;
+    for (const QString& id : std::as_const(doomed)) {
+        remove.bindText(1, id);
+        removed += remove.execute();
+        remove.reset();
+    }
+    return removed;
+}
+
 void CanvasItemDao::upsertItem(SqliteConnection& connection, const CanvasItemsCompanion& row)
 {
     using Need = RowWriter::Need;

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QStringList>
 
 namespace benchloft {
 
@@ -24,6 +25,8 @@ public:
 
     static QList<CanvasItem> getItemsForCanvas(SqliteConnection& connection, qint64 canvasId);
     static int deleteItemsForCanvas(SqliteConnection& connection, qint64 canvasId);
+    // The same, sparing the items whose ids are in keep.
+    static int deleteItemsForCanvas(SqliteConnection& connection, qint64 canvasId, const QStringList& keep);
     static void upsertItem(SqliteConnection& connection, const CanvasItemsCompanion& row);
     // upsertItem for complete rows, all through one prepared statement: the fast path of saves.
     static void upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows);

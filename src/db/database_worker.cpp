@@ -19,6 +19,7 @@ struct DatabaseWorker::Private {
     ChangeListener onTablesChanged;
     mutable std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
     std::deque<Job> queue;
     int unfinished = 0;
     bool stopping = false;
@@ -39,7 +40,8 @@ struct DatabaseWorker::Private {
             }
             runOne(job);
             std::lock_guard lock(mutex);
-            --unfinished;
+            if (--unfinished == 0)
+                idle.notify_all();
         }
         connection.reset();
     }
@@ -90,6 +92,12 @@ void DatabaseWorker::post(std::function<void(SqliteConnection&)> body, std::func
         ++d->unfinished;
     }
     d->wake.notify_one();
+}
+
+void DatabaseWorker::waitUntilIdle()
+{
+    std::unique_lock lock(d->mutex);
+    d->idle.wait(lock, [this] { return d->unfinished == 0; });
 }
 
 int DatabaseWorker::backlog() const

@@ -51,6 +51,8 @@ public:
 
     // Jobs queued and not yet finished, the running one included.
     int backlog() const;
+    // Blocks until every job queued so far (and any they queue) has finished.
+    void waitUntilIdle();
 
 private:
     // body runs with the open connection; done always runs afterwards, with the exception that

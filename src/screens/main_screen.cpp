@@ -1,12 +1,17 @@
 #include "main_screen.h"
 
+#include "components/bubble_dialog.h"
 #include "components/modal_overlay.h"
+#include "components/notice_pill.h"
 #include "components/pill_button.h"
 #include "components/popover_markdown_list.h"
 #include "components/popover_timeline_list.h"
 #include "components/theme.h"
+#include "components/window_controls.h"
 #include "core/error.h"
 #include "navigation_pill.h"
+#include "services/common/app_context.h"
+#include "services/common/failure_notices.h"
 #include "services/markdown/markdown_service.h"
 
 #include <QAction>
@@ -74,8 +79,15 @@ QWidget* aboutCard()
 
 } // namespace
 
-MainScreen::MainScreen(QWidget* parent, PageFactories pageFactories)
-    : QWidget(parent), m_pageFactories(std::move(pageFactories))
+// Notices stand where the speech-bubble dialogs do, just above the floating bar of the pages that
+// have one.
+const QMargins noticeMargins(0, 0, BubbleDialog::rightMargin, BubbleDialog::bottomMargin);
+constexpr int noticeMs = 8000;
+// Space kept between the chrome and what a page shows beside or below it.
+constexpr int chromeGap = 12;
+
+MainScreen::MainScreen(AppContext& context, QWidget* parent, PageFactories pageFactories)
+    : QWidget(parent), m_context(context), m_pageFactories(std::move(pageFactories))
 {
     setObjectName(QStringLiteral("mainScreen"));
     // The page background is the window's own (the application palette's Window colour): filling
@@ -116,6 +128,7 @@ MainScreen::MainScreen(QWidget* parent, PageFactories pageFactories)
     }
 
     createMenus();
+    connect(&m_context.notices(), &FailureNotices::announced, this, &MainScreen::showNotice);
     m_page = buildPage(m_state.selectedTab);
     styleTabs();
     layoutChildren();
@@ -128,11 +141,10 @@ Page* MainScreen::buildPage(int index)
     PageInputs inputs;
     if (index == MainScreenState::Home)
         inputs.homePageCallbacks = homePageCallbacks();
-    inputs.canvasPageHandle = &m_canvasPageHandle;
-    inputs.canvasId = m_state.canvasId;
-    inputs.markdownPath = m_state.markdownPath;
+    inputs.context = &m_context;
     Page* page = m_pageFactories[index](inputs, this);
     page->setGeometry(rect());
+    page->setSafeArea(pageSafeArea());
     page->show();
     page->lower();
     emit pageBuilt(index, page);
@@ -163,103 +175,97 @@ void MainScreen::styleTabs()
     }
 }
 
-void MainScreen::apply(const MainScreenState& next)
-{
-    const MainScreenState previous = m_state;
-    // Tabs outside 0..3 show Home, as the page builder does.
-    m_state = next;
-    if (m_state.selectedTab < MainScreenState::Home || m_state.selectedTab > MainScreenState::Markdown)
-        m_state.selectedTab = MainScreenState::Home;
-
-    if (m_state.selectedTab != previous.selectedTab || !m_page) {
-        // The shown page goes with everything it had not saved. It may be the caller (a page
-        // button's callback), so it is deleted once control has left it.
-        if (m_page) {
-            m_page->hide();
-            m_page->deleteLater();
-        }
-        m_page = buildPage(m_state.selectedTab);
-        styleTabs();
-        layoutChildren();
-        return;
-    }
-    // The same page stays and takes a new value in place; an equal one changes nothing.
-    if (m_state.selectedTab == MainScreenState::Canvas && m_state.canvasId != previous.canvasId)
-        m_page->setCanvasId(m_state.canvasId);
-    else if (m_state.selectedTab == MainScreenState::Markdown && m_state.markdownPath != previous.markdownPath)
-        m_page->setMarkdownPath(m_state.markdownPath);
-}
-
 void MainScreen::selectTab(int index)
 {
-    MainScreenState next = m_state;
-    next.selectedTab = index;
-    apply(next);
+    // Tabs outside 0..3 show Home, as the page builder does.
+    if (index < MainScreenState::Home || index > MainScreenState::Markdown)
+        index = MainScreenState::Home;
+    if (index == m_state.selectedTab && m_page)
+        return;
+    m_state.selectedTab = index;
+    // The shown page goes; what it showed stays in the documents. It may be the caller (a page
+    // button's callback), so it is deleted once control has left it.
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = buildPage(m_state.selectedTab);
+    styleTabs();
+    layoutChildren();
 }
 
 void MainScreen::recenter()
 {
-    if (m_state.selectedTab == MainScreenState::Canvas)
-        m_canvasPageHandle.centerCanvas();
+    if (m_state.selectedTab == MainScreenState::Canvas && m_page)
+        m_page->centerCanvas();
 }
 
 HomePageCallbacks MainScreen::homePageCallbacks()
 {
     const QPointer<MainScreen> self(this);
-    auto change = [self](auto edit) {
-        if (!self)
-            return;
-        MainScreenState next = self->m_state;
-        edit(next);
-        self->apply(next);
-    };
     HomePageCallbacks callbacks;
-    callbacks.onNewCanvas = [change] {
-        change([](MainScreenState& s) {
-            s.canvasId.reset();
-            s.selectedTab = MainScreenState::Canvas;
-        });
+    callbacks.onNewCanvas = [self] {
+        if (self)
+            self->openCanvas(std::nullopt);
     };
-    callbacks.onNewDocument = [change] {
-        change([](MainScreenState& s) {
-            s.markdownPath.reset();
-            s.selectedTab = MainScreenState::Markdown;
-        });
+    callbacks.onNewDocument = [self] {
+        if (self)
+            self->openMarkdown(std::nullopt);
     };
-    callbacks.onOpenCommands = [change] {
-        change([](MainScreenState& s) { s.selectedTab = MainScreenState::Commands; });
+    callbacks.onOpenCommands = [self] {
+        if (self)
+            self->selectTab(MainScreenState::Commands);
     };
-    callbacks.onOpenCanvas = [change](const QString& canvasId) {
-        change([canvasId](MainScreenState& s) {
-            bool ok = false;
-            const qint64 id = canvasId.toLongLong(&ok);
-            s.canvasId = ok ? std::optional<qint64>(id) : std::nullopt;
-            s.selectedTab = MainScreenState::Canvas;
-        });
+    callbacks.onOpenCanvas = [self](const QString& canvasId) {
+        bool ok = false;
+        const qint64 id = canvasId.toLongLong(&ok);
+        if (self)
+            self->openCanvas(ok ? std::optional<qint64>(id) : std::nullopt);
     };
-    callbacks.onOpenMarkdown = [change](const QString& path) {
-        change([path](MainScreenState& s) {
-            s.markdownPath = path;
-            s.selectedTab = MainScreenState::Markdown;
-        });
+    callbacks.onOpenMarkdown = [self](const QString& path) {
+        if (self)
+            self->openMarkdown(path);
     };
     return callbacks;
 }
 
-void MainScreen::openCanvas(qint64 canvasId)
+void MainScreen::openCanvas(std::optional<qint64> canvasId)
 {
-    MainScreenState next = m_state;
-    next.canvasId = canvasId;
-    next.selectedTab = MainScreenState::Canvas;
-    apply(next);
+    selectTab(MainScreenState::Canvas);
+    if (m_page)
+        m_page->openCanvas(canvasId);
 }
 
-void MainScreen::openMarkdown(const QString& path)
+void MainScreen::openMarkdown(std::optional<QString> path)
 {
-    MainScreenState next = m_state;
-    next.markdownPath = path;
-    next.selectedTab = MainScreenState::Markdown;
-    apply(next);
+    selectTab(MainScreenState::Markdown);
+    if (m_page)
+        m_page->openDocument(std::move(path));
+}
+
+void MainScreen::showNotice(const QString& text)
+{
+    NoticePill* notice = NoticePill::show(this, theme::glyph::errorIcon, theme::error, text, noticeMs, noticeMargins);
+    notice->setToolTip(text);
+}
+
+SafeArea MainScreen::pageSafeArea() const
+{
+    SafeArea area;
+    const int pillBottom = pillTop + NavigationPill::pillHeight;
+    area.margins = QMargins(0, pillBottom, 0, 0);
+    // Beside the pill, up to the window's own buttons where the window draws them in its corner.
+    const QRect pill = m_pill->geometry();
+    int right = width() - 24;
+    const QWidget* top = window();
+    if (const auto* controls = top ? top->findChild<WindowControls*>() : nullptr; controls && controls->isVisible()) {
+        const QPoint controlsLeft = mapFrom(top, QPoint(top->width() - controls->width() - WindowControls::margin, 0));
+        right = qMin(right, controlsLeft.x() - chromeGap);
+    }
+    const int left = pill.right() + 1 + chromeGap;
+    if (right > left)
+        area.topBandFree = QRect(left, pillTop, right - left, NavigationPill::pillHeight);
+    return area;
 }
 
 void MainScreen::showTimelineList()
@@ -282,10 +288,13 @@ void MainScreen::showTimelineList()
             },
             std::make_shared<MarkdownService>());
     } else {
-        popover = new PopoverTimelineList(onClose, [self](qint64 id) {
-            if (self)
-                self->openCanvas(id);
-        });
+        popover = new PopoverTimelineList(
+            onClose,
+            [self](qint64 id) {
+                if (self)
+                    self->openCanvas(id);
+            },
+            m_context.database());
     }
     *overlay = ModalOverlay::open(this, popover, ModalOverlay::Placement::TopCenter, QMargins(0, popoverTop, 0, 0));
 }
@@ -369,12 +378,14 @@ void MainScreen::showAbout()
 
 void MainScreen::layoutChildren()
 {
-    if (m_page)
-        m_page->setGeometry(rect());
     m_pill->adjustSize();
     const QSize pillSize = m_pill->sizeHint();
     m_pill->setGeometry((width() - pillSize.width()) / 2, pillTop, pillSize.width(), NavigationPill::pillHeight);
     m_pill->raise();
+    if (m_page) {
+        m_page->setGeometry(rect());
+        m_page->setSafeArea(pageSafeArea());
+    }
 }
 
 void MainScreen::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "canvas_page_handle.h"
 #include "home_page_callbacks.h"
 #include "main_screen_state.h"
 #include "page.h"
@@ -15,13 +14,15 @@ class QMenuBar;
 
 namespace benchloft {
 
+class AppContext;
 class NavigationPill;
 class PillButton;
 
 // The one top-level screen: the page of the selected tab filling the window, the floating
-// navigation pill over it, the menus with their shortcuts and the saved-item popover. Only the
-// selected page exists; switching tabs discards it and builds the next one afresh with what the
-// screen remembers. Every cross-page jump is a call into this screen.
+// navigation pill over it, the menus with their shortcuts, the saved-item popover and the notices
+// of failed data operations. Only the selected page exists; switching tabs discards it and builds
+// the next one afresh, a view on the documents of the application context, which outlive it.
+// Every cross-page jump is a call into this screen.
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
@@ -29,29 +30,32 @@ public:
     static constexpr int popoverTop = 80; // below the pill
 
     // Pages come from one factory per tab; tests hand in their own.
-    explicit MainScreen(QWidget* parent = nullptr, PageFactories pageFactories = defaultPageFactories());
+    explicit MainScreen(AppContext& context, QWidget* parent = nullptr,
+                        PageFactories pageFactories = defaultPageFactories());
 
     const MainScreenState& state() const { return m_state; }
     Page* currentPage() const { return m_page; }
-    CanvasPageHandle& canvasPageHandle() { return m_canvasPageHandle; }
+    // What the floating chrome covers of a page filling the screen.
+    SafeArea pageSafeArea() const;
 
-    // The page for a tab index (anything outside 0..3 builds Home), given what the screen remembers.
+    // The page for a tab index (anything outside 0..3 builds Home).
     Page* buildPage(int index);
     // One tab of the pill; a click selects index.
     PillButton* buildTab(int index, const QString& label);
     // Opens the saved-item popover for the current tab: saved Markdown files on the Markdown tab,
     // saved canvases on every other.
     void showTimelineList();
-    // Selects a tab, keeping the remembered canvas and document.
+    // Selects a tab; the documents stay as they are.
     void selectTab(int index);
-    // "Recenter": reaches the live canvas page only while the Canvas tab is shown.
+    // "Recenter": only while the Canvas tab is shown.
     void recenter();
 
     // The callbacks handed to the home page.
     HomePageCallbacks homePageCallbacks();
-    // The popovers' choices.
-    void openCanvas(qint64 canvasId);
-    void openMarkdown(const QString& path);
+    // Shows the Canvas tab with this saved canvas (none: a new one), and the Markdown tab with this
+    // document (none: a new one): the home page's and the popovers' choices.
+    void openCanvas(std::optional<qint64> canvasId);
+    void openMarkdown(std::optional<QString> path);
 
     // Adds the application, "Navigation" and "Canvas" menus to menuBar. Where it is not the
     // desktop's global menu bar, it is hidden and the same menus open from a button in the pill;
@@ -67,15 +71,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void apply(const MainScreenState& next);
     void createMenus();
     void showAbout();
     void layoutChildren();
     void styleTabs();
 
+    void showNotice(const QString& text);
+
+    AppContext& m_context;
     PageFactories m_pageFactories;
     MainScreenState m_state;
-    CanvasPageHandle m_canvasPageHandle;
     QPointer<Page> m_page;
     NavigationPill* m_pill = nullptr;
     PillButton* m_menuButton = nullptr;

@@ -4,16 +4,35 @@
 #include "commands/commands_page.h"
 #include "home/home_page.h"
 #include "markdown/markdown_page.h"
+#include "services/common/app_context.h"
 
 namespace benchloft {
+
+void Page::setSafeArea(const SafeArea& area)
+{
+    if (area == m_safeArea)
+        return;
+    m_safeArea = area;
+    safeAreaChanged();
+}
 
 PageFactories defaultPageFactories()
 {
     return {
-        [](const PageInputs& inputs, QWidget* parent) -> Page* { return new HomePage(inputs.homePageCallbacks, parent); },
-        [](const PageInputs& inputs, QWidget* parent) -> Page* { return new CanvasPage(inputs, parent); },
-        [](const PageInputs&, QWidget* parent) -> Page* { return new CommandsPage(parent); },
-        [](const PageInputs& inputs, QWidget* parent) { return new MarkdownPage(inputs.markdownPath, parent); },
+        [](const PageInputs& inputs, QWidget* parent) -> Page* {
+            const AppContext& context = *inputs.context;
+            return new HomePage(inputs.homePageCallbacks, context.database(), context.favorites(),
+                                context.commands(), parent);
+        },
+        [](const PageInputs& inputs, QWidget* parent) -> Page* {
+            return new CanvasPage(inputs.context->canvas(), inputs.context->droppedFiles(), parent);
+        },
+        [](const PageInputs& inputs, QWidget* parent) -> Page* {
+            return new CommandsPage(inputs.context->commands(), parent);
+        },
+        [](const PageInputs& inputs, QWidget* parent) -> Page* {
+            return new MarkdownPage(inputs.context->markdown(), parent);
+        },
     };
 }
 

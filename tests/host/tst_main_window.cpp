@@ -1,9 +1,10 @@
 #include "app/benchloft_app.h"
 #include "app/startup.h"
-#include "components/dropped_files.h"
 #include "components/pill_button.h"
 #include "main_window.h"
 #include "screens/main_screen.h"
+#include "services/common/app_context.h"
+#include "services/common/dropped_files.h"
 
 #include "support/temp_home.h"
 
@@ -40,7 +41,10 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QSignalSpy spy(&DroppedFiles::instance(), &DroppedFiles::filesDropped);
+        startBenchLoft(window);
+        auto* context = window.findChild<AppContext*>();
+        QVERIFY(context);
+        QSignalSpy spy(&context->droppedFiles(), &DroppedFiles::filesDropped);
         QMimeData data;
         data.setUrls(urls);
         const QPoint at(321, 234);

@@ -14,7 +14,10 @@
 #include "screens/canvas/image_node_item.h"
 #include "screens/canvas/note_node_item.h"
 #include "screens/canvas/save_canvas_dialog.h"
+#include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
+#include "services/common/app_context.h"
+#include "services/common/dropped_files.h"
 #include "services/canvas/copied_images.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_task.h"
@@ -76,22 +79,25 @@ class TestCanvasPage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempHome> m_home;
-    std::unique_ptr<AppDatabase> m_db;
-    std::unique_ptr<CanvasService> m_service;
+    std::unique_ptr<AppContext> m_context;
+    AppDatabase* m_db = nullptr;
+    CanvasService* m_service = nullptr;
     std::unique_ptr<CanvasPage> m_page;
 
+    // A page on the open canvas, showing canvasId when given.
     CanvasPage* openPage(std::optional<qint64> canvasId = std::nullopt)
     {
-        PageInputs inputs;
-        inputs.canvasId = canvasId;
-        m_page = std::make_unique<CanvasPage>(inputs, nullptr, m_service.get());
+        m_page.reset();
+        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles());
+        if (canvasId)
+            m_page->openCanvas(canvasId);
         m_page->resize(1200, 800);
         m_page->show();
         if (!QTest::qWaitForWindowExposed(m_page.get()))
             qWarning("window not exposed");
         // A continuation of a future that has already finished runs at once, so a quick load may
         // be over before a signal spy could be made: wait on the state.
-        if (!QTest::qWaitFor([&] { return !m_page->state().isLoading; }, 10000))
+        if (!QTest::qWaitFor([&] { return !m_page->document().isLoading(); }, 10000))
             qWarning("load did not finish");
         return m_page.get();
     }
@@ -171,16 +177,16 @@ private slots:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
-        m_db = std::make_unique<AppDatabase>();
-        m_service = std::make_unique<CanvasService>(*m_db);
+        m_context = std::make_unique<AppContext>();
+        m_db = &m_context->database();
+        m_service = &m_context->canvasService();
     }
     void cleanup()
     {
         if (ModalOverlay* overlay = m_page ? ModalOverlay::current(m_page.get()) : nullptr)
             overlay->dismiss();
         m_page.reset();
-        m_service.reset();
-        m_db.reset();
+        m_context.reset();
         m_home.reset();
     }
 
@@ -202,7 +208,7 @@ private slots:
         CanvasPage* page = openPage();
         page->addCommandNode();
         page->addMarkdownNode();
-        const auto& nodes = page->state().nodes;
+        const auto& nodes = page->document().nodes();
         QCOMPARE(nodes.size(), 2);
         QCOMPARE(nodes[0]->position, QPointF(4925, 4775));
         QCOMPARE(nodes[0]->size, QSizeF(350, 250));
@@ -222,8 +228,8 @@ private slots:
         CanvasPage* page = openPage();
         rightClick(viewPoint(QPointF(5000, 5000)));
         choose("Add Markdown");
-        QCOMPARE(page->state().nodes.size(), 1);
-        const auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        QCOMPARE(page->document().nodes().size(), 1);
+        const auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
         QCOMPARE(note.position, QPointF(5000, 5000));
         QVERIFY(note.isEditing);
         QVERIFY(note.content.isEmpty());
@@ -234,7 +240,7 @@ private slots:
         rightClick(QPoint(50, 300));
         QVERIFY(ModalOverlay::current(page));
         choose("New Canvas");
-        QVERIFY(page->state().nodes.isEmpty());
+        QVERIFY(page->document().nodes().isEmpty());
         QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
     }
 
@@ -242,7 +248,7 @@ private slots:
     {
         CanvasPage* page = openPage();
         page->addMarkdownNode(QPointF(9800, 5000));
-        auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
         note.isEditing = false;
         page->itemFor(&note)->syncFromModel();
         page->setViewport(Viewport{-9500, -4800, 1});
@@ -259,7 +265,7 @@ private slots:
     {
         CanvasPage* page = openPage();
         page->addMarkdownNode(QPointF(4600, 4600));
-        auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
         page->setViewport(Viewport{-9000, -9000, 2});
         // On the header, so the editor does not take the press.
         drag(itemPoint(note, QPointF(100, 20)), QPoint(10, 0));
@@ -279,7 +285,7 @@ private slots:
         QApplication::setActiveWindow(page);
         QVERIFY(QTest::qWaitForWindowActive(page));
         page->addMarkdownNode();
-        auto& note = static_cast<CanvasNoteModel&>(*page->state().nodes[0]);
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
         auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note));
         QVERIFY(item->editor());
         QTest::keyClicks(page->view(), "# Hi");
@@ -295,30 +301,30 @@ private slots:
         QCOMPARE(item->editor()->toPlainText(), QString("# Hi"));
 
         click(itemPoint(note, item->deleteButtonRect().center()));
-        QVERIFY(page->state().nodes.isEmpty());
+        QVERIFY(page->document().nodes().isEmpty());
     }
 
     void saveDialogCancelThenSaveWithoutTyping()
     {
         CanvasPage* page = openPage();
         page->addMarkdownNode();
-        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        QSignalSpy requested(&page->document(), &CanvasDocument::saveRequested);
         page->saveCanvas();
         auto* dialog = ModalOverlay::current(page)->findChild<SaveCanvasDialog*>();
         QVERIFY(dialog);
         dialog->findChild<PillButton*>("cancel")->click();
         QVERIFY(!ModalOverlay::current(page));
         QCOMPARE(requested.count(), 0);
-        QVERIFY(!page->state().currentCanvasId);
+        QVERIFY(!page->document().id());
         QVERIFY(await(m_db->canvasDao().getAllCanvases()).isEmpty());
 
         page->saveCanvas();
         dialog = ModalOverlay::current(page)->findChild<SaveCanvasDialog*>();
         QVERIFY(dialog);
-        QSignalSpy saved(page, &CanvasPage::saved);
+        QSignalSpy saved(&page->document(), &CanvasDocument::saved);
         dialog->findChild<PillButton*>("save")->click();
         QTRY_COMPARE(saved.count(), 1);
-        const qint64 id = *page->state().currentCanvasId;
+        const qint64 id = *page->document().id();
         QCOMPARE(await(m_db->canvasDao().getCanvas(id))->name, QString("Untitled"));
         QCOMPARE(page->window()->findChild<SnackBar*>("snackBar")->text(), QString("Canvas saved!"));
 
@@ -337,11 +343,11 @@ private slots:
         page->saveCanvas();
         auto* dialog = ModalOverlay::current(page)->findChild<SaveCanvasDialog*>();
         QTest::keyClicks(dialog->nameField(), "Sprint board");
-        QSignalSpy saved(page, &CanvasPage::saved);
+        QSignalSpy saved(&page->document(), &CanvasDocument::saved);
         dialog->findChild<PillButton*>("save")->click();
         QTRY_COMPARE(saved.count(), 1);
-        QCOMPARE(page->state().currentCanvasName, QString("Sprint board"));
-        QCOMPARE(await(m_db->canvasDao().getCanvas(*page->state().currentCanvasId))->name, QString("Sprint board"));
+        QCOMPARE(page->document().name(), QString("Sprint board"));
+        QCOMPARE(await(m_db->canvasDao().getCanvas(*page->document().id()))->name, QString("Sprint board"));
     }
 
     void autosave_data()
@@ -363,10 +369,10 @@ private slots:
         QFETCH(int, saves);
         const qint64 id = saveDirectly({noteInput({4600, 4600}, "first"), noteInput({5000, 4700}, "second")});
         CanvasPage* page = openPage(id);
-        QCOMPARE(page->state().nodes.size(), 2);
-        const auto first = page->state().nodes[0];
-        QSignalSpy requested(page, &CanvasPage::saveRequested);
-        QSignalSpy saved(page, &CanvasPage::saved);
+        QCOMPARE(page->document().nodes().size(), 2);
+        const auto first = page->document().nodes()[0];
+        QSignalSpy requested(&page->document(), &CanvasDocument::saveRequested);
+        QSignalSpy saved(&page->document(), &CanvasDocument::saved);
         const QPoint onFirst = itemPoint(*first, QPointF(150, 120));
         if (change == "add note") {
             page->addMarkdownNode();
@@ -375,11 +381,11 @@ private slots:
         } else if (change == "menu front") {
             rightClick(onFirst);
             choose("Bring to Front");
-            QCOMPARE(page->state().nodes.last(), first);
+            QCOMPARE(page->document().nodes().last(), first);
         } else if (change == "menu delete") {
             rightClick(onFirst);
             choose("Delete");
-            QCOMPARE(page->state().nodes.size(), 1);
+            QCOMPARE(page->document().nodes().size(), 1);
         } else if (change == "recenter") {
             page->centerCanvas();
         } else if (change == "drag") {
@@ -397,9 +403,9 @@ private slots:
         QTRY_VERIFY(saved.count() >= 1 && m_db->backlog() == 0);
         // What was saved is the page's list, in its order.
         const QList<CanvasItem> items = storedItems(id);
-        QCOMPARE(items.size(), page->state().nodes.size());
+        QCOMPARE(items.size(), page->document().nodes().size());
         for (qsizetype i = 0; i < items.size(); ++i)
-            QCOMPARE(QPointF(items[i].positionX, items[i].positionY), page->state().nodes[i]->position);
+            QCOMPARE(QPointF(items[i].positionX, items[i].positionY), page->document().nodes()[i]->position);
         if (change == "menu front")
             QCOMPARE(items.last().id, *first->id);
     }
@@ -411,9 +417,9 @@ private slots:
         const qint64 id = saveDirectly(
             {CanvasItemInput{std::nullopt, "command", QString::fromUtf8(group.toJson()), 4600, 4600, 350, 250}});
         CanvasPage* page = openPage(id);
-        QCOMPARE(page->state().nodes.size(), 1);
-        const auto& loaded = static_cast<CanvasCommandModel&>(*page->state().nodes[0]).group;
-        QSignalSpy saved(page, &CanvasPage::saved);
+        QCOMPARE(page->document().nodes().size(), 1);
+        const auto& loaded = static_cast<CanvasCommandModel&>(*page->document().nodes()[0]).group;
+        QSignalSpy saved(&page->document(), &CanvasDocument::saved);
         loaded->renameGroup("Deploy");
         QTRY_COMPARE(saved.count(), 1);
         QTRY_COMPARE(m_db->backlog(), 0);
@@ -426,11 +432,11 @@ private slots:
     void anUnsavedCanvasIsNeverSavedByItself()
     {
         CanvasPage* page = openPage();
-        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        QSignalSpy requested(&page->document(), &CanvasDocument::saveRequested);
         page->addMarkdownNode();
         page->addCommandNode();
         page->centerCanvas();
-        drag(itemPoint(*page->state().nodes[0], QPointF(100, 20)), QPoint(20, 0));
+        drag(itemPoint(*page->document().nodes()[0], QPointF(100, 20)), QPoint(20, 0));
         QCOMPARE(requested.count(), 0);
         QVERIFY(!ModalOverlay::current(page));
     }
@@ -438,7 +444,7 @@ private slots:
     void recenteringAnEmptyCanvasResetsTheViewWithoutSaving()
     {
         CanvasPage* page = openPage(saveDirectly({}, Viewport{-100, -300, 2}));
-        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        QSignalSpy requested(&page->document(), &CanvasDocument::saveRequested);
         page->centerCanvas();
         QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
         QCOMPARE(requested.count(), 0);
@@ -449,11 +455,11 @@ private slots:
         const qint64 id = saveDirectly({noteInput({4600, 4600}, "kept")});
         CanvasPage* page = openPage(id);
         page->setViewport(Viewport{1, 2, 3});
-        QSignalSpy requested(page, &CanvasPage::saveRequested);
+        QSignalSpy requested(&page->document(), &CanvasDocument::saveRequested);
         page->newCanvas();
-        QVERIFY(!page->state().currentCanvasId);
-        QCOMPARE(page->state().currentCanvasName, QString("Untitled"));
-        QVERIFY(page->state().nodes.isEmpty());
+        QVERIFY(!page->document().id());
+        QCOMPARE(page->document().name(), QString("Untitled"));
+        QVERIFY(page->document().nodes().isEmpty());
         QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
         QCOMPARE(requested.count(), 0);
         QCOMPARE(storedItems(id).size(), 1);
@@ -462,47 +468,46 @@ private slots:
     void loadingShowsTheStoredViewAndNotesInPreview()
     {
         const qint64 id = saveDirectly({noteInput({100, 200}, "# Title")}, Viewport{-100, -300, 2}, "Stored");
-        PageInputs inputs;
-        inputs.canvasId = id;
-        m_page = std::make_unique<CanvasPage>(inputs, nullptr, m_service.get());
+        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles());
         CanvasPage* page = m_page.get();
-        QVERIFY(page->state().isLoading);
+        page->openCanvas(id);
+        QVERIFY(page->document().isLoading());
         QVERIFY(!page->busyIndicator()->isHidden());
         QVERIFY(page->view()->isHidden());
-        QTRY_VERIFY(!page->state().isLoading);
+        QTRY_VERIFY(!page->document().isLoading());
         QVERIFY(page->busyIndicator()->isHidden());
         QCOMPARE(page->viewport(), (Viewport{-100, -300, 2}));
-        QCOMPARE(page->state().currentCanvasName, QString("Stored"));
-        QCOMPARE(page->state().currentCanvasId, std::optional<qint64>(id));
-        QCOMPARE(page->state().nodes.size(), 1);
-        QVERIFY(!static_cast<CanvasNoteModel&>(*page->state().nodes[0]).isEditing);
+        QCOMPARE(page->document().name(), QString("Stored"));
+        QCOMPARE(page->document().id(), std::optional<qint64>(id));
+        QCOMPARE(page->document().nodes().size(), 1);
+        QVERIFY(!static_cast<CanvasNoteModel&>(*page->document().nodes()[0]).isEditing);
     }
 
     void aLoadOvertakenByAnotherIsDropped()
     {
         const qint64 first = saveDirectly({noteInput({0, 0}, "a"), noteInput({10, 10}, "b")}, {}, "First");
         const qint64 second = saveDirectly({noteInput({0, 0}, "c")}, {}, "Second");
-        PageInputs inputs;
-        inputs.canvasId = first;
-        m_page = std::make_unique<CanvasPage>(inputs, nullptr, m_service.get());
+        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles());
         CanvasPage* page = m_page.get();
-        QSignalSpy loaded(page, &CanvasPage::loadFinished);
-        page->setCanvasId(second);
-        QTRY_COMPARE(loaded.count(), 1);
+        page->openCanvas(first);
+        QSignalSpy loading(&page->document(), &CanvasDocument::loadingChanged);
+        page->openCanvas(second);
+        QTRY_VERIFY(!page->document().isLoading());
+        const int loads = loading.count();
         // Let anything of the first load still on its way arrive.
         await(m_service->loadCanvas(first));
         QCoreApplication::processEvents();
-        QCOMPARE(loaded.count(), 1);
-        QCOMPARE(page->state().currentCanvasName, QString("Second"));
-        QCOMPARE(page->state().nodes.size(), 1);
-        QCOMPARE(static_cast<CanvasNoteModel&>(*page->state().nodes[0]).content, QString("c"));
+        QCOMPARE(loading.count(), loads);
+        QCOMPARE(page->document().name(), QString("Second"));
+        QCOMPARE(page->document().nodes().size(), 1);
+        QCOMPARE(static_cast<CanvasNoteModel&>(*page->document().nodes()[0]).content, QString("c"));
 
-        // Back to no canvas: emptied, "Untitled", the view left as it is.
+        // Back to no canvas: emptied, "Untitled", the default view.
         page->setViewport(Viewport{5, 6, 1});
-        page->setCanvasId(std::nullopt);
-        QVERIFY(page->state().nodes.isEmpty());
-        QCOMPARE(page->state().currentCanvasName, QString("Untitled"));
-        QCOMPARE(page->viewport(), (Viewport{5, 6, 1}));
+        page->openCanvas(std::nullopt);
+        QVERIFY(page->document().nodes().isEmpty());
+        QCOMPARE(page->document().name(), QString("Untitled"));
+        QCOMPARE(page->viewport(), canvas_geometry::defaultViewport());
     }
 
     void droppedFilesBecomeImagesFromTheDropPoint()
@@ -518,7 +523,7 @@ private slots:
         await(page->processDroppedFiles({documents.filePath("wide.png"), documents.filePath("notes.txt"),
                                          documents.filePath("broken.png"), documents.filePath("Photo.PNG")},
                                         QPointF(1000, 1000)));
-        const auto& nodes = page->state().nodes;
+        const auto& nodes = page->document().nodes();
         QCOMPARE(nodes.size(), 2);
         QCOMPARE(nodes[0]->position, QPointF(1000, 1000));
         QCOMPARE(nodes[0]->size, QSizeF(400, 200));
@@ -543,8 +548,8 @@ private slots:
         const QString path = QDir(m_home->documents()).filePath("tiny.jpg");
         QImage(QSize(60, 60), QImage::Format_RGB32).save(path, "JPG");
         page->onDragDone({path}, QPointF(500, 500));
-        QTRY_COMPARE(page->state().nodes.size(), 1);
-        QCOMPARE(page->state().nodes[0]->position, QPointF(5000, 5000));
+        QTRY_COMPARE(page->document().nodes().size(), 1);
+        QCOMPARE(page->document().nodes()[0]->position, QPointF(5000, 5000));
     }
 
     void packedPicturesAreWrittenOutOnceAndKept()
@@ -558,8 +563,8 @@ private slots:
         const qint64 id = await(m_service->importFromBlcanvasBytes(bundle));
 
         CanvasPage* page = openPage(id);
-        QCOMPARE(page->state().nodes.size(), 1);
-        auto& image = static_cast<CanvasImageModel&>(*page->state().nodes[0]);
+        QCOMPARE(page->document().nodes().size(), 1);
+        auto& image = static_cast<CanvasImageModel&>(*page->document().nodes()[0]);
         const QString restored = *image.imagePath;
         QVERIFY2(restored.startsWith(copied_images::directory() + "/") &&
                      restored.endsWith("_" + QString::number(quint64(qHash(QStringLiteral("logo.png")))) + ".png"),
@@ -568,7 +573,7 @@ private slots:
         QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(&image))->showsPicture());
 
         // Moving it saves (without repacking, so the packed bytes go): the picture stays.
-        QSignalSpy saved(page, &CanvasPage::saved);
+        QSignalSpy saved(&page->document(), &CanvasDocument::saved);
         drag(itemPoint(image, QPointF(100, 50)), QPoint(20, 0));
         QTRY_VERIFY(saved.count() > 0);
         QTRY_COMPARE(m_db->backlog(), 0);
@@ -577,8 +582,9 @@ private slots:
         QCOMPARE(items[0].sourcePath, std::optional<QString>(restored));
         QVERIFY(!items[0].packedData);
 
+        m_context->canvas().newCanvas(); // so the canvas is read from the database again
         page = openPage(id);
-        auto& again = static_cast<CanvasImageModel&>(*page->state().nodes[0]);
+        auto& again = static_cast<CanvasImageModel&>(*page->document().nodes()[0]);
         QCOMPARE(again.imagePath, std::optional<QString>(restored));
         QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(&again))->showsPicture());
         QCOMPARE(copiedFiles().size(), 1);
@@ -593,6 +599,7 @@ private slots:
         openPage(id);
         QTRY_COMPARE(m_db->backlog(), 0);
         const std::optional<QString> first = storedItems(id)[0].sourcePath;
+        m_context->canvas().newCanvas();
         openPage(id);
         QCOMPARE(storedItems(id)[0].sourcePath, first);
         QCOMPARE(copiedFiles().size(), 1);

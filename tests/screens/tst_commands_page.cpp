@@ -11,6 +11,7 @@
 #include "screens/commands/task_row.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
+#include "services/common/app_context.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "services/commands/terminal_screen.h"
@@ -69,6 +70,7 @@ private slots:
     {
         m_home = std::make_unique<test::TempHome>();
         QVERIFY(m_home->writeFile(".zshrc"));
+        m_context = std::make_unique<AppContext>();
         m_window = std::make_unique<QWidget>();
         m_window->resize(1200, 800);
         m_window->show();
@@ -80,6 +82,7 @@ private slots:
         while (!CommandService::instance().groups().isEmpty())
             CommandService::instance().removeGroup(CommandService::instance().groups().first());
         CommandService::shutdown();
+        m_context.reset();
         m_home.reset();
     }
 
@@ -220,7 +223,7 @@ private:
     void openPage()
     {
         delete m_page;
-        m_page = new CommandsPage(m_window.get());
+        m_page = new CommandsPage(m_context->commands(), m_window.get());
         m_page->setGeometry(m_window->rect());
         m_page->show();
     }
@@ -256,6 +259,7 @@ private:
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<QWidget> m_window;
     CommandsPage* m_page = nullptr;
+    std::unique_ptr<AppContext> m_context;
 };
 
 QTEST_MAIN(TestCommandsPage)

@@ -11,6 +11,7 @@
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
+#include "services/common/app_context.h"
 #include "services/favorites/favorites_service.h"
 #include "services/markdown/markdown_service.h"
 
@@ -55,6 +56,7 @@ class TestHomePage : public QObject {
 
 private:
     std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<AppContext> m_context;
     QStringList m_calls; // what the page asked of the main screen
     QList<std::shared_ptr<CommandGroup>> m_groups;
 
@@ -72,7 +74,8 @@ private:
     // A shown page whose recent items have arrived.
     std::unique_ptr<HomePage> loadedPage(FavoritesService& favorites)
     {
-        auto page = std::make_unique<HomePage>(recordingCallbacks(), nullptr, &favorites);
+        auto page = std::make_unique<HomePage>(recordingCallbacks(), m_context->database(), favorites,
+                                               m_context->commands());
         page->resize(1100, 900);
         page->show();
         if (!QTest::qWaitFor([&] { return page->isLoaded(); }, 10000))
@@ -104,7 +107,14 @@ private slots:
     {
         // One home for the whole run: the process-wide database lives in it.
         m_home = std::make_unique<test::TempHome>();
+        m_context = std::make_unique<AppContext>();
         writeDocumentsFile(QStringLiteral("../.zshrc"), QByteArray());
+    }
+
+    void cleanupTestCase()
+    {
+        m_context.reset();
+        m_home.reset();
     }
 
     void init()

@@ -6,8 +6,12 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "screens/main_screen.h"
-#include "screens/canvas_page_handle.h"
+#include "components/notice_pill.h"
+#include "core/error.h"
+#include "screens/navigation_pill.h"
 #include "screens/page.h"
+#include "services/common/app_context.h"
+#include "services/common/failure_notices.h"
 
 #include "support/await.h"
 #include "support/temp_home.h"
@@ -27,41 +31,26 @@ using benchloft::test::await;
 namespace {
 
 const char* const noValue = "none";
+const char* const notAsked = "-";
 
-QString canvasText(const std::optional<qint64>& id)
-{
-    return id ? QString::number(*id) : QString(noValue);
-}
-
-QString pathText(const std::optional<QString>& path)
-{
-    return path.value_or(QString(noValue));
-}
-
-// A page that records what the screen hands it.
+// A page that records what the screen asks of it.
 class RecordingPage : public Page {
 public:
-    RecordingPage(const QString& name, const PageInputs& inputs, QWidget* parent)
-        : Page(parent), canvasId(inputs.canvasId), markdownPath(inputs.markdownPath)
+    RecordingPage(const QString& name, QWidget* parent) : Page(parent) { setObjectName(name); }
+    void openCanvas(std::optional<qint64> id) override
     {
-        setObjectName(name);
-        if (name == "canvasPage")
-            inputs.canvasPageHandle->attach(this, [this] { ++centerCount; });
+        lastRequest = id ? QString::number(*id) : QString(noValue);
+        ++opens;
     }
-    void setCanvasId(std::optional<qint64> id) override
+    void openDocument(std::optional<QString> path) override
     {
-        canvasId = id;
-        ++loadCount;
+        lastRequest = path.value_or(QString(noValue));
+        ++opens;
     }
-    void setMarkdownPath(std::optional<QString> path) override
-    {
-        markdownPath = std::move(path);
-        ++loadCount;
-    }
+    void centerCanvas() override { ++centerCount; }
 
-    std::optional<qint64> canvasId;
-    std::optional<QString> markdownPath;
-    int loadCount = 1; // building the page loads what it is given
+    QString lastRequest = notAsked;
+    int opens = 0;
     int centerCount = 0;
 };
 
@@ -70,9 +59,7 @@ PageFactories recordingPages()
     PageFactories factories;
     const QStringList names{"homePage", "canvasPage", "commandsPage", "markdownPage"};
     for (int i = 0; i < 4; ++i) {
-        factories[i] = [name = names[i]](const PageInputs& inputs, QWidget* parent) {
-            return new RecordingPage(name, inputs, parent);
-        };
+        factories[i] = [name = names[i]](const PageInputs&, QWidget* parent) { return new RecordingPage(name, parent); };
     }
     return factories;
 }
@@ -85,13 +72,19 @@ class TestMainScreen : public QObject {
 private slots:
     void initTestCase()
     {
-        // The process-wide database and documents directory live in this temporary home.
+        // The database and documents directory live in this temporary home.
         m_home = std::make_unique<test::TempHome>();
+        m_context = std::make_unique<AppContext>();
+    }
+    void cleanupTestCase()
+    {
+        m_context.reset();
+        m_home.reset();
     }
 
     void init()
     {
-        m_screen = std::make_unique<MainScreen>(nullptr, recordingPages());
+        m_screen = std::make_unique<MainScreen>(*m_context, nullptr, recordingPages());
         m_screen->resize(1100, 760);
         m_screen->show();
         QApplication::setActiveWindow(m_screen.get());
@@ -103,7 +96,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void startsOnHomeWithNothingRemembered()
+    void startsOnHome()
     {
         QCOMPARE(m_screen->state(), MainScreenState{});
         QCOMPARE(m_screen->currentPage()->objectName(), QString("homePage"));
@@ -112,43 +105,39 @@ private slots:
     // Each step: "<callback>[:argument]", "menu:<action>", "tab:<index>" (a click on the pill's
     // tab), "select:<index>" (any index, through selectTab), "popover canvas:<id>",
     // "popover markdown:<path>".
+    // Each step: "<callback>[:argument]", "menu:<action>", "tab:<index>" (a click on the pill's
+    // tab), "select:<index>" (any index, through selectTab), "popover canvas:<id>",
+    // "popover markdown:<path>". request: what the page shown at the end was asked to open ("-":
+    // nothing; it shows its document as it is).
     void navigation_data()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<int>("tab");
-        QTest::addColumn<QString>("canvas");
-        QTest::addColumn<QString>("markdown");
-        QTest::newRow("nominal: onNewCanvas clears the canvas")
-            << QStringList{"onOpenCanvas:5", "tab:0", "onNewCanvas"} << 1 << noValue << noValue;
-        QTest::newRow("nominal: onOpenCanvas remembers the id")
-            << QStringList{"onOpenCanvas:42"} << 1 << "42" << noValue;
+        QTest::addColumn<QString>("request");
+        QTest::newRow("nominal: onNewCanvas asks for a new canvas")
+            << QStringList{"onOpenCanvas:5", "tab:0", "onNewCanvas"} << 1 << noValue;
+        QTest::newRow("nominal: onOpenCanvas opens the id") << QStringList{"onOpenCanvas:42"} << 1 << "42";
         QTest::newRow("robustness: onOpenCanvas with text that is no integer")
-            << QStringList{"onOpenCanvas:42", "tab:0", "onOpenCanvas:4x2"} << 1 << noValue << noValue;
-        QTest::newRow("nominal: onNewDocument clears the path")
-            << QStringList{"onOpenMarkdown:/d/a.md", "tab:0", "onNewDocument"} << 3 << noValue << noValue;
-        QTest::newRow("nominal: onOpenMarkdown remembers the path")
-            << QStringList{"onOpenMarkdown:/d/a.md"} << 3 << noValue << "/d/a.md";
-        QTest::newRow("nominal: onOpenCommands")
-            << QStringList{"onOpenCanvas:3", "onOpenCommands"} << 2 << "3" << noValue;
-        QTest::newRow("nominal: popover canvas choice") << QStringList{"popover canvas:7"} << 1 << "7" << noValue;
-        QTest::newRow("nominal: popover markdown choice")
-            << QStringList{"popover markdown:/m.md"} << 3 << noValue << "/m.md";
-        QTest::newRow("nominal: tab click keeps what is remembered")
-            << QStringList{"onOpenCanvas:9", "onOpenMarkdown:/x.md", "tab:0", "tab:1"} << 1 << "9"
-            << "/x.md";
-        QTest::newRow("nominal: menu items select their tabs and keep what is remembered")
+            << QStringList{"onOpenCanvas:42", "tab:0", "onOpenCanvas:4x2"} << 1 << noValue;
+        QTest::newRow("nominal: onNewDocument asks for a new document")
+            << QStringList{"onOpenMarkdown:/d/a.md", "tab:0", "onNewDocument"} << 3 << noValue;
+        QTest::newRow("nominal: onOpenMarkdown opens the path") << QStringList{"onOpenMarkdown:/d/a.md"} << 3 << "/d/a.md";
+        QTest::newRow("nominal: onOpenCommands") << QStringList{"onOpenCanvas:3", "onOpenCommands"} << 2 << notAsked;
+        QTest::newRow("nominal: popover canvas choice") << QStringList{"popover canvas:7"} << 1 << "7";
+        QTest::newRow("nominal: popover markdown choice") << QStringList{"popover markdown:/m.md"} << 3 << "/m.md";
+        QTest::newRow("nominal: a tab click shows the document as it is")
+            << QStringList{"onOpenCanvas:9", "onOpenMarkdown:/x.md", "tab:0", "tab:1"} << 1 << notAsked;
+        QTest::newRow("nominal: menu items select their tabs")
             << QStringList{"onOpenCanvas:9", "menu:markdownAction", "menu:commandsAction", "menu:homeAction",
                            "menu:canvasAction"}
-            << 1 << "9" << noValue;
-        QTest::newRow("robustness: a tab outside 0..3 shows Home")
-            << QStringList{"select:1", "select:7"} << 0 << noValue << noValue;
+            << 1 << notAsked;
+        QTest::newRow("robustness: a tab outside 0..3 shows Home") << QStringList{"select:1", "select:7"} << 0 << notAsked;
     }
     void navigation()
     {
         QFETCH(QStringList, steps);
         QFETCH(int, tab);
-        QFETCH(QString, canvas);
-        QFETCH(QString, markdown);
+        QFETCH(QString, request);
         const HomePageCallbacks home = m_screen->homePageCallbacks();
         for (const QString& step : steps) {
             const QString name = step.section(':', 0, 0);
@@ -177,18 +166,12 @@ private slots:
                 QFAIL(qPrintable("unknown step " + step));
         }
         QCOMPARE(m_screen->state().selectedTab, tab);
-        QCOMPARE(canvasText(m_screen->state().canvasId), canvas);
-        QCOMPARE(pathText(m_screen->state().markdownPath), markdown);
 
-        // The page shown is the tab's, built with what the screen remembers.
         const QStringList pageNames{"homePage", "canvasPage", "commandsPage", "markdownPage"};
         auto* page = dynamic_cast<RecordingPage*>(m_screen->currentPage());
         QVERIFY(page);
         QCOMPARE(page->objectName(), pageNames[tab]);
-        if (tab == MainScreenState::Canvas)
-            QCOMPARE(canvasText(page->canvasId), canvas);
-        if (tab == MainScreenState::Markdown)
-            QCOMPARE(pathText(page->markdownPath), markdown);
+        QCOMPARE(page->lastRequest, request);
         // The selected tab is the one filled with the accent colour.
         for (int i = 0; i < 4; ++i)
             QCOMPARE(m_screen->findChild<PillButton*>(QString("tab%1").arg(i))->foreground() == Qt::white, i == tab);
@@ -230,12 +213,10 @@ private slots:
         };
         choose(1);
         auto* page = dynamic_cast<RecordingPage*>(m_screen->currentPage());
-        QCOMPARE(page->loadCount, 1);
+        QCOMPARE(page->opens, 1);
         choose(2);
         QCOMPARE(m_screen->currentPage(), page);
-        QCOMPARE(page->loadCount, 2);
-        choose(2); // the same value: no reload
-        QCOMPARE(page->loadCount, 2);
+        QCOMPARE(page->opens, 2);
     }
 
     void recenterReachesTheCanvasPageOnlyOnItsTab_data()
@@ -250,16 +231,10 @@ private slots:
     {
         QFETCH(int, tab);
         m_screen->selectTab(tab);
-        // Something stays attached to the handle on every tab, so only the tab decides.
-        int centred = 0;
-        QObject stand;
-        if (tab != 1)
-            m_screen->canvasPageHandle().attach(&stand, [&centred] { ++centred; });
-        auto* canvasPage = dynamic_cast<RecordingPage*>(m_screen->currentPage());
+        // Every recording page counts the call, so only the tab decides.
+        auto* page = dynamic_cast<RecordingPage*>(m_screen->currentPage());
         QTest::keyClick(m_screen.get(), Qt::Key_R, Qt::ControlModifier);
-        if (tab == 1)
-            centred = canvasPage->centerCount;
-        QCOMPARE(centred, tab == 1 ? 1 : 0);
+        QCOMPARE(page->centerCount, tab == 1 ? 1 : 0);
     }
 
     void timelineShortcutChoosesThePopoverByTab_data()
@@ -310,9 +285,36 @@ private slots:
         QVERIFY(card);
         QTest::mouseClick(card, Qt::LeftButton);
         QCOMPARE(m_screen->state().selectedTab, 1);
-        QCOMPARE(m_screen->state().canvasId, std::optional<qint64>(id));
+        QCOMPARE(dynamic_cast<RecordingPage*>(m_screen->currentPage())->lastRequest, QString::number(id));
         QVERIFY(!ModalOverlay::current(m_screen.get()));
         QTRY_VERIFY(overlay.isNull());
+    }
+
+    // A failed data operation shows a notice over any page, once per cause.
+    void failuresShowANoticeOncePerCause()
+    {
+        m_screen->selectTab(2);
+        QTest::ignoreMessage(QtWarningMsg, "Error saving canvas: disk full");
+        m_context->notices().failed("Canvas not saved", "Error saving canvas: ", Error("disk full"));
+        auto* notice = m_screen->findChild<NoticePill*>();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->text(), QString("Canvas not saved: disk full"));
+        // Not on top of anything that takes input: the page below stays usable.
+        QVERIFY(!ModalOverlay::current(m_screen.get()));
+    }
+
+    void pagesAreToldWhatTheChromeCovers()
+    {
+        Page* page = m_screen->currentPage();
+        const SafeArea& area = page->safeArea();
+        auto* pill = m_screen->findChild<NavigationPill*>();
+        QCOMPARE(area.margins.top(), pill->geometry().bottom() + 1);
+        QVERIFY(!area.topBandFree.isEmpty());
+        QVERIFY(area.topBandFree.left() > pill->geometry().right());
+        QVERIFY(area.topBandFree.right() < m_screen->width());
+        // A window too narrow for anything beside the pill has no free band.
+        m_screen->resize(pill->width() + 40, 500);
+        QVERIFY(m_screen->currentPage()->safeArea().topBandFree.isEmpty());
     }
 
     void menusCarryTheirShortcuts()
@@ -336,7 +338,7 @@ private slots:
     void withoutAGlobalMenuBarTheMenusOpenFromThePill()
     {
         QMainWindow window;
-        auto* screen = new MainScreen;
+        auto* screen = new MainScreen(*m_context);
         window.setCentralWidget(screen);
         window.menuBar()->setNativeMenuBar(false);
         screen->installMenus(window.menuBar());
@@ -354,6 +356,7 @@ private slots:
 
 private:
     std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<AppContext> m_context;
     std::unique_ptr<MainScreen> m_screen;
 };
 

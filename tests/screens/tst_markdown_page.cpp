@@ -7,7 +7,9 @@
 #include "screens/main_screen.h"
 #include "screens/markdown/markdown_page.h"
 #include "screens/markdown/split_divider.h"
-#include "services/markdown/markdown_drafts.h"
+#include "services/common/app_context.h"
+#include "services/common/failure_notices.h"
+#include "services/markdown/markdown_document.h"
 #include "services/markdown/markdown_service.h"
 
 #include "support/temp_home.h"
@@ -93,15 +95,15 @@ private slots:
     {
         m_home = std::make_unique<test::TempHome>();
         m_dir = QDir(m_home->documents()).filePath(MarkdownService::directoryName);
-        MarkdownDrafts::instance().clear();
+        m_context = std::make_unique<AppContext>();
         m_window = std::make_unique<QWidget>();
         m_window->resize(1000, 700);
     }
     void cleanup()
     {
         m_window.reset();
+        m_context.reset();
         m_home.reset();
-        MarkdownDrafts::instance().clear();
     }
 
     // The page's behaviour over the documents directory, one scenario per row.
@@ -115,7 +117,7 @@ private slots:
         QTest::newRow("nominal: Ctrl+S saves") << "ctrl+s";
         QTest::newRow("nominal: Meta+S (Control on macOS) saves") << "meta+s";
         QTest::newRow("robustness: the divider stops at 20 % and 80 %") << "divider";
-        QTest::newRow("robustness: a missing file keeps the empty document") << "missing file";
+        QTest::newRow("robustness: a missing file is not adopted; the empty document stays") << "missing file";
     }
     void scenarios()
     {
@@ -128,9 +130,9 @@ private slots:
         } else if (scenario == "missing file") {
             path = dir.filePath("gone.md");
         }
-        auto* page = new MarkdownPage(path, m_window.get());
-        page->resize(m_window->size());
-        showWindow();
+        if (scenario == "missing file")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading markdown: .*gone.md"));
+        auto* page = openPage(path);
         QTRY_VERIFY(!page->isLoading());
         QSignalSpy saved(page, &MarkdownPage::saved);
 
@@ -139,12 +141,11 @@ private slots:
             QCOMPARE(page->title(), QString("Untitled"));
             QCOMPARE(page->mode(), MarkdownMode::split);
             QVERIFY(page->editor()->isVisible() && page->preview()->isVisible());
-            // A document with a path has something to save, even when its file is gone.
+            QCOMPARE(barLabels(*page), QStringList{"New Markdown"});
             if (scenario == "missing file") {
-                QCOMPARE(barLabels(*page), QStringList({"Save", "Share", "New"}));
+                QCOMPARE(page->currentPath(), std::nullopt);
                 return;
             }
-            QCOMPARE(barLabels(*page), QStringList{"New Markdown"});
             QCOMPARE(QApplication::focusWidget(), page->editor());
             // The bar follows the text.
             QTest::keyClicks(page->editor(), "x");
@@ -199,9 +200,7 @@ private slots:
 
     void burstOfEditsEndsWithTheLastText()
     {
-        auto* page = new MarkdownPage(std::nullopt, m_window.get());
-        page->resize(m_window->size());
-        showWindow();
+        auto* page = openPage();
         QSignalSpy rendered(page->preview(), &MarkdownPreview::rendered);
         for (int i = 0; i < 60; ++i)
             page->editor()->insertPlainText(QString("\n\nparagraph %1").arg(i));
@@ -238,10 +237,11 @@ private slots:
         QVERIFY(preview.selectedText().contains("apples"));
     }
 
-    // Unsaved text, its title and its saved path come back when the Markdown tab is shown again.
+    // Unsaved text, its title and its saved path come back when the Markdown tab is shown again,
+    // and the preview shows that text at once.
     void draftSurvivesATabSwitch()
     {
-        MainScreen screen;
+        MainScreen screen(*m_context);
         screen.resize(1000, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
@@ -254,10 +254,12 @@ private slots:
         // The tab changes while the save may still run: its outcome reaches the kept draft.
         screen.selectTab(MainScreenState::Home);
         QTRY_VERIFY(page.isNull());
-        QTRY_VERIFY(MarkdownDrafts::instance().draft() && MarkdownDrafts::instance().draft()->currentPath);
+        QTRY_VERIFY(m_context->markdown().path());
         screen.selectTab(MainScreenState::Markdown);
         auto* back = qobject_cast<MarkdownPage*>(screen.currentPage());
         QCOMPARE(back->editor()->toPlainText(), QString("saved part and unsaved part"));
+        QVERIFY(back->preview()->isVisible());
+        QTRY_COMPARE(back->preview()->toPlainText(), QString("saved part and unsaved part"));
         QCOMPARE(back->title(), QString("Untitled"));
         QCOMPARE(back->currentPath(), std::optional<QString>(QDir(m_dir).filePath("Untitled.md")));
         QVERIFY(back->hasUnsavedChanges());
@@ -265,9 +267,7 @@ private slots:
 
     void createAsksBeforeDiscardingUnsavedText()
     {
-        auto* page = new MarkdownPage(std::nullopt, m_window.get());
-        page->resize(m_window->size());
-        showWindow();
+        auto* page = openPage();
         QTest::keyClicks(page->editor(), "precious");
         createDocument(*page, "Other");
         QCOMPARE(dialogHeading(page), QString("Discard changes?"));
@@ -287,9 +287,7 @@ private slots:
     {
         const QString other = QDir(m_dir).filePath("Report.md");
         writeFile(other, "another document");
-        auto* page = new MarkdownPage(std::nullopt, m_window.get());
-        page->resize(m_window->size());
-        showWindow();
+        auto* page = openPage();
         createDocument(*page, "Report");
         QTRY_COMPARE(dialogHeading(page), QString("Replace document?"));
         pressDialogButton(page, "cancelButton");
@@ -309,21 +307,30 @@ private slots:
     {
         // A file stands where the Markdown directory belongs, so no save can succeed.
         writeFile(m_dir, "not a directory");
-        auto* page = new MarkdownPage(std::nullopt, m_window.get());
-        page->resize(m_window->size());
-        showWindow();
+        auto* page = openPage();
         QTest::keyClicks(page->editor(), "keep me");
         QSignalSpy failed(page, &MarkdownPage::saveFailed);
+        QSignalSpy announced(&m_context->notices(), &FailureNotices::announced);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving markdown: "));
         page->saveMarkdown();
         QTRY_COMPARE(failed.count(), 1);
-        NoticePill* notice = page->findChild<NoticePill*>();
-        QVERIFY(notice && notice->text().startsWith("Not saved: "));
+        QCOMPARE(announced.count(), 1);
+        QVERIFY(announced[0][0].toString().startsWith("Document not saved: "));
         QCOMPARE(page->editor()->toPlainText(), QString("keep me"));
         QCOMPARE(page->currentPath(), std::nullopt);
     }
 
 private:
+    MarkdownPage* openPage(std::optional<QString> path = std::nullopt)
+    {
+        auto* page = new MarkdownPage(m_context->markdown(), m_window.get());
+        page->resize(m_window->size());
+        if (path)
+            page->openDocument(path);
+        showWindow();
+        return page;
+    }
+
     void showWindow()
     {
         m_window->show();
@@ -331,6 +338,7 @@ private:
     }
 
     std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<AppContext> m_context;
     std::unique_ptr<QWidget> m_window;
     QString m_dir;
 };

@@ -52,7 +52,7 @@ private slots:
         QTest::newRow("nominal: note without text") << stored("note", std::nullopt) << int(CanvasNodeModel::Kind::Note) << "" << false;
         QTest::newRow("nominal: image") << stored("image", "/p.png") << int(CanvasNodeModel::Kind::Image) << "/p.png" << false;
         QTest::newRow("nominal: image without path") << stored("image", std::nullopt) << int(CanvasNodeModel::Kind::Image) << "<none>" << false;
-        QTest::newRow("nominal: unknown type is an image") << stored("sticker", "/s.png") << int(CanvasNodeModel::Kind::Image) << "/s.png" << false;
+        QTest::newRow("robustness: unknown type (a newer version's) is left to the caller") << stored("sticker", "/s.png") << -1 << "" << true;
         QTest::newRow("nominal: command group") << stored("command", group) << int(CanvasNodeModel::Kind::Command) << "G" << false;
         QTest::newRow("robustness: command without JSON") << stored("command", std::nullopt) << -1 << "" << true;
         QTest::newRow("robustness: command with broken JSON") << stored("command", "{\"groupId\":") << -1 << "" << true;
@@ -69,7 +69,7 @@ private slots:
         QFETCH(QString, payload);
         QFETCH(bool, logged);
         if (logged)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error decoding command node: .+"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error decoding (command node|canvas item): .+"));
         const std::shared_ptr<CanvasNodeModel> node = canvas_codec::decodeItem(item);
         if (kind < 0) {
             QVERIFY(!node);

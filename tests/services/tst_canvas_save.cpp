@@ -147,11 +147,30 @@ private slots:
         QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)), before);
     }
 
-    void saveUnderAnIdWithoutRowWritesItems()
+    // A canvas deleted while open: the save fails, and no item is written under the missing row.
+    void saveUnderAnIdWithoutRowFailsAndWritesNothing()
     {
-        QCOMPARE(await(m_service->saveCanvas(request(42, {node("note", "x")}))), 42);
+        QVERIFY_THROWS_EXCEPTION(CanvasGoneError, await(m_service->saveCanvas(request(42, {node("note", "x")}))));
         QCOMPARE(await(m_db->canvasDao().getCanvas(42)), std::nullopt);
-        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(42)).size(), 1);
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(42)).size(), 0);
+    }
+
+    // Rows the program could not read stay exactly as stored through every save.
+    void keptItemsSurviveSavesUnchanged()
+    {
+        const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {})));
+        CanvasItem future{"from-a-newer-version", id, "sticker", "{\"shape\":\"star\"}", QByteArray("packed"), 1, 2, 3, 4, 7};
+        await(m_db->run([future](SqliteConnection& c) { CanvasItemDao::upsertItems(c, {future}); }));
+        CanvasSaveRequest save = request(id, {node("note", "a"), node("note", "b")});
+        save.keptItemIds = {future.id};
+        await(m_service->saveCanvas(save));
+        await(m_service->saveCanvas(save));
+        const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
+        QCOMPARE(items.size(), 3);
+        QVERIFY(items.contains(future));
+        // Without the list, a save replaces everything, as it always did.
+        await(m_service->saveCanvas(request(id, {node("note", "a")})));
+        QCOMPARE(await(m_db->canvasItemDao().getItemsForCanvas(id)).size(), 1);
     }
 
     void burstsOfSavesNeverInterleave()

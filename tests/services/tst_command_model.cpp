@@ -1,6 +1,7 @@
 #include "services/commands/command_error.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
+#include "services/common/app_context.h"
 #include "services/commands/command_task.h"
 
 #include <QSignalSpy>
@@ -135,8 +136,10 @@ private slots:
 
     void registryNotifiesOnAddAndRemove()
     {
+        // The application's registry is its context's (the context opens no file until asked).
+        const AppContext context;
         CommandService& registry = CommandService::instance();
-        QCOMPARE(&registry, &CommandService::instance());
+        QCOMPARE(&registry, &context.commands());
         QSignalSpy spy(&registry, &CommandService::changed);
         auto first = std::make_shared<CommandGroup>(QStringLiteral("1"), QStringLiteral("One"));
         auto second = std::make_shared<CommandGroup>(QStringLiteral("2"), QStringLiteral("Two"));

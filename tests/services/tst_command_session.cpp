@@ -265,7 +265,7 @@ private slots:
         const auto stays = task(QStringLiteral("stays"), QStringLiteral("echo up"));
         const auto ends = task(QStringLiteral("ends"), QStringLiteral("exit"));
         const auto g = group({stays, ends});
-        CommandService& registry = CommandService::instance();
+        CommandService registry;
         registry.addGroup(g);
         QSignalSpy running(&registry, &CommandService::runningChanged);
         g->renameGroup(QStringLiteral("Renamed"));
@@ -366,7 +366,7 @@ private slots:
     {
         const auto t = task(QStringLiteral("registry"), QStringLiteral("echo ready-$((6*7)); sleep 1000"));
         const auto g = group({t});
-        CommandService& registry = CommandService::instance();
+        CommandService registry;
         registry.addGroup(g);
         await(g->startTask(t));
         QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);

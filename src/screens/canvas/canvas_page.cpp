@@ -7,21 +7,20 @@
 #include "image_node_item.h"
 #include "note_node_item.h"
 #include "save_canvas_dialog.h"
-#include "screens/canvas_page_handle.h"
 
+#include "components/bubble_dialog.h"
 #include "components/busy_indicator.h"
 #include "components/canvas_floating_bar.h"
 #include "components/context_action_menu.h"
-#include "components/dropped_files.h"
 #include "components/pill_button.h"
 #include "components/snack_bar.h"
 #include "components/theme.h"
 #include "core/error.h"
-#include "services/canvas/canvas_codec.h"
-#include "services/canvas/canvas_service.h"
+#include "services/canvas/canvas_document.h"
 #include "services/canvas/copied_images.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_task.h"
+#include "services/common/dropped_files.h"
 #include "services/common/run_in_pool.h"
 
 #include <QFile>
@@ -76,12 +75,13 @@ DroppedImage readDroppedImage(const QString& path)
     return result;
 }
 
-const QString untitled = QStringLiteral("Untitled");
+// Between the chrome at the top and the recenter button.
+constexpr int topGap = 14;
 
 } // namespace
 
-CanvasPage::CanvasPage(const PageInputs& inputs, QWidget* parent, CanvasService* service)
-    : Page(parent), m_service(service ? *service : CanvasService::instance()), m_canvasId(inputs.canvasId)
+CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWidget* parent)
+    : Page(parent), m_document(document)
 {
     setObjectName(QStringLiteral("canvasPage"));
     setAutoFillBackground(true);
@@ -121,7 +121,7 @@ CanvasPage::CanvasPage(const PageInputs& inputs, QWidget* parent, CanvasService*
     m_busy->hide();
 
     connect(m_view, &CanvasView::viewportChanged, this,
-            [this](const Viewport& viewport) { m_state.viewTransform = transformFromViewport(viewport); });
+            [this](const Viewport& viewport) { m_document.setViewport(viewport); });
     connect(m_view, &CanvasView::contextMenuRequested, this, [this](QGraphicsItem* item, const QPoint& globalPos) {
         runLoggingErrors("Error opening menu: ", [&] {
             if (auto* node = dynamic_cast<CanvasNodeItem*>(item))
@@ -130,18 +130,40 @@ CanvasPage::CanvasPage(const PageInputs& inputs, QWidget* parent, CanvasService*
                 showCanvasContextMenu(globalPos);
         });
     });
-    connect(&DroppedFiles::instance(), &DroppedFiles::filesDropped, this,
+    connect(&droppedFiles, &DroppedFiles::filesDropped, this,
             [this](const QStringList& paths, const QPointF& position) {
                 runLoggingErrors("Error receiving dropped files: ", [&] { onDragDone(paths, position); });
             });
-    if (inputs.canvasPageHandle)
-        inputs.canvasPageHandle->attach(this, [this] { centerCanvas(); });
 
-    m_state.currentCanvasId = m_canvasId;
-    setViewport(canvas_geometry::defaultViewport());
+    // The document is what the page shows; the page follows it.
+    connect(&m_document, &CanvasDocument::replaced, this, [this] {
+        rebuildItems();
+        m_view->setCanvasViewport(m_document.viewport());
+        refresh();
+    });
+    connect(&m_document, &CanvasDocument::loadingChanged, this, &CanvasPage::refresh);
+    connect(&m_document, &CanvasDocument::nodeAdded, this, [this](const std::shared_ptr<CanvasNodeModel>& node) {
+        createItem(node);
+        refresh();
+    });
+    connect(&m_document, &CanvasDocument::nodeRemoved, this, [this](const CanvasNodeModel* node) {
+        removeItem(node);
+        refresh();
+    });
+    connect(&m_document, &CanvasDocument::nodeRaised, this, &CanvasPage::raiseItem);
+    connect(&m_document, &CanvasDocument::saved, this, [this](qint64, bool announce) {
+        refresh();
+        if (announce)
+            SnackBar::show(this, tr("Canvas saved!"));
+    });
+    connect(&m_document, &CanvasDocument::vanished, this, [this] {
+        refresh();
+        askToSaveAsNew();
+    });
+
+    rebuildItems();
+    m_view->setCanvasViewport(m_document.viewport());
     refresh();
-    if (m_canvasId)
-        loadCanvas(*m_canvasId);
 }
 
 // Items go before the scene: their callbacks point at this page.
@@ -161,19 +183,24 @@ void CanvasPage::layoutChildren()
 {
     m_view->setGeometry(rect());
     m_hint->setGeometry(rect());
-    m_recenter->move(width() - m_recenter->sizeHint().width() - 24, 80);
+    m_recenter->move(width() - m_recenter->sizeHint().width() - 24, safeArea().margins.top() + topGap);
     const QSize busy = m_busy->sizeHint();
     m_busy->setGeometry(QRect(QPoint((width() - busy.width()) / 2, (height() - busy.height()) / 2), busy));
 }
 
+void CanvasPage::safeAreaChanged()
+{
+    layoutChildren();
+}
+
 Viewport CanvasPage::viewport() const
 {
-    return viewportFromTransform(m_state.viewTransform);
+    return m_document.viewport();
 }
 
 void CanvasPage::setViewport(const Viewport& viewport)
 {
-    m_state.viewTransform = transformFromViewport(viewport);
+    m_document.setViewport(viewport);
     m_view->setCanvasViewport(viewport);
 }
 
@@ -186,12 +213,12 @@ double CanvasPage::currentScale() const
 
 void CanvasPage::refresh()
 {
-    const bool loading = m_state.isLoading;
+    const bool loading = m_document.isLoading();
     m_view->setVisible(!loading);
     m_busy->setVisible(loading);
-    m_hint->setVisible(!loading && m_state.nodes.isEmpty());
+    m_hint->setVisible(!loading && m_document.nodes().isEmpty());
     m_recenter->setVisible(!loading);
-    const bool hasContent = !m_state.nodes.isEmpty() || m_state.currentCanvasId.has_value();
+    const bool hasContent = !m_document.nodes().isEmpty() || m_document.id().has_value();
     // The bar is rebuilt only when its form changes; its actions read the page's state when run.
     if (!m_bar || m_barHasContent != hasContent) {
         delete m_bar;
@@ -220,8 +247,8 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
     if (!m_callbacks) {
         NodeCallbacks callbacks;
         callbacks.onUpdate = [this](CanvasNodeModel& model) { nodeChanged(model); };
-        callbacks.onBringToFront = [this](CanvasNodeModel& model) { bringToFront(&model); };
-        callbacks.onDelete = [this](CanvasNodeModel& model) { deleteNode(&model); };
+        callbacks.onBringToFront = [this](CanvasNodeModel& model) { m_document.bringToFront(model); };
+        callbacks.onDelete = [this](CanvasNodeModel& model) { m_document.removeNode(model); };
         callbacks.getScale = [this] { return currentScale(); };
         m_callbacks = std::make_shared<const NodeCallbacks>(callbacks);
         callbacks.onDelete = nullptr; // images are deleted through the node menu only
@@ -252,7 +279,6 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
 
 void CanvasPage::removeItem(const CanvasNodeModel* node)
 {
-    m_encoded.remove(node);
     CanvasNodeItem* item = m_items.take(node);
     if (!item)
         return;
@@ -267,10 +293,10 @@ void CanvasPage::removeItem(const CanvasNodeModel* node)
 
 void CanvasPage::rebuildItems()
 {
-    m_encoded.clear(); // the nodes may have been changed by whoever replaced the list
+    const auto& nodes = m_document.nodes();
     QSet<const CanvasNodeModel*> present;
-    present.reserve(m_state.nodes.size());
-    for (const auto& node : std::as_const(m_state.nodes))
+    present.reserve(nodes.size());
+    for (const auto& node : nodes)
         present.insert(node.get());
     const QList<const CanvasNodeModel*> shown = m_items.keys();
     for (const CanvasNodeModel* node : shown) {
@@ -278,7 +304,7 @@ void CanvasPage::rebuildItems()
             removeItem(node);
     }
     m_nextZ = 0;
-    for (const auto& node : std::as_const(m_state.nodes)) {
+    for (const auto& node : nodes) {
         if (CanvasNodeItem* item = m_items.value(node.get())) {
             item->syncFromModel();
             item->setZValue(m_nextZ++);
@@ -288,67 +314,26 @@ void CanvasPage::rebuildItems()
     }
 }
 
-void CanvasPage::setNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes)
-{
-    m_state.nodes = std::move(nodes);
-    rebuildItems();
-    refresh();
-}
-
 // ---- Node changes ------------------------------------------------------------------------------
-
-void CanvasPage::appendNode(std::shared_ptr<CanvasNodeModel> node)
-{
-    m_state.nodes.append(node);
-    createItem(node);
-    refresh();
-    autoSaveCanvas();
-}
 
 void CanvasPage::nodeChanged(CanvasNodeModel& node)
 {
-    m_encoded.remove(&node);
     if (CanvasNodeItem* item = m_items.value(&node))
         item->syncFromModel();
-    autoSaveCanvas();
+    m_document.nodeChanged(node);
 }
 
-std::shared_ptr<CanvasNodeModel> CanvasPage::takeNode(const CanvasNodeModel* node)
+void CanvasPage::raiseItem(const CanvasNodeModel* node)
 {
-    const auto found = std::find_if(m_state.nodes.begin(), m_state.nodes.end(),
-                                    [node](const auto& candidate) { return candidate.get() == node; });
-    if (found == m_state.nodes.end())
-        return nullptr;
-    std::shared_ptr<CanvasNodeModel> taken = *found;
-    m_state.nodes.erase(found);
-    return taken;
-}
-
-void CanvasPage::bringToFront(const CanvasNodeModel* node)
-{
-    std::shared_ptr<CanvasNodeModel> moved = takeNode(node);
-    if (!moved)
-        return;
-    m_state.nodes.append(moved);
     if (CanvasNodeItem* item = m_items.value(node))
         item->setZValue(m_nextZ++); // above every other item, as it is last in the list
-    autoSaveCanvas();
-}
-
-void CanvasPage::deleteNode(const CanvasNodeModel* node)
-{
-    if (!takeNode(node))
-        return;
-    removeItem(node);
-    refresh();
-    autoSaveCanvas();
 }
 
 void CanvasPage::addMarkdownNode(std::optional<QPointF> position)
 {
     const QPointF at = position.value_or(canvas_geometry::newNodePosition(viewport(), QSizeF(size())));
     m_view->setFocus();
-    appendNode(std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), QString(), true));
+    m_document.appendNode(std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), QString(), true));
 }
 
 void CanvasPage::addCommandNode(std::optional<QPointF> position)
@@ -357,7 +342,7 @@ void CanvasPage::addCommandNode(std::optional<QPointF> position)
     auto group = std::make_shared<CommandGroup>(newUuid(), tr("New Command Group"));
     group->addTask(std::make_shared<CommandTask>(newUuid(), tr("Task 1"), QStringLiteral("echo \"Hello benchLoft\""),
                                                  QStringLiteral("/")));
-    appendNode(std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), std::move(group)));
+    m_document.appendNode(std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), std::move(group)));
 }
 
 // ---- Menus -------------------------------------------------------------------------------------
@@ -394,12 +379,12 @@ QFuture<void> CanvasPage::showNodeContextMenu(const QPoint& globalPos, const std
         {tr("Bring to Front"), theme::glyph::bringToFront,
          [self, key] {
              if (self)
-                 self->bringToFront(key);
+                 self->m_document.bringToFront(*key);
          }},
         {tr("Delete"), theme::glyph::deleteItem,
          [self, key] {
              if (self)
-                 self->deleteNode(key);
+                 self->m_document.removeNode(*key);
          },
          true},
     };
@@ -410,107 +395,60 @@ QFuture<void> CanvasPage::showNodeContextMenu(const QPoint& globalPos, const std
 
 void CanvasPage::centerCanvas()
 {
-    if (m_state.nodes.isEmpty()) {
+    const auto& nodes = m_document.nodes();
+    if (nodes.isEmpty()) {
         setViewport(canvas_geometry::defaultViewport());
         return;
     }
     std::vector<QRectF> rects;
-    rects.reserve(m_state.nodes.size());
-    for (const auto& node : std::as_const(m_state.nodes))
+    rects.reserve(nodes.size());
+    for (const auto& node : nodes)
         rects.emplace_back(node->position, node->size);
     setViewport(canvas_geometry::centered(viewport(), rects, QSizeF(size())));
-    autoSaveCanvas();
+    m_document.autoSave();
 }
 
 void CanvasPage::newCanvas()
 {
-    ++m_generation;
-    ++m_loadToken; // a load still running is for the canvas left behind
-    m_state.isLoading = false;
-    m_state.currentCanvasId.reset();
-    m_state.currentCanvasName = untitled;
-    m_state.nodes.clear();
-    rebuildItems();
-    setViewport(canvas_geometry::defaultViewport());
-    refresh();
+    m_document.newCanvas();
 }
 
-void CanvasPage::setCanvasId(std::optional<qint64> canvasId)
+void CanvasPage::openCanvas(std::optional<qint64> canvasId)
 {
-    if (canvasId == m_canvasId)
-        return;
-    m_canvasId = canvasId;
-    ++m_generation;
-    m_state.currentCanvasId = canvasId;
-    if (canvasId) {
-        loadCanvas(*canvasId);
-        return;
-    }
-    ++m_loadToken;
-    m_state.isLoading = false;
-    m_state.nodes.clear();
-    m_state.currentCanvasName = untitled;
-    rebuildItems();
-    refresh();
+    if (canvasId)
+        m_document.open(*canvasId);
+    else
+        m_document.newCanvas();
 }
 
 // ---- Saving ------------------------------------------------------------------------------------
 
 void CanvasPage::saveCanvas(bool notify)
 {
-    if (m_state.currentCanvasId) {
-        writeSave(m_state.currentCanvasName, false, notify);
+    if (m_document.id()) {
+        m_document.save(m_document.name(), false, notify);
         return;
     }
     QPointer<CanvasPage> self(this);
-    SaveCanvasDialog::open(this, m_state.currentCanvasName,
-                           [self, notify](std::optional<SaveCanvasDialog::Result> result) {
-                               if (self && result)
-                                   self->writeSave(result->name, result->repack, notify);
-                           });
+    SaveCanvasDialog::open(this, m_document.name(), [self, notify](std::optional<SaveCanvasDialog::Result> result) {
+        if (self && result)
+            self->m_document.save(result->name, result->repack, notify);
+    });
 }
 
-void CanvasPage::autoSaveCanvas()
+void CanvasPage::askToSaveAsNew()
 {
-    if (m_state.currentCanvasId)
-        saveCanvas(false);
-}
-
-void CanvasPage::writeSave(const QString& name, bool repack, bool notify)
-{
-    CanvasSaveRequest request;
-    request.canvasId = m_state.currentCanvasId;
-    request.name = name;
-    request.repack = repack;
-    const Viewport view = viewport();
-    request.viewportX = view.x;
-    request.viewportY = view.y;
-    request.viewportScale = view.scale;
-    request.items.reserve(m_state.nodes.size());
-    for (const auto& node : std::as_const(m_state.nodes)) {
-        auto cached = m_encoded.find(node.get());
-        if (cached == m_encoded.end())
-            cached = m_encoded.insert(node.get(), canvas_codec::encodeNode(*node));
-        request.items.append(*cached);
-    }
-
-    const quint64 generation = m_generation;
-    emit saveRequested();
-    m_service.saveCanvas(request)
-        .then(this,
-              [this, generation, name, notify](qint64 canvasId) {
-                  // A save of the canvas the page has since left must not pull the page back to it.
-                  if (generation != m_generation)
-                      return;
-                  m_state.currentCanvasId = canvasId;
-                  m_state.currentCanvasName = name;
-                  refresh();
-                  if (notify)
-                      SnackBar::show(this, tr("Canvas saved!"));
-                  emit saved(canvasId);
-              })
-        .onFailed(this, [](const std::exception& error) { logError("Error saving canvas: ", error); })
-        .onFailed(this, [] { logError("Error saving canvas: ", std::current_exception()); });
+    if (!isVisible())
+        return; // the notice said it; the next save asks for a name
+    const QPointer<CanvasPage> self(this);
+    BubbleDialog::open(this,
+                       {tr("Canvas no longer exists"),
+                        tr("\"%1\" was deleted while open. Save what you see as a new canvas?").arg(m_document.name()),
+                        QString(), tr("Save as New"), theme::seed},
+                       [self](const QString&) {
+                           if (self)
+                               self->saveCanvas(true);
+                       });
 }
 
 void CanvasPage::shareCanvas()
@@ -518,51 +456,11 @@ void CanvasPage::shareCanvas()
     SnackBar::show(this, tr("Share coming soon!"));
 }
 
-// ---- Loading -----------------------------------------------------------------------------------
-
-void CanvasPage::loadCanvas(qint64 canvasId)
-{
-    const quint64 token = ++m_loadToken;
-    m_state.isLoading = true;
-    refresh();
-    const auto finish = [this, token] {
-        m_state.isLoading = false;
-        refresh();
-        emit loadFinished();
-    };
-    m_service.loadCanvas(canvasId)
-        .then(this,
-              [this, token, finish](const std::optional<LoadedCanvas>& loaded) {
-                  if (token != m_loadToken)
-                      return; // the page moved on to another canvas meanwhile
-                  runLoggingErrors("Error loading canvas: ", [&] {
-                      if (!loaded)
-                          return;
-                      m_state.currentCanvasName = loaded->canvas.name;
-                      setViewport(
-                          Viewport{loaded->canvas.viewportX, loaded->canvas.viewportY, loaded->canvas.viewportScale});
-                      m_state.nodes.clear();
-                      for (const CanvasItem& item : loaded->items) {
-                          if (std::shared_ptr<CanvasNodeModel> node = canvas_codec::decodeItem(item))
-                              m_state.nodes.append(std::move(node));
-                      }
-                      rebuildItems();
-                  });
-                  finish();
-              })
-        .onFailed(this, [this, token, finish] {
-            if (token != m_loadToken)
-                return;
-            logError("Error loading canvas: ", std::current_exception());
-            finish();
-        });
-}
-
 // ---- Dropped images ----------------------------------------------------------------------------
 
 void CanvasPage::onDragDone(const QStringList& paths, const QPointF& windowPosition)
 {
-    if (m_state.isLoading)
+    if (m_document.isLoading())
         return; // the spinner is no drop target
     const QPointF local = m_view->viewport()->mapFrom(window(), windowPosition.toPoint());
     processDroppedFiles(paths, canvas_geometry::toCanvas(viewport(), local));
@@ -597,7 +495,7 @@ void CanvasPage::processDrop(const QStringList& paths, qsizetype index, const st
                           logError("Error copying image to local directory: ", Error(image.copyError));
                       const QSizeF size = canvas_geometry::fitDroppedImage(image.pixels);
                       const QPointF at = std::static_pointer_cast<canvas_geometry::DropLayout>(layout)->place(size);
-                      appendNode(std::make_shared<CanvasImageModel>(std::nullopt, at, size, image.path));
+                      m_document.appendNode(std::make_shared<CanvasImageModel>(std::nullopt, at, size, image.path));
                   });
                   processDrop(paths, index + 1, layout, promise);
               })

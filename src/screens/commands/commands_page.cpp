@@ -20,11 +20,11 @@ namespace benchloft {
 namespace {
 
 constexpr int edgeMargin = 24;   // the floating button's distance from the page's edges
-constexpr int topClearance = 96; // room for the main screen's navigation pill
+constexpr int topGap = 30;     // between the chrome at the top and the first card
 
 } // namespace
 
-CommandsPage::CommandsPage(QWidget* parent) : Page(parent), m_registry(CommandService::instance())
+CommandsPage::CommandsPage(CommandService& registry, QWidget* parent) : Page(parent), m_registry(registry)
 {
     setObjectName(QStringLiteral("commandsPage"));
     m_scroll = new QScrollArea(this);
@@ -36,7 +36,7 @@ CommandsPage::CommandsPage(QWidget* parent) : Page(parent), m_registry(CommandSe
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
     m_cards = new QVBoxLayout(list);
-    m_cards->setContentsMargins(32, topClearance, 32, 96);
+    m_cards->setContentsMargins(32, topGap, 32, 96);
     m_cards->setSpacing(24);
     m_cards->addStretch(1);
     m_scroll->setWidget(list);
@@ -91,13 +91,18 @@ void CommandsPage::createNewGroup()
 {
     // A speech bubble above the New Group button, its tail pointing at it.
     BubbleDialog::open(this, {tr("New Command Group"), QString(), tr("e.g. My App Servers"), tr("Create"), theme::seed},
-                       [](const QString& text) {
+                       [registry = &m_registry](const QString& text) {
                            const QString name = text.trimmed();
                            if (name.isEmpty())
                                return;
-                           CommandService::instance().addGroup(std::make_shared<CommandGroup>(
+                           registry->addGroup(std::make_shared<CommandGroup>(
                                QString::number(QDateTime::currentMSecsSinceEpoch()), name));
                        });
+}
+
+void CommandsPage::safeAreaChanged()
+{
+    m_cards->setContentsMargins(32, safeArea().margins.top() + topGap, 32, 96);
 }
 
 void CommandsPage::resizeEvent(QResizeEvent* event)

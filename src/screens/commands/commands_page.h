@@ -20,7 +20,7 @@ class PillButton;
 class CommandsPage : public Page {
     Q_OBJECT
 public:
-    explicit CommandsPage(QWidget* parent = nullptr);
+    explicit CommandsPage(CommandService& registry, QWidget* parent = nullptr);
 
     void createNewGroup();
     // The group every empty registry is seeded with.
@@ -28,6 +28,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void safeAreaChanged() override;
 
 private:
     void onGroupsChanged();

@@ -32,8 +32,8 @@ namespace benchloft {
 
 namespace {
 
-// Room above the content for the navigation pill that floats over every page.
-constexpr int topMargin = 88;
+// Between the chrome at the top and the content.
+constexpr int topGap = 22;
 constexpr int sideMargin = 32;
 
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
@@ -53,10 +53,10 @@ int runningTaskCount(const CommandGroup& group)
 
 } // namespace
 
-HomePage::HomePage(HomePageCallbacks callbacks, QWidget* parent, FavoritesService* favorites)
-    : Page(parent), m_callbacks(std::move(callbacks)),
-      m_favorites(favorites ? *favorites : FavoritesService::instance()),
-      m_commands(CommandService::instance())
+HomePage::HomePage(HomePageCallbacks callbacks, AppDatabase& database, FavoritesService& favorites,
+                   CommandService& commands, QWidget* parent)
+    : Page(parent), m_callbacks(std::move(callbacks)), m_database(database), m_favorites(favorites),
+      m_commands(commands)
 {
     setObjectName(QStringLiteral("homePage"));
     setAutoFillBackground(true);
@@ -85,9 +85,17 @@ HomePage::HomePage(HomePageCallbacks callbacks, QWidget* parent, FavoritesServic
     row->addWidget(m_scroll, 7);
 
     auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, topMargin, 0, 0);
     right->addWidget(buildRightBanner());
     row->addLayout(right, 3);
+    m_rightColumn = right;
+    safeAreaChanged();
+}
+
+void HomePage::safeAreaChanged()
+{
+    const int top = safeArea().margins.top() + topGap;
+    m_leftColumn->setContentsMargins(sideMargin + 8, top, sideMargin, 24);
+    m_rightColumn->setContentsMargins(0, top, 0, 0);
 }
 
 void HomePage::paintEvent(QPaintEvent* event)
@@ -119,7 +127,7 @@ void HomePage::loadData()
 {
     // Only the newest few canvases leave the database; the documents are listed and sorted off
     // the UI thread, which receives just the items it shows.
-    appDb().canvasDao().getNewestCanvases(recentLimit).then(this, [this](QFuture<QList<SavedCanvas>> fetched) {
+    m_database.canvasDao().getNewestCanvases(recentLimit).then(this, [this](QFuture<QList<SavedCanvas>> fetched) {
         QList<SavedCanvas> canvases;
         try {
             canvases = fetched.result();
@@ -179,7 +187,7 @@ QWidget* HomePage::buildLeftDashboard()
     content->setObjectName(QStringLiteral("dashboardContent"));
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(sideMargin + 8, topMargin, sideMargin, 24);
+    m_leftColumn = column;
     column->setSpacing(0);
     column->setAlignment(Qt::AlignTop);
 

@@ -9,9 +9,12 @@
 
 class QScrollArea;
 
+class QLayout;
+
 namespace benchloft {
 
 class CommandGroup;
+class AppDatabase;
 class CommandService;
 class FavoritesService;
 class ListContainer;
@@ -28,8 +31,8 @@ class HomePage : public Page {
 public:
     static constexpr int recentLimit = 5;
 
-    // favorites: the store to show (tests); by default the process's own.
-    explicit HomePage(HomePageCallbacks callbacks, QWidget* parent = nullptr, FavoritesService* favorites = nullptr);
+    HomePage(HomePageCallbacks callbacks, AppDatabase& database, FavoritesService& favorites,
+             CommandService& commands, QWidget* parent = nullptr);
     ~HomePage() override;
 
     const QList<RecentItem>& recentItems() const { return m_recentItems; }
@@ -43,6 +46,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void safeAreaChanged() override;
 
 private:
     void initData();
@@ -64,11 +68,14 @@ private:
     void openFavorite(const FavoriteItem& favorite) const;
 
     HomePageCallbacks m_callbacks;
+    AppDatabase& m_database;
     FavoritesService& m_favorites;
     CommandService& m_commands;
     QList<RecentItem> m_recentItems;
     QList<std::shared_ptr<CommandGroup>> m_runningGroups;
     QScrollArea* m_scroll = nullptr;
+    QLayout* m_leftColumn = nullptr;
+    QLayout* m_rightColumn = nullptr;
     QWidget* m_sections = nullptr;
     bool m_loaded = false;
     bool m_started = false;

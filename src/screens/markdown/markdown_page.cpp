@@ -9,14 +9,12 @@
 #include "components/segmented_switch.h"
 #include "components/snack_bar.h"
 #include "components/theme.h"
-#include "components/window_controls.h"
 #include "core/error.h"
-#include "screens/main_screen.h"
-#include "screens/navigation_pill.h"
-#include "services/markdown/markdown_drafts.h"
+#include "services/markdown/markdown_document.h"
 #include "split_divider.h"
 
 #include <QCoreApplication>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextBlock>
@@ -25,22 +23,14 @@ namespace benchloft {
 
 namespace {
 
-// Clear of the navigation pill and the mode switch at the top.
-const QMargins paneInsets(24, 76, 24, 24);
+// Text keeps this far from the panes' edges; at the top, this far below the chrome (or the mode
+// switch, when that has to stand below the chrome).
+const QMargins paneInsets(24, 10, 24, 24);
+constexpr int switchGap = 14;
 // The preview's text may scroll clear of the floating bar at the bottom.
 const QMargins previewInsets(0, 0, 0, 70);
 // Notices stand where the speech-bubble dialogs do, just above the floating bar.
 const QMargins noticeMargins(0, 0, BubbleDialog::rightMargin, BubbleDialog::bottomMargin);
-
-const QString untitled = QStringLiteral("Untitled");
-
-// The last path segment with every ".md" taken out: x.mdnotes.md gives xnotes.
-QString titleForPath(const QString& path)
-{
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    name.remove(QStringLiteral(".md"));
-    return name;
-}
 
 QFont editorFont()
 {
@@ -53,15 +43,19 @@ QFont editorFont()
 
 } // namespace
 
-MarkdownPage::MarkdownPage(std::optional<QString> path, QWidget* parent)
-    : Page(parent), m_openedFor(path), m_title(untitled), m_currentPath(path)
+MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(parent), m_document(document)
 {
     setObjectName(QStringLiteral("markdownPage"));
     // The page holds the focus when no editor is shown, so the save keys always work.
     setFocusPolicy(Qt::StrongFocus);
 
+    QTextDocument* text = m_document.textDocument();
+    // The editor shows the document's own text, laid out as plain text.
+    if (!qobject_cast<QPlainTextDocumentLayout*>(text->documentLayout()))
+        text->setDocumentLayout(new QPlainTextDocumentLayout(text));
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("markdownEditor"));
+    m_editor->setDocument(text);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(editorFont());
     m_editor->setPlaceholderText(tr("Type your markdown here..."));
@@ -71,14 +65,17 @@ MarkdownPage::MarkdownPage(std::optional<QString> path, QWidget* parent)
     editorPalette.setColor(QPalette::Text, theme::onSurface);
     editorPalette.setColor(QPalette::PlaceholderText, theme::textMuted);
     m_editor->setPalette(editorPalette);
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(qBound(0, m_document.cursorPosition(), text->characterCount() - 1));
+    m_editor->setTextCursor(cursor);
 
     m_preview = new MarkdownPreview(this);
     // Raw text is the cheapest copy to take on this thread; the preview turns its paragraph
     // separators into line feeds on its worker.
-    m_preview->setSource([this] { return m_editor->document()->toRawText(); });
+    m_preview->setSource([text] { return text->toRawText(); });
     m_preview->setAutoFillBackground(true);
     QPalette previewPalette = m_preview->palette();
-    previewPalette.setColor(QPalette::Window, QColor(0xF6, 0xF6, 0xF6));
+    previewPalette.setColor(QPalette::Window, theme::previewBackground);
     m_preview->setPalette(previewPalette);
 
     m_divider = new SplitDivider(this);
@@ -97,12 +94,32 @@ MarkdownPage::MarkdownPage(std::optional<QString> path, QWidget* parent)
     m_busy = new BusyIndicator(this);
     m_busy->hide();
 
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+    connect(text, &QTextDocument::contentsChanged, this, [this] {
         if (m_preview->isVisible())
             m_preview->sourceChanged();
         // The bar follows the text: "New Markdown" alone exactly while there is nothing to save.
-        if (m_barHasContent != (!m_editor->document()->isEmpty() || m_currentPath.has_value()))
+        if (m_barHasContent != (!m_document.textDocument()->isEmpty() || m_document.path().has_value()))
             rebuildBar();
+    });
+    connect(&m_document, &MarkdownDocument::loadingChanged, this, [this] {
+        rebuildBar();
+        layoutPanes();
+        focusEditor();
+    });
+    connect(&m_document, &MarkdownDocument::opened, this, &MarkdownPage::documentOpened);
+    connect(&m_document, &MarkdownDocument::saved, this, [this](const QString& path) {
+        rebuildBar();
+        if (isVisible())
+            showSaveAnimation();
+        emit saved(path);
+    });
+    connect(&m_document, &MarkdownDocument::saveFailed, this, &MarkdownPage::saveFailed);
+    connect(&m_document, &MarkdownDocument::titleTaken, this, &MarkdownPage::askToReplace);
+    connect(&m_document, &MarkdownDocument::fileChangedOnSave, this, &MarkdownPage::askAboutChangedFile);
+    connect(&m_document, &MarkdownDocument::fileChangedOutside, this, [this] {
+        NoticePill::show(this, theme::glyph::errorIcon, theme::warning,
+                         tr("\"%1\" was changed by another program; saving will ask first").arg(title()),
+                         errorNoticeMs, noticeMargins);
     });
 
     // Command+S and Control+S on macOS (Ctrl+S and Meta+S elsewhere), anywhere in the page.
@@ -112,147 +129,59 @@ MarkdownPage::MarkdownPage(std::optional<QString> path, QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, [this] { runLoggingErrors("Error saving markdown: ", [this] { saveMarkdown(); }); });
     }
 
-    // What the editor held when the page last went away comes back; a different document from
-    // the screen is then opened over it as a re-pointed page would be.
-    const std::optional<MarkdownDraft>& draft = MarkdownDrafts::instance().draft();
-    if (draft) {
-        m_openedFor = draft->openedFor;
-        m_title = draft->title;
-        m_currentPath = draft->currentPath;
-        m_savedText = draft->savedText;
-        setText(draft->text);
-        QTextCursor cursor = m_editor->textCursor();
-        cursor.setPosition(qMin(draft->cursorPosition, m_editor->document()->characterCount() - 1));
-        m_editor->setTextCursor(cursor);
-        if (m_openedFor != path) {
-            // Asked once the page stands in its window.
-            QMetaObject::invokeMethod(
-                this, [this, path] { runLoggingErrors("Error opening markdown: ", [&] { setMarkdownPath(path); }); },
-                Qt::QueuedConnection);
-        }
-    } else if (path) {
-        loadFile(*path);
-    }
     rebuildBar();
     layoutPanes();
 }
 
 MarkdownPage::~MarkdownPage()
 {
-    // A read still running would have replaced the text: the next page reads the file again.
-    if (m_loading) {
-        MarkdownDrafts::instance().clear();
-        return;
-    }
-    MarkdownDrafts::instance().keep(MarkdownDraft{m_openedFor, m_editor->toPlainText(), m_savedText, m_title,
-                                                  m_currentPath, m_editor->textCursor().position()});
+    m_document.setCursorPosition(m_editor->textCursor().position());
+}
+
+QString MarkdownPage::title() const
+{
+    return m_document.title();
+}
+
+std::optional<QString> MarkdownPage::currentPath() const
+{
+    return m_document.path();
+}
+
+bool MarkdownPage::isLoading() const
+{
+    return m_document.isLoading();
 }
 
 bool MarkdownPage::hasUnsavedChanges() const
 {
-    return m_editor->toPlainText() != m_savedText;
+    return m_document.hasUnsavedChanges();
 }
 
-void MarkdownPage::setText(const QString& text)
+void MarkdownPage::openDocument(std::optional<QString> path)
 {
-    m_editor->setPlainText(text);
-}
-
-void MarkdownPage::setMarkdownPath(std::optional<QString> path)
-{
-    if (path == m_openedFor)
+    if (path && path == m_document.path())
         return;
-    // Kept as the screen's choice even if the user keeps the text: the next page built for this
-    // path shows that text again without asking.
-    m_openedFor = path;
     if (!hasUnsavedChanges()) {
-        open(path);
+        m_document.open(path);
         return;
     }
     const QPointer<MarkdownPage> self(this);
     askToDiscardThen([self, path] {
         if (self)
-            self->open(path);
+            self->m_document.open(path);
     });
 }
 
-void MarkdownPage::open(std::optional<QString> path)
+void MarkdownPage::documentOpened()
 {
-    m_currentPath = path;
-    if (path) {
-        loadFile(*path);
-        return;
-    }
-    m_title = untitled;
-    m_savedText.clear();
-    setText(QString());
     rebuildBar();
-}
-
-void MarkdownPage::loadFile(const QString& path)
-{
-    m_loading = true;
-    layoutPanes();
-    m_service.readFile(path)
-        .then(this,
-              [this, path](const std::optional<QString>& text) {
-                  if (!text)
-                      return;
-                  m_title = titleForPath(path);
-                  m_savedText = *text;
-                  setText(*text);
-              })
-        .onFailed(this, [](const std::exception& error) { logError("Error loading markdown: ", error); })
-        .then(this, [this] {
-            m_loading = false;
-            rebuildBar();
-            layoutPanes();
-            focusEditor();
-            emit loadFinished();
-        });
+    focusEditor();
 }
 
 void MarkdownPage::saveMarkdown()
 {
-    save(MarkdownService::ExistingFile::Refuse);
-}
-
-void MarkdownPage::save(MarkdownService::ExistingFile existing)
-{
-    const QString text = m_editor->toPlainText();
-    const QString title = m_title;
-    const std::optional<QString> previous = m_currentPath;
-    // The application is the context, not the page: a save outlives a tab switch, and its
-    // outcome then still reaches the draft and the log.
-    const QPointer<MarkdownPage> self(this);
-    m_service.saveFile(title, text, previous, existing)
-        .then(QCoreApplication::instance(),
-              [self, text, title, previous](const QString& path) {
-                  if (self)
-                      self->savedAs(path, text);
-                  else
-                      MarkdownDrafts::instance().recordSave(title, previous, path, text);
-              })
-        .onFailed(QCoreApplication::instance(),
-                  [self](const DocumentExistsError&) {
-                      if (self)
-                          self->askToReplace();
-                  })
-        .onFailed(QCoreApplication::instance(), [self](const std::exception& error) {
-            logError("Error saving markdown: ", error);
-            if (self)
-                self->showSaveError(QString::fromUtf8(error.what()));
-        });
-}
-
-void MarkdownPage::savedAs(const QString& path, const QString& text)
-{
-    m_currentPath = path;
-    m_savedText = text;
-    rebuildBar();
-    if (isVisible())
-        showSaveAnimation();
-    emit saved(path);
+    m_document.save();
 }
 
 void MarkdownPage::askToReplace()
@@ -261,22 +190,34 @@ void MarkdownPage::askToReplace()
     ask(BubbleDialog::open(this,
                            {tr("Replace document?"),
                             tr("\"%1\" already exists. Replace it with this document?")
-                                .arg(MarkdownService::fileNameForTitle(m_title)),
+                                .arg(MarkdownService::fileNameForTitle(title())),
                             QString(), tr("Replace"), theme::destructive},
                            [self](const QString&) {
                                if (self)
-                                   self->save(MarkdownService::ExistingFile::Replace);
+                                   self->m_document.save(MarkdownService::ExistingFile::Replace);
                            }));
 }
 
-void MarkdownPage::showSaveError(const QString& message)
+void MarkdownPage::askAboutChangedFile()
 {
-    if (isVisible()) {
-        NoticePill* notice = NoticePill::show(this, theme::glyph::errorIcon, theme::error,
-                                              tr("Not saved: %1").arg(message), errorNoticeMs, noticeMargins);
-        notice->setToolTip(message);
-    }
-    emit saveFailed(message);
+    const QPointer<MarkdownPage> self(this);
+    auto act = [self](auto action) {
+        return [self, action] {
+            if (self)
+                action(self->m_document);
+        };
+    };
+    BubbleDialog::Options options{tr("Changed on disk"),
+                                  tr("Another program changed \"%1\" since it was opened here.").arg(title()), QString(),
+                                  tr("Overwrite"), theme::destructive};
+    options.alternatives = {
+        {tr("Reload"), act([](MarkdownDocument& document) { document.reload(); })},
+        {tr("Save as copy"), act([](MarkdownDocument& document) { document.saveAsCopy(); })},
+    };
+    ask(BubbleDialog::open(this, options, [self](const QString&) {
+        if (self)
+            self->m_document.save(MarkdownService::ExistingFile::Refuse, MarkdownDocument::ChangedFile::Overwrite);
+    }));
 }
 
 void MarkdownPage::showSaveAnimation()
@@ -293,31 +234,21 @@ void MarkdownPage::newMarkdown()
                            if (!self || title.isEmpty())
                                return;
                            if (!self->hasUnsavedChanges()) {
-                               self->startNewDocument(title);
+                               self->m_document.startNew(title);
                                return;
                            }
                            self->askToDiscardThen([self, title] {
                                if (self)
-                                   self->startNewDocument(title);
+                                   self->m_document.startNew(title);
                            });
                        }));
-}
-
-void MarkdownPage::startNewDocument(const QString& title)
-{
-    m_currentPath.reset();
-    m_title = title;
-    m_savedText.clear();
-    setText(QString());
-    rebuildBar();
-    saveMarkdown();
 }
 
 void MarkdownPage::askToDiscardThen(std::function<void()> discard)
 {
     ask(BubbleDialog::open(this,
                        {tr("Discard changes?"),
-                        tr("\"%1\" has changes that are not saved. They will be lost.").arg(m_title), QString(),
+                        tr("\"%1\" has changes that are not saved. They will be lost.").arg(title()), QString(),
                         tr("Discard"), theme::destructive},
                        [discard = std::move(discard)](const QString&) { discard(); }));
 }
@@ -357,7 +288,7 @@ void MarkdownPage::rebuildBar()
         };
     };
     CanvasFloatingBar::Options options;
-    options.hasContent = !m_editor->document()->isEmpty() || m_currentPath.has_value();
+    options.hasContent = !m_document.textDocument()->isEmpty() || m_document.path().has_value();
     options.onSave = run(&MarkdownPage::saveMarkdown);
     options.onShare = run(&MarkdownPage::shareMarkdown);
     options.onNew = run(&MarkdownPage::newMarkdown);
@@ -366,22 +297,23 @@ void MarkdownPage::rebuildBar()
     if (m_bar)
         m_bar->deleteLater();
     m_bar = new CanvasFloatingBar(options, this);
-    m_bar->setVisible(!m_loading);
+    m_bar->setVisible(!isLoading());
     m_bar->raise();
 }
 
 void MarkdownPage::layoutPanes()
 {
-    const bool showEditor = !m_loading && m_mode != MarkdownMode::preview;
-    const bool showPreview = !m_loading && m_mode != MarkdownMode::edit;
+    const bool loading = isLoading();
+    const bool showEditor = !loading && m_mode != MarkdownMode::preview;
+    const bool showPreview = !loading && m_mode != MarkdownMode::edit;
     const bool previewWasHidden = m_preview->isHidden();
     m_editor->setVisible(showEditor);
     m_preview->setVisible(showPreview);
-    m_divider->setVisible(!m_loading && m_mode == MarkdownMode::split);
-    m_modeSwitch->setVisible(!m_loading);
-    m_busy->setVisible(m_loading);
+    m_divider->setVisible(!loading && m_mode == MarkdownMode::split);
+    m_modeSwitch->setVisible(!loading);
+    m_busy->setVisible(loading);
     if (m_bar)
-        m_bar->setVisible(!m_loading);
+        m_bar->setVisible(!loading);
 
     const int w = width();
     const int h = height();
@@ -400,19 +332,17 @@ void MarkdownPage::layoutPanes()
 
     const QSize busy = m_busy->sizeHint();
     m_busy->setGeometry((w - busy.width()) / 2, (h - busy.height()) / 2, busy.width(), busy.height());
-    const int switchTop = MainScreen::pillTop + (NavigationPill::pillHeight - m_modeSwitch->height()) / 2;
-    // Left of the window's own buttons where the window draws them in its corner; below the
-    // navigation pill when the row is too narrow for both.
-    int switchRight = w - 24;
-    if (const auto* controls = window()->findChild<WindowControls*>(); controls && controls->isVisible())
-        switchRight = qMin(switchRight, mapFrom(window(), controls->pos()).x() - 12);
-    QRect switchRect(QPoint(switchRight - m_modeSwitch->width(), switchTop), m_modeSwitch->size());
-    const auto* pill = window()->findChild<NavigationPill*>();
-    const QRect pillRect = pill ? QRect(mapFrom(window(), pill->pos()), pill->size()) : QRect();
-    int topInset = paneInsets.top();
-    if (pill && switchRect.adjusted(-12, 0, 0, 0).intersects(pillRect)) {
-        switchRect.moveTopRight(QPoint(w - 24, pillRect.bottom() + 10));
-        topInset = switchRect.bottom() + 14;
+    // Beside the chrome at the right end of the top band when it fits there; below the chrome
+    // otherwise, with the text starting below the switch.
+    const SafeArea& area = safeArea();
+    const QRect band = area.topBandFree;
+    QRect switchRect(QPoint(0, 0), m_modeSwitch->size());
+    int topInset = area.margins.top() + paneInsets.top();
+    if (band.width() >= switchRect.width()) {
+        switchRect.moveTopRight(QPoint(band.right(), band.top() + (band.height() - switchRect.height()) / 2));
+    } else {
+        switchRect.moveTopRight(QPoint(w - 24, area.margins.top() + 10));
+        topInset = switchRect.bottom() + switchGap;
     }
     m_modeSwitch->move(switchRect.topLeft());
     setTopInset(topInset);
@@ -453,9 +383,18 @@ void MarkdownPage::resizeEvent(QResizeEvent* event)
     layoutPanes();
 }
 
+void MarkdownPage::safeAreaChanged()
+{
+    layoutPanes();
+}
+
 void MarkdownPage::showEvent(QShowEvent* event)
 {
     Page::showEvent(event);
+    // The preview shows the text as it is now, whatever happened while no page was shown.
+    if (m_preview->isVisible())
+        m_preview->sourceChanged();
+    m_document.checkFile();
     focusEditor();
 }
 

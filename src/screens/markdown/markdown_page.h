@@ -14,6 +14,7 @@ class QPlainTextEdit;
 namespace benchloft {
 
 class BusyIndicator;
+class MarkdownDocument;
 class MarkdownPreview;
 class ModalOverlay;
 class SegmentedSwitch;
@@ -22,11 +23,12 @@ class SplitDivider;
 // Which panes the Markdown page shows.
 enum class MarkdownMode { edit, split, preview };
 
-// The Markdown tab: one document edited as plain text beside a live preview, saved through the
-// Markdown store under its title. Unsaved work is never dropped without a question: the editor's
-// state outlives the page (which the main screen rebuilds on every tab switch) in MarkdownDrafts,
-// and starting another document over unsaved text, or saving over another document's file, asks
-// first. A failed save shows its error and keeps the text.
+// The Markdown tab: a view on the open document (MarkdownDocument), edited as plain text beside a
+// live preview, saved through the Markdown store under its title. The editor edits the document's
+// own text, so typing, undo and the cursor outlive the page (which the main screen rebuilds on
+// every tab switch). Unsaved work is never dropped without a question: starting another document
+// over unsaved text, saving over another document's file, or over a version another program
+// wrote, asks first. A failed save is reported and keeps the text.
 class MarkdownPage : public Page {
     Q_OBJECT
 public:
@@ -35,15 +37,15 @@ public:
     static constexpr double minimumRatio = 0.2;
     static constexpr double maximumRatio = 0.8;
 
-    explicit MarkdownPage(std::optional<QString> path, QWidget* parent = nullptr);
+    explicit MarkdownPage(MarkdownDocument& document, QWidget* parent = nullptr);
     ~MarkdownPage() override;
 
-    // The screen now remembers another document: open it (or an empty "Untitled" one), asking
-    // first when that would drop unsaved text. An equal path changes nothing.
-    void setMarkdownPath(std::optional<QString> path) override;
+    MarkdownDocument& document() const { return m_document; }
 
-    // Reads path into the editor; the title becomes the file name with every ".md" removed.
-    void loadFile(const QString& path);
+    // Opens another document (or an empty "Untitled" one), asking first when that would drop
+    // unsaved text. The document shown changes nothing.
+    void openDocument(std::optional<QString> path) override;
+
     // Writes the document under its title; asks before replacing another document's file.
     void saveMarkdown();
     void showSaveAnimation();
@@ -57,9 +59,9 @@ public:
     // Clamped to 0.2 .. 0.8.
     void setSplitRatio(double ratio);
 
-    QString title() const { return m_title; }
-    std::optional<QString> currentPath() const { return m_currentPath; }
-    bool isLoading() const { return m_loading; }
+    QString title() const;
+    std::optional<QString> currentPath() const;
+    bool isLoading() const;
     bool hasUnsavedChanges() const;
 
     QPlainTextEdit* editor() const { return m_editor; }
@@ -69,36 +71,27 @@ public:
     CanvasFloatingBar* floatingBar() const { return m_bar; }
 
 signals:
-    void loadFinished();
     void saved(const QString& path);
     void saveFailed(const QString& message);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void safeAreaChanged() override;
 
 private:
-    void save(MarkdownService::ExistingFile existing);
-    void savedAs(const QString& path, const QString& text);
     void askToReplace();
-    void showSaveError(const QString& message);
-    void open(std::optional<QString> path);
-    void startNewDocument(const QString& title);
-    void setText(const QString& text);
+    void askAboutChangedFile();
     void askToDiscardThen(std::function<void()> discard);
     void ask(ModalOverlay* dialog);
+    void documentOpened();
     void rebuildBar();
     void layoutPanes();
     void focusEditor();
     void setTopInset(int top);
 
-    MarkdownService m_service;
-    std::optional<QString> m_openedFor; // what the screen handed in
+    MarkdownDocument& m_document;
     MarkdownMode m_mode = MarkdownMode::split;
-    QString m_title;
-    std::optional<QString> m_currentPath;
-    QString m_savedText;
-    bool m_loading = false;
     double m_splitRatio = 0.5;
     int m_dragStartEditorWidth = 0;
     bool m_barHasContent = false;

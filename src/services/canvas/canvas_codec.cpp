@@ -41,7 +41,11 @@ std::shared_ptr<CanvasNodeModel> decodeItem(const CanvasItem& item)
     }
     if (item.itemType == QLatin1String("note"))
         return std::make_shared<CanvasNoteModel>(item.id, position, size, item.sourcePath.value_or(QString()), false);
-    return std::make_shared<CanvasImageModel>(item.id, position, size, item.sourcePath);
+    if (item.itemType == QLatin1String("image"))
+        return std::make_shared<CanvasImageModel>(item.id, position, size, item.sourcePath);
+    // A kind a newer version wrote: the caller keeps the row as it is stored.
+    logError("Error decoding canvas item: ", Error(QStringLiteral("unknown item type \"%1\"").arg(item.itemType)));
+    return nullptr;
 }
 
 } // namespace benchloft::canvas_codec

@@ -16,9 +16,10 @@ namespace canvas_codec {
 // group's compact JSON, images their path. Throws Error("Unknown node type") for any other kind.
 CanvasItemInput encodeNode(const CanvasNodeModel& node);
 
-// The node a stored item describes: "command" items become command nodes (an item whose JSON
-// cannot be read is logged as "Error decoding command node: …" and gives nullptr), "note" items
-// notes in preview, anything else an image node. Packed bytes are never read.
+// The node a stored item describes: "command" items become command nodes, "note" items notes in
+// preview, "image" items image nodes. An item it cannot read (command JSON it cannot parse, logged
+// as "Error decoding command node: …"; an unknown type, from a newer version) gives nullptr, and
+// the caller keeps the stored row as it is. Packed bytes are never read.
 std::shared_ptr<CanvasNodeModel> decodeItem(const CanvasItem& item);
 
 } // namespace canvas_codec

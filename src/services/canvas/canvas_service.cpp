@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QObject>
 #include <QUuid>
 
 #include <mutex>
@@ -41,8 +42,10 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     if (request.canvasId) {
         canvasId = *request.canvasId;
         canvas.id = canvasId;
-        CanvasDao::updateCanvas(connection, canvas);
-        CanvasItemDao::deleteItemsForCanvas(connection, canvasId);
+        // Items written under a row that is gone would be orphans no list ever shows.
+        if (CanvasDao::updateCanvas(connection, canvas) == 0)
+            throw CanvasGoneError();
+        CanvasItemDao::deleteItemsForCanvas(connection, canvasId, request.keptItemIds);
     } else {
         canvas.createdAt = now;
         canvasId = CanvasDao::insertCanvas(connection, canvas);
@@ -76,13 +79,9 @@ struct CanvasService::PendingSave {
     bool jobQueued = false;
 };
 
-CanvasService::CanvasService(AppDatabase& database) : m_database(database) {}
+CanvasGoneError::CanvasGoneError() : Error(QObject::tr("This canvas no longer exists")) {}
 
-CanvasService& CanvasService::instance()
-{
-    static CanvasService service(appDb());
-    return service;
-}
+CanvasService::CanvasService(AppDatabase& database) : m_database(database) {}
 
 // Queued jobs hold their PendingSave themselves, so saves requested before this service goes
 // away still run.

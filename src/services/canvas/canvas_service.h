@@ -2,11 +2,13 @@
 
 #include "canvas_item_input.h"
 #include "db/canvas_item.h"
+#include "core/error.h"
 #include "db/saved_canvas.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -22,9 +24,18 @@ struct CanvasSaveRequest {
     QList<CanvasItemInput> items;
     QString name;
     bool repack = false; // store the bytes of every item whose sourcePath names a file
+    // Stored items of this canvas that the program could not read (damaged, or written by a newer
+    // version): an update keeps them exactly as they are.
+    QStringList keptItemIds = {};
     double viewportX = -4500.0;
     double viewportY = -4500.0;
     double viewportScale = 1.0;
+};
+
+// An update found no row for its canvas (deleted meanwhile, or never there); nothing was written.
+class CanvasGoneError : public Error {
+public:
+    CanvasGoneError();
 };
 
 // A saved canvas as one read found it: the row and its items in ascending z_index.
@@ -33,19 +44,17 @@ struct LoadedCanvas {
     QList<CanvasItem> items;
 };
 
-// Writes whole canvases to the canvas database. Every save and every import is one job in one
+// Writes whole canvases to the canvas database. One serves the application (its context owns it),
+// so the ordering of saves holds however often pages are rebuilt. Every save and every import is one job in one
 // transaction on the database worker, so a failure leaves the previous state intact.
 class CanvasService {
 public:
     explicit CanvasService(AppDatabase& database);
     ~CanvasService();
 
-    // The one service of the process (over appDb()), so that the ordering of saves holds across
-    // page rebuilds.
-    static CanvasService& instance();
-
     // Saves a canvas and returns its id (the given one, or the new row's). The request is taken
-    // as it is now. Saves of one canvas never interleave, and bursts coalesce: while one save of a
+    // as it is now. An update of a canvas whose row is gone fails with CanvasGoneError and writes
+    // nothing. Saves of one canvas never interleave, and bursts coalesce: while one save of a
     // canvas is queued or running, at most one more waits; a newer request replaces the waiting
     // one, and the replaced request's caller gets the result of the save that replaced it.
     QFuture<qint64> saveCanvas(const CanvasSaveRequest& request);

@@ -3,13 +3,24 @@
 #include "command_group.h"
 #include "pty_process.h"
 
+#include "core/error.h"
+
 namespace benchloft {
+
+namespace {
+CommandService* applicationRegistry = nullptr;
+} // namespace
 
 CommandService& CommandService::instance()
 {
-    // Never destroyed: groups hold sessions whose notifiers must not outlive the application object.
-    static CommandService* service = new CommandService;
-    return *service;
+    if (!applicationRegistry)
+        throw Error(QStringLiteral("the command registry is not open"));
+    return *applicationRegistry;
+}
+
+void CommandService::setInstance(CommandService* registry)
+{
+    applicationRegistry = registry;
 }
 
 void CommandService::addGroup(std::shared_ptr<CommandGroup> group)

@@ -9,15 +9,21 @@ namespace benchloft {
 
 class CommandGroup;
 
-// The process-wide registry of the commands board's groups, in creation order. A change notifier:
+// The registry of the commands board's groups, in creation order; the application context owns it. A change notifier:
 // changed() is emitted after every add and remove. runningChanged() is emitted whenever a task of
 // a registered group starts or stops (a shell that ends by itself included), and when a group
-// removed while running takes its tasks down with it. Never persisted; created on first use.
+// removed while running takes its tasks down with it. Never persisted.
 class CommandService : public QObject {
     Q_OBJECT
 
 public:
+    using QObject::QObject;
+
+    // The application's registry: the one the application context made and registered. Throws
+    // Error while no context is alive.
     static CommandService& instance();
+    // Called by the application context only: registry becomes (or, null, stops being) instance().
+    static void setInstance(CommandService* registry);
 
     const QList<std::shared_ptr<CommandGroup>>& groups() const { return m_groups; }
     void addGroup(std::shared_ptr<CommandGroup> group);
@@ -33,8 +39,6 @@ signals:
     void runningChanged();
 
 private:
-    CommandService() = default;
-
     QList<std::shared_ptr<CommandGroup>> m_groups;
 };
 

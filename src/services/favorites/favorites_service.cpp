@@ -36,12 +36,6 @@ std::optional<QList<FavoriteItem>> readFavoritesFile()
 
 } // namespace
 
-FavoritesService& FavoritesService::instance()
-{
-    static FavoritesService* service = new FavoritesService;
-    return *service;
-}
-
 FavoritesService::FavoritesService(QObject* parent) : QObject(parent) {}
 
 QList<FavoriteItem> FavoritesService::parse(QByteArrayView json)

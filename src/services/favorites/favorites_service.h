@@ -22,9 +22,6 @@ class FavoritesService : public QObject {
 public:
     static constexpr const char* fileName = "benchLoft_favorites.json";
 
-    // The store of the process, created on first use and never released.
-    static FavoritesService& instance();
-    // A store of its own (tests); the application uses instance().
     explicit FavoritesService(QObject* parent = nullptr);
 
     bool isInitialized() const { return m_initialized; }

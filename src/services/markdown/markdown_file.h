@@ -15,4 +15,15 @@ struct MarkdownFile {
     bool operator==(const MarkdownFile&) const = default;
 };
 
+// Which file a path named, and which version of it, when it was read or written: another program
+// that replaces or rewrites the file changes at least one of these.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 } // namespace benchloft

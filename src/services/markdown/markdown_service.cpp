@@ -109,6 +109,40 @@ DocumentExistsError::DocumentExistsError(const QString& path)
 {
 }
 
+FileChangedError::FileChangedError(const QString& path)
+    : Error(QStringLiteral("%1 was changed by another program").arg(path)), m_path(path)
+{
+}
+
+QThreadPool* MarkdownService::worker()
+{
+    return storeQueue();
+}
+
+std::optional<FileStamp> MarkdownService::stampOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+#if defined(__APPLE__)
+    const auto& modified = status.st_mtimespec;
+#else
+    const auto& modified = status.st_mtim;
+#endif
+    return FileStamp{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                     qint64(modified.tv_sec) * 1'000'000'000 + qint64(modified.tv_nsec)};
+}
+
+QString MarkdownService::copyTitleSync(const QString& title)
+{
+    const QDir dir(dirSync());
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? QStringLiteral("%1 copy").arg(title) : QStringLiteral("%1 copy %2").arg(title).arg(n);
+        if (!QFileInfo::exists(dir.filePath(fileNameForTitle(candidate))))
+            return candidate;
+    }
+}
+
 QString MarkdownService::fileNameForTitle(const QString& title)
 {
     QString name = title;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QThreadPool;
+
 #include <optional>
 
 namespace benchloft {
@@ -15,6 +17,17 @@ namespace benchloft {
 class DocumentExistsError : public Error {
 public:
     explicit DocumentExistsError(const QString& path);
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// A save would have replaced a version of the file that another program wrote since it was read
+// or written here; nothing was written.
+class FileChangedError : public Error {
+public:
+    explicit FileChangedError(const QString& path);
     const QString& path() const { return m_path; }
 
 private:
@@ -51,6 +64,14 @@ public:
     QFuture<QString> saveFile(const QString& title, const QString& content,
                               const std::optional<QString>& previousPath = std::nullopt,
                               ExistingFile existing = ExistingFile::Replace) const;
+
+    // The first of "<title> copy", "<title> copy 2", … whose file does not exist yet.
+    static QString copyTitleSync(const QString& title);
+    // The stamp of the file at path (links followed); nothing when there is none.
+    static std::optional<FileStamp> stampOf(const QString& path);
+
+    // The store's one worker, for jobs that must keep their place among its reads and writes.
+    static QThreadPool* worker();
 
     // The title with each of \ / : * ? " < > | and every control character replaced by "_",
     // then ".md" appended.

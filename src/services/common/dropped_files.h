@@ -11,7 +11,7 @@ namespace benchloft {
 class DroppedFiles : public QObject {
     Q_OBJECT
 public:
-    static DroppedFiles& instance();
+    using QObject::QObject;
 
     void deliver(const QStringList& paths, const QPointF& windowPosition);
 

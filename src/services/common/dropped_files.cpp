@@ -2,12 +2,6 @@
 
 namespace benchloft {
 
-DroppedFiles& DroppedFiles::instance()
-{
-    static DroppedFiles hub;
-    return hub;
-}
-
 void DroppedFiles::deliver(const QStringList& paths, const QPointF& windowPosition)
 {
     emit filesDropped(paths, windowPosition);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "canvas_item_input.h"
+#include "canvas_node_model.h"
+#include "viewport_transform.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace benchloft {
+
+class CanvasService;
+class CommandGroup;
+class FailureNotices;
+struct LoadedCanvas;
+
+// The open canvas: which saved canvas it is (none until its first save), its name, its nodes in
+// paint order (bottom first), its viewport, and the load and save state around them. It lives in
+// the application context while the app runs; the canvas page is a view on it, rebuilt on every
+// tab switch, so what the user made and the command groups running on it stay here.
+//
+// A load is adopted only when it succeeds: a canvas that cannot be read is reported and the
+// document stays as it was. Once the canvas has an id every change is saved at once. Stored items
+// the program cannot read are kept as stored and never deleted by a save. Command groups with
+// running tasks outlive the canvas being replaced: loading that canvas again re-attaches its nodes
+// to the live groups (by group id), so running tasks stay reachable.
+class CanvasDocument : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* untitled = "Untitled";
+
+    CanvasDocument(CanvasService& service, FailureNotices& notices, QObject* parent = nullptr);
+    ~CanvasDocument() override;
+
+    std::optional<qint64> id() const { return m_id; }
+    const QString& name() const { return m_name; }
+    const QList<std::shared_ptr<CanvasNodeModel>>& nodes() const { return m_nodes; }
+    const Viewport& viewport() const { return m_viewport; }
+    bool isLoading() const { return m_loadingId.has_value(); }
+    // The stored items this document keeps without showing (unreadable ones).
+    const QStringList& keptItemIds() const { return m_keptItemIds; }
+
+    // An empty canvas that is not saved yet (a load under way is dropped).
+    void newCanvas();
+    // Loads a saved canvas, replacing this one when the load succeeds. Opening the canvas shown
+    // (or the one loading) does nothing.
+    void open(qint64 canvasId);
+
+    // Replaces every node as a load does (views rebuild); saves nothing.
+    void setNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes);
+
+    // Node changes; each is saved at once once the canvas has an id.
+    void appendNode(std::shared_ptr<CanvasNodeModel> node);
+    // A node view changed node in place.
+    void nodeChanged(const CanvasNodeModel& node);
+    void bringToFront(const CanvasNodeModel& node);
+    void removeNode(const CanvasNodeModel& node);
+    // Panning and zooming: stored with the next save.
+    void setViewport(const Viewport& viewport);
+
+    // Saves under name (a canvas without an id becomes a new saved canvas); repack stores the
+    // bytes of pictures in the database. saved() follows, with announce as given.
+    void save(const QString& name, bool repack, bool announce);
+    // save() under the current name when the canvas has an id; nothing otherwise.
+    void autoSave();
+
+signals:
+    // id, name, nodes and viewport were all replaced (a load, a new canvas).
+    void replaced();
+    void loadingChanged();
+    void nodeAdded(const std::shared_ptr<CanvasNodeModel>& node);
+    void nodeRemoved(const CanvasNodeModel* node);
+    void nodeRaised(const CanvasNodeModel* node);
+    // A save was handed to the canvas service.
+    void saveRequested();
+    // A save finished and the document took its id (announce: the user asked for it).
+    void saved(qint64 canvasId, bool announce);
+    // An update found the canvas's row gone: the document has no id any more, keeps its nodes,
+    // and saving again makes it a new canvas.
+    void vanished();
+
+private:
+    void adopt(const LoadedCanvas& loaded);
+    void replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes);
+    std::shared_ptr<CanvasNodeModel> takeNode(const CanvasNodeModel& node);
+    void saveFailed(const std::exception_ptr& error, std::optional<qint64> canvasId, quint64 generation);
+
+    CanvasService& m_service;
+    FailureNotices& m_notices;
+    std::optional<qint64> m_id;
+    QString m_name;
+    QList<std::shared_ptr<CanvasNodeModel>> m_nodes;
+    Viewport m_viewport;
+    QStringList m_keptItemIds;
+    std::optional<qint64> m_loadingId;
+    quint64 m_loadToken = 0;  // the load whose result is still wanted
+    quint64 m_generation = 0; // changes whenever the document starts on another canvas
+    // Each node's stored form as of its last change: a save re-encodes only what changed (a drag
+    // step saves the whole canvas, and encoding every command group each time is what costs).
+    QHash<const CanvasNodeModel*, CanvasItemInput> m_encoded;
+    // Groups with running tasks of canvases no longer shown, by group id.
+    QHash<QString, std::shared_ptr<CommandGroup>> m_liveGroups;
+};
+
+} // namespace benchloft
