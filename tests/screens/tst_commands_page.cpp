@@ -174,7 +174,7 @@ private slots:
         QTRY_COMPARE(rows().size(), 1);
         QTest::mouseClick(rows().first()->findChild<PillButton*>("runStopButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!rows().isEmpty() && rows().first()->isRunning(), 10000);
-        const qint64 shell = task->session->processId();
+        const qint64 shell = group->sessionOf(task)->processId();
         QVERIFY(processExists(shell));
         QCOMPARE(cards().first()->findChild<PillButton*>("allButton")->text(), QString("Stop All"));
 
@@ -182,7 +182,7 @@ private slots:
         QTest::mouseClick(rows().first()->findChild<PillButton*>("terminalButton"), Qt::LeftButton);
         ModalOverlay* overlay = ModalOverlay::current(m_page);
         QVERIFY(overlay && qobject_cast<TerminalModal*>(overlay->content()));
-        QTRY_VERIFY_WITH_TIMEOUT(task->session->terminal()->text().contains("ready-42"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(group->sessionOf(task)->terminal()->text().contains("ready-42"), 10000);
         overlay->dismiss();
 
         rightClick(rows().first());
@@ -203,9 +203,9 @@ private slots:
         group->addTask(task);
         openPage();
         QTest::mouseClick(cards().first()->findChild<PillButton*>("allButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(task->session && task->session->running(), 10000);
-        const qint64 shell = task->session->processId();
-        const QString log = task->session->logFilePath();
+        QTRY_VERIFY_WITH_TIMEOUT(group->isTaskRunning(task), 10000);
+        const qint64 shell = group->sessionOf(task)->processId();
+        const QString log = group->sessionOf(task)->logFilePath();
 
         rightClick(cards().first()->findChild<QWidget*>("groupHeader"));
         QCOMPARE(menuLabels(), QStringList({"Stop Group", "Rename Group", "Delete Group"}));

@@ -37,11 +37,6 @@ QFont monospace()
     return font;
 }
 
-bool isRunning(const CommandTask& task)
-{
-    return task.session && task.session->running();
-}
-
 // A round button: a tinted circle (when fill is valid) with the glyph.
 void paintRoundButton(QPainter* painter, const QRectF& rect, char16_t glyph, int pixelSize, const QColor& colour,
                       const QColor& fill = QColor())
@@ -164,7 +159,7 @@ void CommandNodeItem::readGroup()
     if (const CommandGroup* group = command().group.get()) {
         m_shownTasks = group->tasks();
         for (const auto& task : std::as_const(m_shownTasks))
-            m_shownRunning.append(isRunning(*task));
+            m_shownRunning.append(group->isTaskRunning(task));
     }
     clampScroll();
 }
@@ -297,8 +292,10 @@ QWidget* CommandNodeItem::dialogAnchor() const
 void CommandNodeItem::openTerminal(const std::shared_ptr<CommandTask>& task) const
 {
     QWidget* anchor = dialogAnchor();
-    if (anchor && task->session && task->session->terminal())
-        TerminalModal::open(anchor, *task->session);
+    const CommandGroup* group = command().group.get();
+    const std::shared_ptr<CommandSession> session = group ? group->sessionOf(task) : nullptr;
+    if (anchor && session && session->terminal())
+        TerminalModal::open(anchor, *session);
 }
 
 void CommandNodeItem::addTask()

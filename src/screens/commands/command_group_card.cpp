@@ -7,7 +7,6 @@
 #include "core/error.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
-#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "task_row.h"
 
@@ -21,11 +20,6 @@
 namespace benchloft {
 
 namespace {
-
-bool isRunning(const CommandTask& task)
-{
-    return task.session && task.session->running();
-}
 
 // The card's header: a secondary click anywhere on it opens the group menu.
 class CardHeader : public QWidget {
@@ -154,9 +148,9 @@ void CommandGroupCard::onGroupChanged()
         actions.onRun = [this, task] { runTask(task); };
         actions.onStop = [this, task] { m_group->stopTask(task); };
         if (m_openTerminal)
-            actions.onOpenTerminal = [this, task] { m_openTerminal(task); };
+            actions.onOpenTerminal = [this, task] { m_openTerminal(*m_group, task); };
         actions.onMenu = [this, task](const QPoint& position) { showTaskMenu(task, position); };
-        column->addWidget(new TaskRow(task, isRunning(*task), std::move(actions), m_content));
+        column->addWidget(new TaskRow(task, m_group->isTaskRunning(task), std::move(actions), m_content));
     }
     m_column->addWidget(m_content);
 }
@@ -191,7 +185,7 @@ void CommandGroupCard::addNewTask()
 
 void CommandGroupCard::showTaskMenu(const std::shared_ptr<CommandTask>& task, const QPoint& globalPosition)
 {
-    const bool running = isRunning(*task);
+    const bool running = m_group->isTaskRunning(task);
     QList<ContextMenuItem> items{
         running ? ContextMenuItem{tr("Stop"), theme::glyph::stop, [this, task] { m_group->stopTask(task); }}
                 : ContextMenuItem{tr("Run"), theme::glyph::play, [this, task] { runTask(task); }},

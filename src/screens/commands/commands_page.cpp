@@ -78,9 +78,10 @@ void CommandsPage::onGroupsChanged()
         card->hide();
         card->deleteLater();
     }
-    const CommandGroupCard::TerminalOpener openTerminal = [this](const std::shared_ptr<CommandTask>& task) {
-        if (task->session && task->session->terminal())
-            TerminalModal::open(this, *task->session);
+    const CommandGroupCard::TerminalOpener openTerminal = [this](const CommandGroup& group,
+                                                                 const std::shared_ptr<CommandTask>& task) {
+        if (const std::shared_ptr<CommandSession> session = group.sessionOf(task); session && session->terminal())
+            TerminalModal::open(this, *session);
     };
     int position = 0;
     for (const std::shared_ptr<CommandGroup>& group : m_registry.groups())
