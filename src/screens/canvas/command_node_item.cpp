@@ -1,12 +1,10 @@
 #include "command_node_item.h"
 
-#include "components/form_dialog.h"
-#include "components/terminal_modal.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "screens/command_group_actions.h"
 #include "screens/commands/commands_palette.h"
 #include "services/commands/command_group.h"
-#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 
 #include <QGraphicsScene>
@@ -195,14 +193,7 @@ bool CommandNodeItem::pressControl(QPointF local)
     if (!group)
         return false;
     if (runAllButtonRect().contains(local)) {
-        runLoggingErrors("Error starting or stopping a group: ", [&] {
-            if (group->isRunning())
-                group->stopAll();
-            else
-                group->startAll().onFailed(group.get(), [](const std::exception& error) {
-                    logError("Error starting a group: ", error);
-                });
-        });
+        command_group_actions::toggleAll(group, group->isRunning());
         return true;
     }
     if (!listRect().contains(local))
@@ -214,15 +205,7 @@ bool CommandNodeItem::pressControl(QPointF local)
             return true;
         }
         if (runStopButtonRect(row).contains(local)) {
-            // The row's buttons act on the state the row shows, not on a newer one.
-            runLoggingErrors("Error starting or stopping a task: ", [&] {
-                if (rowShownRunning(row))
-                    group->stopTask(task);
-                else
-                    group->startTask(task).onFailed(group.get(), [](const std::exception& error) {
-                        logError("Error starting a task: ", error);
-                    });
-            });
+            command_group_actions::toggleTask(group, task, rowShownRunning(row));
             return true;
         }
         if (removeButtonRect(row).contains(local)) {
@@ -291,70 +274,24 @@ QWidget* CommandNodeItem::dialogAnchor() const
 
 void CommandNodeItem::openTerminal(const std::shared_ptr<CommandTask>& task) const
 {
-    QWidget* anchor = dialogAnchor();
-    const CommandGroup* group = command().group.get();
-    const std::shared_ptr<CommandSession> session = group ? group->sessionOf(task) : nullptr;
-    if (anchor && session && session->terminal())
-        TerminalModal::open(anchor, *session);
+    if (const CommandGroup* group = command().group.get())
+        command_group_actions::openTerminal(dialogAnchor(), *group, task);
 }
 
 void CommandNodeItem::addTask()
 {
-    QWidget* anchor = dialogAnchor();
-    if (!anchor)
-        return;
-    FormDialog::Options options;
-    options.title = QObject::tr("Add Task");
-    options.fields = {{QObject::tr("Task Name (e.g. Server)"), QString()},
-                      {QObject::tr("Command (e.g. npm start)"), QString()}};
-    options.confirmLabel = QObject::tr("Add");
-    options.focusFirstField = false;
-    options.enterConfirms = false;
-    // The dialog may outlive the card (deleted from the canvas meanwhile): hold the group only.
-    const std::weak_ptr<CommandGroup> group = command().group;
-    FormDialog::open(anchor, options, [group](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        const QString commandLine = texts.value(1).trimmed();
-        const std::shared_ptr<CommandGroup> target = group.lock();
-        if (!target || name.isEmpty() || commandLine.isEmpty())
-            return;
-        target->addTask(std::make_shared<CommandTask>(QUuid::createUuid().toString(QUuid::WithoutBraces), name,
-                                                      commandLine, QStringLiteral("/")));
-    });
+    command_group_actions::addTask(dialogAnchor(), command().group, command_group_actions::NewTaskTexts::Trimmed,
+                                   [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
 }
 
 void CommandNodeItem::renameTask(const std::shared_ptr<CommandTask>& task)
 {
-    QWidget* anchor = dialogAnchor();
-    if (!anchor)
-        return;
-    FormDialog::Options options;
-    options.title = QObject::tr("Rename Task");
-    options.fields = {{QString(), task->name}};
-    options.confirmLabel = QObject::tr("Rename");
-    const std::weak_ptr<CommandGroup> group = command().group;
-    FormDialog::open(anchor, options, [group, task](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
-            target->renameTask(task, name);
-    });
+    command_group_actions::renameTask(dialogAnchor(), command().group, task);
 }
 
 void CommandNodeItem::renameGroup()
 {
-    QWidget* anchor = dialogAnchor();
-    if (!anchor || !command().group)
-        return;
-    FormDialog::Options options;
-    options.title = QObject::tr("Rename Group");
-    options.fields = {{QString(), command().group->groupName()}};
-    options.confirmLabel = QObject::tr("Rename");
-    const std::weak_ptr<CommandGroup> group = command().group;
-    FormDialog::open(anchor, options, [group](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
-            target->renameGroup(name);
-    });
+    command_group_actions::renameGroup(dialogAnchor(), command().group);
 }
 
 // ---- Painting ----------------------------------------------------------------------------------

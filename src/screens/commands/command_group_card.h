@@ -38,8 +38,6 @@ protected:
 
 private:
     void onGroupChanged();
-    void runTask(const std::shared_ptr<CommandTask>& task);
-    void runAll();
 
     std::shared_ptr<CommandGroup> m_group;
     TerminalOpener m_openTerminal;

@@ -3,12 +3,11 @@
 #include "command_group_card.h"
 #include "components/bubble_dialog.h"
 #include "components/pill_button.h"
-#include "components/terminal_modal.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "screens/command_group_actions.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
-#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 
 #include <QDateTime>
@@ -80,8 +79,7 @@ void CommandsPage::onGroupsChanged()
     }
     const CommandGroupCard::TerminalOpener openTerminal = [this](const CommandGroup& group,
                                                                  const std::shared_ptr<CommandTask>& task) {
-        if (const std::shared_ptr<CommandSession> session = group.sessionOf(task); session && session->terminal())
-            TerminalModal::open(this, *session);
+        command_group_actions::openTerminal(this, group, task);
     };
     int position = 0;
     for (const std::shared_ptr<CommandGroup>& group : m_registry.groups())
