@@ -28,17 +28,17 @@ SegmentedSwitch::SegmentedSwitch(const QList<Segment>& segments, int selectedInd
         row->addWidget(button);
         m_buttons.append(button);
     }
-    style();
+    applyStyle();
     setFixedSize(row->sizeHint());
 }
 
 void SegmentedSwitch::setSelectedIndex(int index)
 {
     m_selected = index;
-    style();
+    applyStyle();
 }
 
-void SegmentedSwitch::style()
+void SegmentedSwitch::applyStyle()
 {
     for (int i = 0; i < m_buttons.size(); ++i) {
         PillButton* button = m_buttons[i];

@@ -30,7 +30,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void style();
+    // Fill, colours and font of every segment for the present selection.
+    void applyStyle();
 
     QList<PillButton*> m_buttons;
     int m_selected;
