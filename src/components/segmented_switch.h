@@ -19,7 +19,6 @@ public:
 
     SegmentedSwitch(const QList<Segment>& segments, int selectedIndex, QWidget* parent = nullptr);
 
-    int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index);
     PillButton* segment(int index) const { return m_buttons.value(index); }
 
