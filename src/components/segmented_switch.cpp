@@ -45,7 +45,7 @@ void SegmentedSwitch::applyStyle()
         const bool on = i == m_selected;
         button->setFill(on ? theme::seed : QColor(Qt::transparent));
         button->setForeground(on ? theme::white : theme::textGrey);
-        button->setHoverFill(on ? QColor(255, 255, 255, 30) : theme::hoverOverlay);
+        button->setHoverFill(on ? theme::hoverOnFill : theme::hoverOverlay);
         button->setLabelFont(theme::font(13, on ? QFont::DemiBold : QFont::Medium));
         button->setAccessibleDescription(on ? tr("selected") : QString());
     }

@@ -44,7 +44,7 @@ CommandsPage::CommandsPage(QWidget* parent) : Page(parent), m_registry(CommandSe
     m_newGroup->setObjectName(QStringLiteral("newGroupButton"));
     m_newGroup->setFill(theme::seed);
     m_newGroup->setForeground(theme::white);
-    m_newGroup->setHoverFill(QColor(255, 255, 255, 30));
+    m_newGroup->setHoverFill(theme::hoverOnFill);
     m_newGroup->setLabelFont(theme::font(15, QFont::Bold));
     m_newGroup->setPadding(20, 48);
     theme::addShadow(m_newGroup, 16, 4, 50);
