@@ -72,10 +72,23 @@ inline const QColor bannerScrim{0x00, 0x00, 0x00, 0x59}; // over the pictures, s
 
 // Canvas node cards.
 inline const QColor cardBorder{0xE0, 0xDA, 0xD2};
-inline const QColor cardHeaderLine{0xEE, 0xEE, 0xEE}; // under a card's header, above its footer
-inline const QColor cardHint{0xBD, 0xBD, 0xBD};       // the empty note's hint
-inline const QColor toggleTrack{0xF0, 0xF0, 0xF0};    // the note's edit/preview switch
-inline const QColor toggleSelected{0x00, 0x00, 0x00, 0x12};
+inline const QColor cardHeaderLine{0xEE, 0xEE, 0xEE};       // under a card's header, above its footer
+inline const QColor cardHint{0xBD, 0xBD, 0xBD};             // the empty note's hint
+inline const QColor toggleTrack{0xF0, 0xF0, 0xF0};          // the note's edit/preview switch
+inline const QColor toggleSelected{0x00, 0x00, 0x00, 0x12}; // its chosen option
+inline const QColor imageFrame{0x21, 0x96, 0xF3, 0x80};     // a picture's outline while selected
+inline const QColor imageHandle{0x21, 0x96, 0xF3};          // a picture's resize handles
+inline const QColor imagePlaceholder{0xBD, 0xBD, 0xBD};     // a picture node without a file
+inline const QColor imageLoading{0xE8, 0xE4, 0xDE};         // a picture not decoded yet
+inline const QColor taskRowFill{0xF6, 0xF8, 0xFA};          // a stopped task's row on the canvas card
+inline const QColor deleteHover{0xFF, 0xEB, 0xEE};          // under a delete button with the pointer on it
+
+// Command tasks, running and stopped (canvas card and commands board).
+inline const QColor taskRunning{0x2E, 0x7D, 0x32};     // play icons, running names
+inline const QColor taskRunningTint{0xE8, 0xF5, 0xE9}; // rows and icon circles of running tasks
+inline const QColor taskStop{0xD3, 0x2F, 0x2F};        // stop icons and "Stop All"
+inline const QColor taskIdleCircle{0xEE, 0xEE, 0xEE};  // icon circles of stopped tasks
+inline const QColor taskIdleIcon{0x9E, 0x9E, 0x9E};
 
 // Radii and metrics in logical pixels.
 inline constexpr int cardRadius = 16;

@@ -3,7 +3,6 @@
 #include "components/theme.h"
 #include "core/error.h"
 #include "screens/command_group_actions.h"
-#include "screens/commands/commands_palette.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_task.h"
 
@@ -18,10 +17,6 @@
 namespace benchloft {
 
 namespace {
-
-const QColor rowFill{0xF6, 0xF8, 0xFA};
-const QColor headerLine{0xEE, 0xEE, 0xEE};
-const QColor deleteHover{0xFF, 0xEB, 0xEE};
 
 constexpr double buttonSize = 30;
 constexpr double crossSize = 22;
@@ -329,11 +324,11 @@ void CommandNodeItem::paintHeader(QPainter* painter) const
     if (!m_shownTasks.isEmpty()) {
         const bool running = std::find(m_shownRunning.begin(), m_shownRunning.end(), true) != m_shownRunning.end();
         paintRoundButton(painter, runAllButtonRect(), running ? theme::glyph::stop : theme::glyph::play, 22,
-                         running ? commands_palette::stopRed : commands_palette::runningGreen);
+                         running ? theme::taskStop : theme::taskRunning);
     }
-    paintRoundButton(painter, deleteButtonRect(), theme::glyph::deleteItem, 20, commands_palette::idleIcon,
-                     m_deleteHovered ? deleteHover : QColor());
-    painter->setPen(QPen(headerLine, 1));
+    paintRoundButton(painter, deleteButtonRect(), theme::glyph::deleteItem, 20, theme::taskIdleIcon,
+                     m_deleteHovered ? theme::deleteHover : QColor());
+    painter->setPen(QPen(theme::cardHeaderLine, 1));
     painter->drawLine(QPointF(card.left(), card.top() + headerHeight - 0.5),
                       QPointF(card.right(), card.top() + headerHeight - 0.5));
 }
@@ -344,7 +339,7 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
     const bool running = rowShownRunning(row);
     const QRectF rect = rowRect(row);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(running ? commands_palette::runningTint : rowFill);
+    painter->setBrush(running ? theme::taskRunningTint : theme::taskRowFill);
     painter->drawRoundedRect(rect, 8, 8);
 
     const double textRight = (running ? terminalButtonRect(row) : runStopButtonRect(row)).left() - 6;
@@ -352,7 +347,7 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
                       rect.height() - 12);
     const QFont nameFont = theme::font(13, QFont::Bold);
     painter->setFont(nameFont);
-    painter->setPen(running ? commands_palette::runningGreen : theme::textDark);
+    painter->setPen(running ? theme::taskRunning : theme::textDark);
     painter->drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2),
                       Qt::AlignVCenter | Qt::AlignLeft,
                       QFontMetricsF(nameFont).elidedText(task.name, Qt::ElideRight, text.width()));
@@ -366,17 +361,17 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
                       QFontMetricsF(codeFont).elidedText(commandLine, Qt::ElideRight, text.width()));
 
     if (running)
-        paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, commands_palette::runningGreen,
+        paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, theme::taskRunning,
                          theme::white);
     paintRoundButton(painter, runStopButtonRect(row), running ? theme::glyph::stop : theme::glyph::play, 22,
-                     running ? commands_palette::stopRed : commands_palette::runningGreen);
-    paintRoundButton(painter, removeButtonRect(row), theme::glyph::close, 16, commands_palette::idleIcon);
+                     running ? theme::taskStop : theme::taskRunning);
+    paintRoundButton(painter, removeButtonRect(row), theme::glyph::close, 16, theme::taskIdleIcon);
 }
 
 void CommandNodeItem::paintFooter(QPainter* painter) const
 {
     const QRectF footer = addCommandRect();
-    painter->setPen(QPen(headerLine, 1));
+    painter->setPen(QPen(theme::cardHeaderLine, 1));
     painter->drawLine(QPointF(footer.left(), footer.top() + 0.5), QPointF(footer.right(), footer.top() + 0.5));
     const QFont label = theme::font(13, QFont::DemiBold);
     const QString text = QObject::tr("Add Command");

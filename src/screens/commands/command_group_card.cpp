@@ -1,8 +1,8 @@
 #include "command_group_card.h"
 
-#include "commands_palette.h"
 #include "components/context_action_menu.h"
 #include "components/pill_button.h"
+#include "components/theme.h"
 #include "core/error.h"
 #include "screens/command_group_actions.h"
 #include "services/commands/command_group.h"
@@ -113,8 +113,8 @@ void CommandGroupCard::onGroupChanged()
     headerRow->addWidget(name, 1);
     if (!m_group->tasks().isEmpty()) {
         const bool running = m_group->isRunning();
-        auto* all = running ? new OutlinedPill(theme::glyph::stop, tr("Stop All"), commands_palette::stopRed, header)
-                            : new OutlinedPill(theme::glyph::play, tr("Start All"), commands_palette::runningGreen, header);
+        auto* all = running ? new OutlinedPill(theme::glyph::stop, tr("Stop All"), theme::taskStop, header)
+                            : new OutlinedPill(theme::glyph::play, tr("Start All"), theme::taskRunning, header);
         all->setObjectName(QStringLiteral("allButton"));
         connect(all, &QAbstractButton::clicked, this,
                 [this, running] { command_group_actions::toggleAll(m_group, running); });
