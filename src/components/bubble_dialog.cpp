@@ -86,7 +86,7 @@ BubbleDialog::BubbleDialog(const Options& options)
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setFill(options.confirmColor.isValid() ? options.confirmColor : theme::seed);
     confirm->setForeground(theme::white);
-    confirm->setHoverFill(QColor(255, 255, 255, 40));
+    confirm->setHoverFill(theme::confirmHover);
     confirm->setLabelFont(theme::font(14, QFont::DemiBold));
     confirm->setPadding(18, 36);
     buttons->addWidget(confirm);

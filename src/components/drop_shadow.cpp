@@ -1,5 +1,7 @@
 #include "drop_shadow.h"
 
+#include "theme.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,7 +79,7 @@ QImage DropShadow::render(const QSize& size, const Style& style)
         boxBlur(mask, boxRadius, false);
     }
     QImage shadow(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(QColor(0x3A, 0x24, 0x1C));
+    shadow.fill(theme::shadowTint);
     QPainter painter(&shadow);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(0, 0, mask);

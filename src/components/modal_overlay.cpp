@@ -142,7 +142,7 @@ void ModalOverlay::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     if (m_backdrop == Backdrop::DarkBarrier)
-        return painter.fillRect(rect(), QColor(0, 0, 0, 0xDE));
+        return painter.fillRect(rect(), theme::darkBarrier);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_blurred.isNull())
         painter.drawImage(rect(), m_blurred);

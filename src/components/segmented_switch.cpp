@@ -28,24 +28,24 @@ SegmentedSwitch::SegmentedSwitch(const QList<Segment>& segments, int selectedInd
         row->addWidget(button);
         m_buttons.append(button);
     }
-    style();
+    applyStyle();
     setFixedSize(row->sizeHint());
 }
 
 void SegmentedSwitch::setSelectedIndex(int index)
 {
     m_selected = index;
-    style();
+    applyStyle();
 }
 
-void SegmentedSwitch::style()
+void SegmentedSwitch::applyStyle()
 {
     for (int i = 0; i < m_buttons.size(); ++i) {
         PillButton* button = m_buttons[i];
         const bool on = i == m_selected;
         button->setFill(on ? theme::seed : QColor(Qt::transparent));
         button->setForeground(on ? theme::white : theme::textGrey);
-        button->setHoverFill(on ? QColor(255, 255, 255, 30) : theme::hoverOverlay);
+        button->setHoverFill(on ? theme::hoverOnFill : theme::hoverOverlay);
         button->setLabelFont(theme::font(13, on ? QFont::DemiBold : QFont::Medium));
         button->setAccessibleDescription(on ? tr("selected") : QString());
     }

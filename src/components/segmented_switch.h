@@ -19,7 +19,6 @@ public:
 
     SegmentedSwitch(const QList<Segment>& segments, int selectedIndex, QWidget* parent = nullptr);
 
-    int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index);
     PillButton* segment(int index) const { return m_buttons.value(index); }
 
@@ -30,7 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void style();
+    // Fill, colours and font of every segment for the present selection.
+    void applyStyle();
 
     QList<PillButton*> m_buttons;
     int m_selected;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int dialogRadius = 16;
 constexpr int areaRadius = 8;
-const QColor lightGrey{0xBD, 0xBD, 0xBD};
 
 // The terminal area: the view clipped to rounded corners.
 class TerminalArea : public QWidget {
@@ -56,7 +55,7 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     auto* icon = new QLabel(this);
     icon->setFont(theme::iconFont(20));
     icon->setText(QString(QChar(theme::glyph::command)));
-    theme::setTextColor(icon, lightGrey);
+    theme::setTextColor(icon, theme::terminalIcon);
     auto* title = new QLabel(session.taskName(), this);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(theme::font(16, QFont::Bold));
@@ -65,7 +64,7 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     auto* close = new PillButton(theme::glyph::close, QString(), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setForeground(theme::white);
-    close->setHoverFill(QColor(255, 255, 255, 30));
+    close->setHoverFill(theme::hoverOnFill);
     close->setPadding(6, 36);
     close->setToolTip(tr("Close"));
     header->addWidget(icon);
@@ -74,7 +73,7 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     column->addLayout(header);
     column->addSpacing(10);
 
-    QWidget* divider = theme::dividerLine(this, QColor(255, 255, 255, 40));
+    QWidget* divider = theme::dividerLine(this, theme::terminalDivider);
     divider->setFixedHeight(1);
     column->addWidget(divider);
     column->addSpacing(8);

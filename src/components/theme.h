@@ -56,8 +56,41 @@ inline const QColor warning{0xE6, 0x7E, 0x00};            // a notice that asks 
 inline const QColor previewBackground{0xF6, 0xF6, 0xF6};  // behind rendered Markdown beside the editor
 inline const QColor hoverOverlay{0x23, 0x19, 0x18, 0x12}; // laid over a surface under the pointer
 inline const QColor pressOverlay{0x23, 0x19, 0x18, 0x22};
-inline const QColor barrier{0x1A, 0x12, 0x10, 0x52};   // the darkened barrier behind modals
-inline const QColor pillGlass{0xFF, 0xFF, 0xFF, 0xD9}; // translucent white of the navigation pill
+inline const QColor barrier{0x1A, 0x12, 0x10, 0x52};       // the darkened barrier behind modals
+inline const QColor darkBarrier{0x00, 0x00, 0x00, 0xDE};   // the near-black barrier behind the terminal
+inline const QColor pillGlass{0xFF, 0xFF, 0xFF, 0xD9};     // translucent white of the navigation pill
+inline const QColor pillGlassEdge{0xFF, 0xFF, 0xFF, 0xE6}; // the navigation pill's outline
+inline const QColor hoverOnFill{0xFF, 0xFF, 0xFF, 0x1E};   // laid over an accent or dark button under the pointer
+inline const QColor confirmHover{0xFF, 0xFF, 0xFF, 0x28};  // the bubble dialog's confirm button under the pointer
+inline const QColor shadowTint{0x3A, 0x24, 0x1C};          // colour of drop shadows (their alpha comes from the shape)
+
+// The terminal dialog (dark, on the terminal's own background).
+inline const QColor terminalIcon{0xBD, 0xBD, 0xBD};
+inline const QColor terminalDivider{0xFF, 0xFF, 0xFF, 0x28};
+
+// The home page's picture banner.
+inline const QColor bannerBackdrop{0x00, 0x00, 0x00};    // behind the pictures, and before they load
+inline const QColor bannerScrim{0x00, 0x00, 0x00, 0x59}; // over the pictures, so the quote reads
+
+// Canvas node cards.
+inline const QColor cardBorder{0xE0, 0xDA, 0xD2};
+inline const QColor cardHeaderLine{0xEE, 0xEE, 0xEE};       // under a card's header, above its footer
+inline const QColor cardHint{0xBD, 0xBD, 0xBD};             // the empty note's hint
+inline const QColor toggleTrack{0xF0, 0xF0, 0xF0};          // the note's edit/preview switch
+inline const QColor toggleSelected{0x00, 0x00, 0x00, 0x12}; // its chosen option
+inline const QColor imageFrame{0x21, 0x96, 0xF3, 0x80};     // a picture's outline while selected
+inline const QColor imageHandle{0x21, 0x96, 0xF3};          // a picture's resize handles
+inline const QColor imagePlaceholder{0xBD, 0xBD, 0xBD};     // a picture node without a file
+inline const QColor imageLoading{0xE8, 0xE4, 0xDE};         // a picture not decoded yet
+inline const QColor taskRowFill{0xF6, 0xF8, 0xFA};          // a stopped task's row on the canvas card
+inline const QColor deleteHover{0xFF, 0xEB, 0xEE};          // under a delete button with the pointer on it
+
+// Command tasks, running and stopped (canvas card and commands board).
+inline const QColor taskRunning{0x2E, 0x7D, 0x32};     // play icons, running names
+inline const QColor taskRunningTint{0xE8, 0xF5, 0xE9}; // rows and icon circles of running tasks
+inline const QColor taskStop{0xD3, 0x2F, 0x2F};        // stop icons and "Stop All"
+inline const QColor taskIdleCircle{0xEE, 0xEE, 0xEE};  // icon circles of stopped tasks
+inline const QColor taskIdleIcon{0x9E, 0x9E, 0x9E};
 
 // Radii and metrics in logical pixels.
 inline constexpr int cardRadius = 16;

@@ -31,8 +31,6 @@ public:
 
     CanvasDao& canvasDao();
     CanvasItemDao& canvasItemDao();
-    static const TableDescription& savedCanvases() { return schema::savedCanvases; }
-    static const TableDescription& canvasItems() { return schema::canvasItems; }
 
     // Runs job(SqliteConnection&) on the database worker, after every job queued before it.
     template <typename Job>

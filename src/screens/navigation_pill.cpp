@@ -26,7 +26,7 @@ void NavigationPill::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.fillPath(pill, theme::pillGlass);
-    painter.setPen(QPen(QColor(255, 255, 255, 230), 1));
+    painter.setPen(QPen(theme::pillGlassEdge, 1));
     painter.drawPath(pill);
 }
 

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(task.command, stored[1]);
         QCOMPARE(task.workingDirectory, QString("/"));
         QCOMPARE(task.id.size(), 36);
-        QVERIFY(!task.session); // added, not started
+        QVERIFY(!m_group->sessionOf(m_group->tasks().first())); // added, not started
         QCOMPARE(m_card->rowCount(), 1);
         QVERIFY(m_updates >= 1); // the group's notification reached the page's callback
     }
@@ -183,7 +183,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_card->rowShownRunning(1), 10000);
         QVERIFY(!m_card->rowShownRunning(0));
         QVERIFY(m_updates > before); // starting is a change the page saves
-        const qint64 shell = task->session->processId();
+        const qint64 shell = m_group->sessionOf(task)->processId();
         QVERIFY(processExists(shell));
 
         click(m_card->terminalButtonRect(1));
@@ -192,7 +192,7 @@ private slots:
         auto* modal = qobject_cast<TerminalModal*>(overlay->content());
         QVERIFY(modal);
         QCOMPARE(modal->findChild<QLabel*>("title")->text(), QString("sleeper"));
-        QTRY_VERIFY_WITH_TIMEOUT(task->session->terminal()->text().contains("ready-42"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_group->sessionOf(task)->terminal()->text().contains("ready-42"), 10000);
         overlay->dismiss();
 
         click(m_card->runStopButtonRect(1));
@@ -206,7 +206,7 @@ private slots:
         auto task = addTask("sleeper", "sleep 30");
         click(m_card->runAllButtonRect());
         QTRY_VERIFY_WITH_TIMEOUT(m_card->rowShownRunning(0), 10000);
-        const qint64 shell = task->session->processId();
+        const qint64 shell = m_group->sessionOf(task)->processId();
         const int before = m_updates;
         click(m_card->removeButtonRect(0));
         QCOMPARE(m_card->rowCount(), 0);

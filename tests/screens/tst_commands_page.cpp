@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace benchloft;
@@ -59,6 +60,24 @@ void rightClick(QWidget* widget)
     QApplication::sendEvent(widget, &event);
 }
 
+// Collects the lines written to Qt's message log while it exists.
+class CapturedMessages {
+public:
+    CapturedMessages() : m_previous(qInstallMessageHandler(&CapturedMessages::record)) { s_lines = &m_lines; }
+    ~CapturedMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines->append(text); }
+
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous;
+};
 
 } // namespace
 
@@ -164,6 +183,66 @@ private slots:
         QTRY_COMPARE(cards().first()->findChildren<TaskRow*>().size(), 3);
     }
 
+    void renameDialogsTrimAndIgnoreBlanks_data()
+    {
+        QTest::addColumn<bool>("task"); // the task menu's "Rename Task", else the group menu's "Rename Group"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nominal: task, spaces around dropped") << true << "  Web server " << "Web server";
+        QTest::newRow("nominal: group, spaces around dropped") << false << " Servers\t" << "Servers";
+        QTest::newRow("robustness: blank task name changes nothing") << true << "   " << "sleeper";
+        QTest::newRow("robustness: blank group name changes nothing") << false << "" << "Own";
+    }
+    void renameDialogsTrimAndIgnoreBlanks()
+    {
+        QFETCH(bool, task);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const std::shared_ptr<CommandGroup> group = ownGroup();
+        const auto sleeper = std::make_shared<CommandTask>("t1", "sleeper", "true");
+        group->addTask(sleeper);
+        openPage();
+        QTRY_COMPARE(rows().size(), 1);
+
+        rightClick(task ? static_cast<QWidget*>(rows().first()) : cards().first()->findChild<QWidget*>("groupHeader"));
+        QTest::mouseClick(menuEntry(task ? "Rename Task" : "Rename Group"), Qt::LeftButton);
+        FormDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->fields().size(), 1);
+        QCOMPARE(dialog->fields()[0]->placeholderText(), QString(task ? "New task name" : "New group name"));
+        QCOMPARE(dialog->fields()[0]->text(), QString(task ? "sleeper" : "Own"));
+        dialog->fields()[0]->setText(typed);
+        QTest::mouseClick(dialog->findChild<PillButton*>("confirmButton"), Qt::LeftButton);
+        QCOMPARE(task ? sleeper->name : group->groupName(), stored);
+    }
+
+    // A start that fails (the task's directory does not exist) is one line in the log, with the
+    // prefix of what was pressed, and the task stays idle.
+    void aFailedStartIsLogged_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("robustness: the row's run button") << "runStopButton" << "Error starting a task: ";
+        QTest::newRow("robustness: Start All") << "allButton" << "Error starting a group: ";
+    }
+    void aFailedStartIsLogged()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, prefix);
+        const std::shared_ptr<CommandGroup> group = ownGroup();
+        const auto task = std::make_shared<CommandTask>("t1", "nowhere", "true", "/no/such/directory");
+        group->addTask(task);
+        openPage();
+        QTRY_COMPARE(rows().size(), 1);
+
+        const CapturedMessages messages;
+        QTest::mouseClick(cards().first()->findChild<PillButton*>(button), Qt::LeftButton);
+        QTRY_VERIFY(!messages.lines().isEmpty());
+        QCOMPARE(messages.lines().size(), 1);
+        QVERIFY2(messages.lines().first().startsWith(prefix), qPrintable(messages.lines().first()));
+        QVERIFY(!group->isTaskRunning(task));
+    }
+
     void rowsFollowTheirProcesses()
     {
         const std::shared_ptr<CommandGroup> group = ownGroup();
@@ -177,7 +256,7 @@ private slots:
         QTRY_COMPARE(rows().size(), 1);
         QTest::mouseClick(rows().first()->findChild<PillButton*>("runStopButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!rows().isEmpty() && rows().first()->isRunning(), 10000);
-        const qint64 shell = task->session->processId();
+        const qint64 shell = group->sessionOf(task)->processId();
         QVERIFY(processExists(shell));
         QCOMPARE(cards().first()->findChild<PillButton*>("allButton")->text(), QString("Stop All"));
 
@@ -185,7 +264,7 @@ private slots:
         QTest::mouseClick(rows().first()->findChild<PillButton*>("terminalButton"), Qt::LeftButton);
         ModalOverlay* overlay = ModalOverlay::current(m_page);
         QVERIFY(overlay && qobject_cast<TerminalModal*>(overlay->content()));
-        QTRY_VERIFY_WITH_TIMEOUT(task->session->terminal()->text().contains("ready-42"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(group->sessionOf(task)->terminal()->text().contains("ready-42"), 10000);
         overlay->dismiss();
 
         rightClick(rows().first());
@@ -206,9 +285,9 @@ private slots:
         group->addTask(task);
         openPage();
         QTest::mouseClick(cards().first()->findChild<PillButton*>("allButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(task->session && task->session->running(), 10000);
-        const qint64 shell = task->session->processId();
-        const QString log = task->session->logFilePath();
+        QTRY_VERIFY_WITH_TIMEOUT(group->isTaskRunning(task), 10000);
+        const qint64 shell = group->sessionOf(task)->processId();
+        const QString log = group->sessionOf(task)->logFilePath();
 
         rightClick(cards().first()->findChild<QWidget*>("groupHeader"));
         QCOMPARE(menuLabels(), QStringList({"Stop Group", "Rename Group", "Delete Group"}));

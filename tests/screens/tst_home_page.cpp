@@ -275,10 +275,10 @@ private slots:
         await(group->startTask(second));
         QTRY_COMPARE(tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(), QString("Running 2 task(s)"));
 
-        first->session->executeCommand(QString());
+        group->sessionOf(first)->executeCommand(QString());
         QTRY_COMPARE_WITH_TIMEOUT(tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(),
                                   QString("Running 1 task(s)"), shellTimeoutMs);
-        second->session->executeCommand(QString());
+        group->sessionOf(second)->executeCommand(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!page->findChild<QWidget*>("activeProcessesSection"), shellTimeoutMs);
 
         QTest::mouseClick(page->findChild<QuickAction*>(), Qt::LeftButton);

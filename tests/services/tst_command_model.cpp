@@ -56,7 +56,7 @@ private slots:
             QCOMPARE(copy->tasks()[i]->name, group.tasks()[i]->name);
             QCOMPARE(copy->tasks()[i]->command, group.tasks()[i]->command);
             QCOMPARE(copy->tasks()[i]->workingDirectory, group.tasks()[i]->workingDirectory);
-            QVERIFY(!copy->tasks()[i]->session);
+            QVERIFY(!copy->sessionOf(copy->tasks()[i]));
         }
         QCOMPARE(copy->toJson(), group.toJson());
     }
@@ -121,7 +121,7 @@ private slots:
         group.stopTask(group.tasks()[0]);
         QCOMPARE(spy.count(), 4);
         QVERIFY(!group.isRunning());
-        QVERIFY(!group.tasks()[0]->session);
+        QVERIFY(!group.sessionOf(group.tasks()[0]));
     }
 
     void disposeDropsObserversWithoutNotifying()

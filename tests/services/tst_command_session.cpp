@@ -187,17 +187,17 @@ private slots:
         QSignalSpy spy(g.get(), &CommandGroup::changed);
         await(g->startTask(t));
         QCOMPARE(spy.count(), 1);
-        QVERIFY(t->session->running());
+        QVERIFY(g->sessionOf(t)->running());
         QVERIFY(g->isRunning());
         for (const QString& output : outputs) {
-            QTRY_VERIFY2_WITH_TIMEOUT(screenText(*t->session).contains(output), qPrintable(screenText(*t->session)),
+            QTRY_VERIFY2_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(output), qPrintable(screenText(*g->sessionOf(t))),
                                       shellTimeoutMs);
         }
         // The shell is still there and interactive.
-        t->session->executeCommand(QStringLiteral("echo after-$((5*5))"));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("after-25")), shellTimeoutMs);
-        QVERIFY(t->session->running());
-        const QByteArray log = logBytes(*t->session);
+        g->sessionOf(t)->executeCommand(QStringLiteral("echo after-$((5*5))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("after-25")), shellTimeoutMs);
+        QVERIFY(g->sessionOf(t)->running());
+        const QByteArray log = logBytes(*g->sessionOf(t));
         for (const QString& output : outputs + QStringList{"after-25"})
             QVERIFY2(log.contains(output.toUtf8()), log.constData());
     }
@@ -226,14 +226,14 @@ private slots:
         const auto t = task(QStringLiteral("restart"), QStringLiteral("echo ready-$((6*7))"));
         const auto g = group({t});
         await(g->startTask(t));
-        CommandSession* session = t->session.get();
+        CommandSession* session = g->sessionOf(t).get();
         QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("ready-42")), shellTimeoutMs);
         const qint64 first = session->processId();
         g->stopTask(t);
         QVERIFY(!session->running());
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(first), 5000);
         await(g->startTask(t));
-        QCOMPARE(t->session.get(), session);
+        QCOMPARE(g->sessionOf(t).get(), session);
         QVERIFY(session->processId() != first);
         QTRY_COMPARE_WITH_TIMEOUT(screenText(*session).count(QLatin1String("ready-42")), 2, shellTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(logBytes(*session).count("ready-42"), 2, shellTimeoutMs);
@@ -246,13 +246,13 @@ private slots:
         const auto t = task(QStringLiteral("utf8"), QStringLiteral("stty -echo; printf 'split-\\xc3'; read; printf '\\xa9-end\\n'"));
         const auto g = group({t});
         await(g->startTask(t));
-        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*t->session).contains("split-\xc3"), shellTimeoutMs);
-        QVERIFY(screenText(*t->session).contains(QStringLiteral("split-")));
-        t->session->executeCommand(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QStringLiteral("split-\u00e9-end")), shellTimeoutMs);
-        QVERIFY(!screenText(*t->session).contains(QChar(0xFFFD)));
-        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*t->session).contains("\xa9-end"), shellTimeoutMs);
-        const QByteArray log = logBytes(*t->session);
+        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(t)).contains("split-\xc3"), shellTimeoutMs);
+        QVERIFY(screenText(*g->sessionOf(t)).contains(QStringLiteral("split-")));
+        g->sessionOf(t)->executeCommand(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QStringLiteral("split-\u00e9-end")), shellTimeoutMs);
+        QVERIFY(!screenText(*g->sessionOf(t)).contains(QChar(0xFFFD)));
+        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(t)).contains("\xa9-end"), shellTimeoutMs);
+        const QByteArray log = logBytes(*g->sessionOf(t));
         QVERIFY(log.contains("split-\xc3"));
         QVERIFY(log.indexOf("split-\xc3") < log.indexOf("\xa9-end"));
     }
@@ -275,13 +275,13 @@ private slots:
         await(g->startTask(stays));
         QCOMPARE(running.count(), 1);
         await(g->startTask(ends));
-        QTRY_VERIFY_WITH_TIMEOUT(!ends->session->running(), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!g->sessionOf(ends)->running(), shellTimeoutMs);
         QCOMPARE(running.count(), 3);
         QVERIFY(g->isRunning());
 
         registry.removeGroup(g);
         QCOMPARE(running.count(), 4);
-        QVERIFY(!stays->session->running());
+        QVERIFY(!g->sessionOf(stays)->running());
     }
 
     void aShellThatExitsByItselfNotifies()
@@ -290,14 +290,14 @@ private slots:
         const auto g = group({t});
         QSignalSpy spy(g.get(), &CommandGroup::changed);
         await(g->startTask(t));
-        const qint64 pid = t->session->processId();
-        QTRY_VERIFY_WITH_TIMEOUT(!t->session->running(), shellTimeoutMs);
+        const qint64 pid = g->sessionOf(t)->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(!g->sessionOf(t)->running(), shellTimeoutMs);
         QCOMPARE(spy.count(), 2);
         QVERIFY(!g->isRunning());
         QVERIFY(!processExists(pid)); // reaped, not a zombie
         // Input to the ended shell goes nowhere, harmlessly.
-        t->session->terminal()->sendText(QStringLiteral("ignored\r"));
-        t->session->executeCommand(QStringLiteral("ignored"));
+        g->sessionOf(t)->terminal()->sendText(QStringLiteral("ignored\r"));
+        g->sessionOf(t)->executeCommand(QStringLiteral("ignored"));
     }
 
     void startWhileInitializingStartsOneShell()
@@ -306,10 +306,10 @@ private slots:
         const auto g = group({t});
         QSignalSpy spy(g.get(), &CommandGroup::changed);
         const QFuture<void> first = g->startTask(t);
-        const auto session = t->session;
+        const auto session = g->sessionOf(t);
         QVERIFY(session && !session->terminal()); // still initialising
         QFuture<void> second = g->startTask(t);
-        QCOMPARE(t->session, session);
+        QCOMPARE(g->sessionOf(t), session);
         // Each caller may attach its own continuation.
         int continued = 0;
         QObject observer;
@@ -337,16 +337,16 @@ private slots:
         const auto g = group({t});
         QSignalSpy spy(g.get(), &CommandGroup::changed);
         QVERIFY_THROWS_EXCEPTION(std::exception, await(g->startTask(t)));
-        QVERIFY(t->session);
-        QVERIFY(!t->session->terminal());
-        QVERIFY(!t->session->running());
+        QVERIFY(g->sessionOf(t));
+        QVERIFY(!g->sessionOf(t)->terminal());
+        QVERIFY(!g->sessionOf(t)->running());
         QCOMPARE(spy.count(), 0);
         QVERIFY(descendants().isEmpty());
 
         QVERIFY(QFile::remove(QDir(m_home->path()).filePath(QStringLiteral("Documents"))));
         await(g->startTask(t));
-        QVERIFY(t->session->running());
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        QVERIFY(g->sessionOf(t)->running());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
     }
 
     void aLaunchFailureLeavesTheTaskStopped()
@@ -356,8 +356,8 @@ private slots:
         const auto g = group({t});
         QSignalSpy spy(g.get(), &CommandGroup::changed);
         QVERIFY_THROWS_EXCEPTION(ProcessError, await(g->startTask(t)));
-        QVERIFY(t->session && t->session->terminal());
-        QVERIFY(!t->session->running());
+        QVERIFY(g->sessionOf(t) && g->sessionOf(t)->terminal());
+        QVERIFY(!g->sessionOf(t)->running());
         QCOMPARE(spy.count(), 0);
         QVERIFY(descendants().isEmpty());
     }
@@ -369,13 +369,13 @@ private slots:
         CommandService registry;
         registry.addGroup(g);
         await(g->startTask(t));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
-        const auto shell = static_cast<pid_t>(t->session->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(g->sessionOf(t)->processId());
         QSignalSpy spy(&registry, &CommandService::changed);
         registry.removeGroup(g);
         QCOMPARE(spy.count(), 1);
         QVERIFY(!registry.groups().contains(g));
-        QVERIFY(!t->session->running());
+        QVERIFY(!g->sessionOf(t)->running());
         QTRY_VERIFY_WITH_TIMEOUT((reapOrphans(), liveSessionMembers(shell).isEmpty()), 2500);
     }
 
@@ -384,16 +384,16 @@ private slots:
         const auto t = task(QStringLiteral("old"), QStringLiteral("echo ready-$((6*7)); sleep 1000"));
         const auto g = group({t});
         await(g->startTask(t));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
-        const qint64 old = t->session->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const qint64 old = g->sessionOf(t)->processId();
         g->stopTask(t);
         await(g->startTask(t)); // before the old shell is gone
-        const qint64 current = t->session->processId();
+        const qint64 current = g->sessionOf(t)->processId();
         QVERIFY(current != old);
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(old), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(t->session->findChildren<PtyProcess*>().size(), 1, 5000); // old one finished
-        QVERIFY(t->session->running());
-        QCOMPARE(t->session->processId(), current);
+        QTRY_COMPARE_WITH_TIMEOUT(g->sessionOf(t)->findChildren<PtyProcess*>().size(), 1, 5000); // old one finished
+        QVERIFY(g->sessionOf(t)->running());
+        QCOMPARE(g->sessionOf(t)->processId(), current);
         QVERIFY(g->isRunning());
     }
 
@@ -404,20 +404,20 @@ private slots:
         const auto c = task(QStringLiteral("c"), QStringLiteral("echo c-$((3+1))"));
         const auto g = group({a, b, c});
         await(g->startTask(b));
-        const qint64 pid = b->session->processId();
+        const qint64 pid = g->sessionOf(b)->processId();
         QStringList states;
         QObject observer;
         connect(g.get(), &CommandGroup::changed, &observer, [&] {
             QString state;
             for (const auto& t : g->tasks())
-                state += t->session && t->session->running() ? t->id : QStringLiteral("-");
+                state += g->isTaskRunning(t) ? t->id : QStringLiteral("-");
             states << state;
         });
         await(g->startAll());
         QCOMPARE(states, (QStringList{"ab-", "abc"}));
-        QCOMPARE(b->session->processId(), pid);
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*a->session).contains(QLatin1String("a-2")), shellTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*c->session).contains(QLatin1String("c-4")), shellTimeoutMs);
+        QCOMPARE(g->sessionOf(b)->processId(), pid);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(a)).contains(QLatin1String("a-2")), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(c)).contains(QLatin1String("c-4")), shellTimeoutMs);
     }
 
     void stopEndsEverythingInTheShellsSession_data()
@@ -440,15 +440,15 @@ private slots:
         const auto t = task(QStringLiteral("stop"), command);
         const auto g = group({t});
         await(g->startTask(t));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
-        const auto shell = static_cast<pid_t>(t->session->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(g->sessionOf(t)->processId());
         QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(shell).size() >= members, shellTimeoutMs);
 
         QElapsedTimer timer;
         timer.start();
         g->stopTask(t);
         QVERIFY2(timer.elapsed() < 100, "stop must not wait for the processes");
-        QVERIFY(!t->session->running());
+        QVERIFY(!g->sessionOf(t)->running());
         QVERIFY(!g->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT((reapOrphans(), liveSessionMembers(shell).isEmpty()), 2500);
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(shell), 2500); // reaped by the session's process
@@ -462,16 +462,16 @@ private slots:
         const auto g = group({a, b, c});
         await(g->startAll());
         for (const auto& t : {a, b, c})
-            QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(static_cast<pid_t>(b->session->processId())).size() >= 3, shellTimeoutMs);
-        const QSet<qint64> shells{a->session->processId(), b->session->processId(), c->session->processId()};
+            QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(static_cast<pid_t>(g->sessionOf(b)->processId())).size() >= 3, shellTimeoutMs);
+        const QSet<qint64> shells{g->sessionOf(a)->processId(), g->sessionOf(b)->processId(), g->sessionOf(c)->processId()};
         g->stopTask(c); // its ending is still under way
 
         CommandService::shutdown();
         for (const ProcessInfo& p : descendants())
             QVERIFY2(p.state == 'Z' && !shells.contains(p.pid), qPrintable(p.name + QString::number(p.pid)));
-        QVERIFY(!a->session->running());
-        QVERIFY(!b->session->running());
+        QVERIFY(!g->sessionOf(a)->running());
+        QVERIFY(!g->sessionOf(b)->running());
     }
 
     void quittingTheApplicationEndsEveryShell()
@@ -479,14 +479,14 @@ private slots:
         const auto t = task(QStringLiteral("quit"), QStringLiteral("sleep 1000 & echo ready-$((6*7)); sleep 1000"));
         const auto g = group({t});
         await(g->startTask(t));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
-        const auto shell = static_cast<pid_t>(t->session->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const auto shell = static_cast<pid_t>(g->sessionOf(t)->processId());
         QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(shell).size() >= 3, shellTimeoutMs);
         // What QCoreApplication emits on its way out.
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
         QVERIFY(liveSessionMembers(shell).isEmpty());
         QVERIFY(!processExists(shell));
-        QVERIFY(!t->session->running());
+        QVERIFY(!g->sessionOf(t)->running());
     }
 
     void theUsersZshConfigurationStaysInEffect_data()
@@ -517,7 +517,7 @@ private slots:
         const auto t = task(QStringLiteral("config"), command);
         const auto g = group({t});
         await(g->startTask(t));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(expected), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(expected), shellTimeoutMs);
     }
 
     void theShellGetsExactlyTheListedEnvironment()
@@ -526,8 +526,8 @@ private slots:
         const auto t = task(QStringLiteral("env"), QStringLiteral("echo ready-$((6*7))"));
         const auto g = group({t});
         await(g->startTask(t));
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*t->session).contains(QLatin1String("ready-42")), shellTimeoutMs);
-        QFile environment(QStringLiteral("/proc/%1/environ").arg(t->session->processId()));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(g->sessionOf(t)->processId()));
         QVERIFY(environment.open(QIODevice::ReadOnly));
         QStringList names;
         for (const QByteArray& entry : environment.readAll().split('\0')) {

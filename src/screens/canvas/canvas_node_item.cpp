@@ -1,5 +1,6 @@
 #include "canvas_node_item.h"
 
+#include "components/theme.h"
 #include "core/error.h"
 
 #include <QCursor>
@@ -84,13 +85,13 @@ bool CanvasNodeItem::paintCard(QPainter* painter, double headerHeight, const QCo
 {
     const QRectF card = cardRect();
     if (!detailed(painter)) {
-        painter->fillRect(card, Qt::white);
+        painter->fillRect(card, theme::white);
         painter->fillRect(QRectF(card.left(), card.top(), card.width(), headerHeight), accent.lighter(170));
         return false;
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(QColor(0xE0, 0xDA, 0xD2), 1));
-    painter->setBrush(Qt::white);
+    painter->setPen(QPen(theme::cardBorder, 1));
+    painter->setBrush(theme::white);
     painter->drawRoundedRect(card, 12, 12);
     return true;
 }

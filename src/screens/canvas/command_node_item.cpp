@@ -1,12 +1,9 @@
 #include "command_node_item.h"
 
-#include "components/form_dialog.h"
-#include "components/terminal_modal.h"
 #include "components/theme.h"
 #include "core/error.h"
-#include "screens/commands/commands_palette.h"
+#include "screens/command_group_actions.h"
 #include "services/commands/command_group.h"
-#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 
 #include <QGraphicsScene>
@@ -21,10 +18,6 @@ namespace benchloft {
 
 namespace {
 
-const QColor rowFill{0xF6, 0xF8, 0xFA};
-const QColor headerLine{0xEE, 0xEE, 0xEE};
-const QColor deleteHover{0xFF, 0xEB, 0xEE};
-
 constexpr double buttonSize = 30;
 constexpr double crossSize = 22;
 constexpr double rowInset = 8;
@@ -35,11 +28,6 @@ QFont monospace()
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(12);
     return font;
-}
-
-bool isRunning(const CommandTask& task)
-{
-    return task.session && task.session->running();
 }
 
 // A round button: a tinted circle (when fill is valid) with the glyph.
@@ -164,7 +152,7 @@ void CommandNodeItem::readGroup()
     if (const CommandGroup* group = command().group.get()) {
         m_shownTasks = group->tasks();
         for (const auto& task : std::as_const(m_shownTasks))
-            m_shownRunning.append(isRunning(*task));
+            m_shownRunning.append(group->isTaskRunning(task));
     }
     clampScroll();
 }
@@ -200,14 +188,7 @@ bool CommandNodeItem::pressControl(QPointF local)
     if (!group)
         return false;
     if (runAllButtonRect().contains(local)) {
-        runLoggingErrors("Error starting or stopping a group: ", [&] {
-            if (group->isRunning())
-                group->stopAll();
-            else
-                group->startAll().onFailed(group.get(), [](const std::exception& error) {
-                    logError("Error starting a group: ", error);
-                });
-        });
+        command_group_actions::toggleAll(group, group->isRunning());
         return true;
     }
     if (!listRect().contains(local))
@@ -219,15 +200,7 @@ bool CommandNodeItem::pressControl(QPointF local)
             return true;
         }
         if (runStopButtonRect(row).contains(local)) {
-            // The row's buttons act on the state the row shows, not on a newer one.
-            runLoggingErrors("Error starting or stopping a task: ", [&] {
-                if (rowShownRunning(row))
-                    group->stopTask(task);
-                else
-                    group->startTask(task).onFailed(group.get(), [](const std::exception& error) {
-                        logError("Error starting a task: ", error);
-                    });
-            });
+            command_group_actions::toggleTask(group, task, rowShownRunning(row));
             return true;
         }
         if (removeButtonRect(row).contains(local)) {
@@ -296,68 +269,24 @@ QWidget* CommandNodeItem::dialogAnchor() const
 
 void CommandNodeItem::openTerminal(const std::shared_ptr<CommandTask>& task) const
 {
-    QWidget* anchor = dialogAnchor();
-    if (anchor && task->session && task->session->terminal())
-        TerminalModal::open(anchor, *task->session);
+    if (const CommandGroup* group = command().group.get())
+        command_group_actions::openTerminal(dialogAnchor(), *group, task);
 }
 
 void CommandNodeItem::addTask()
 {
-    QWidget* anchor = dialogAnchor();
-    if (!anchor)
-        return;
-    FormDialog::Options options;
-    options.title = QObject::tr("Add Task");
-    options.fields = {{QObject::tr("Task Name (e.g. Server)"), QString()},
-                      {QObject::tr("Command (e.g. npm start)"), QString()}};
-    options.confirmLabel = QObject::tr("Add");
-    options.focusFirstField = false;
-    options.enterConfirms = false;
-    // The dialog may outlive the card (deleted from the canvas meanwhile): hold the group only.
-    const std::weak_ptr<CommandGroup> group = command().group;
-    FormDialog::open(anchor, options, [group](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        const QString commandLine = texts.value(1).trimmed();
-        const std::shared_ptr<CommandGroup> target = group.lock();
-        if (!target || name.isEmpty() || commandLine.isEmpty())
-            return;
-        target->addTask(std::make_shared<CommandTask>(QUuid::createUuid().toString(QUuid::WithoutBraces), name,
-                                                      commandLine, QStringLiteral("/")));
-    });
+    command_group_actions::addTask(dialogAnchor(), command().group, command_group_actions::NewTaskTexts::Trimmed,
+                                   [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
 }
 
 void CommandNodeItem::renameTask(const std::shared_ptr<CommandTask>& task)
 {
-    QWidget* anchor = dialogAnchor();
-    if (!anchor)
-        return;
-    FormDialog::Options options;
-    options.title = QObject::tr("Rename Task");
-    options.fields = {{QString(), task->name}};
-    options.confirmLabel = QObject::tr("Rename");
-    const std::weak_ptr<CommandGroup> group = command().group;
-    FormDialog::open(anchor, options, [group, task](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
-            target->renameTask(task, name);
-    });
+    command_group_actions::renameTask(dialogAnchor(), command().group, task);
 }
 
 void CommandNodeItem::renameGroup()
 {
-    QWidget* anchor = dialogAnchor();
-    if (!anchor || !command().group)
-        return;
-    FormDialog::Options options;
-    options.title = QObject::tr("Rename Group");
-    options.fields = {{QString(), command().group->groupName()}};
-    options.confirmLabel = QObject::tr("Rename");
-    const std::weak_ptr<CommandGroup> group = command().group;
-    FormDialog::open(anchor, options, [group](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
-            target->renameGroup(name);
-    });
+    command_group_actions::renameGroup(dialogAnchor(), command().group);
 }
 
 // ---- Painting ----------------------------------------------------------------------------------
@@ -395,11 +324,11 @@ void CommandNodeItem::paintHeader(QPainter* painter) const
     if (!m_shownTasks.isEmpty()) {
         const bool running = std::find(m_shownRunning.begin(), m_shownRunning.end(), true) != m_shownRunning.end();
         paintRoundButton(painter, runAllButtonRect(), running ? theme::glyph::stop : theme::glyph::play, 22,
-                         running ? commands_palette::stopRed : commands_palette::runningGreen);
+                         running ? theme::taskStop : theme::taskRunning);
     }
-    paintRoundButton(painter, deleteButtonRect(), theme::glyph::deleteItem, 20, commands_palette::idleIcon,
-                     m_deleteHovered ? deleteHover : QColor());
-    painter->setPen(QPen(headerLine, 1));
+    paintRoundButton(painter, deleteButtonRect(), theme::glyph::deleteItem, 20, theme::taskIdleIcon,
+                     m_deleteHovered ? theme::deleteHover : QColor());
+    painter->setPen(QPen(theme::cardHeaderLine, 1));
     painter->drawLine(QPointF(card.left(), card.top() + headerHeight - 0.5),
                       QPointF(card.right(), card.top() + headerHeight - 0.5));
 }
@@ -410,7 +339,7 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
     const bool running = rowShownRunning(row);
     const QRectF rect = rowRect(row);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(running ? commands_palette::runningTint : rowFill);
+    painter->setBrush(running ? theme::taskRunningTint : theme::taskRowFill);
     painter->drawRoundedRect(rect, 8, 8);
 
     const double textRight = (running ? terminalButtonRect(row) : runStopButtonRect(row)).left() - 6;
@@ -418,7 +347,7 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
                       rect.height() - 12);
     const QFont nameFont = theme::font(13, QFont::Bold);
     painter->setFont(nameFont);
-    painter->setPen(running ? commands_palette::runningGreen : theme::textDark);
+    painter->setPen(running ? theme::taskRunning : theme::textDark);
     painter->drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2),
                       Qt::AlignVCenter | Qt::AlignLeft,
                       QFontMetricsF(nameFont).elidedText(task.name, Qt::ElideRight, text.width()));
@@ -432,17 +361,17 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
                       QFontMetricsF(codeFont).elidedText(commandLine, Qt::ElideRight, text.width()));
 
     if (running)
-        paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, commands_palette::runningGreen,
+        paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, theme::taskRunning,
                          theme::white);
     paintRoundButton(painter, runStopButtonRect(row), running ? theme::glyph::stop : theme::glyph::play, 22,
-                     running ? commands_palette::stopRed : commands_palette::runningGreen);
-    paintRoundButton(painter, removeButtonRect(row), theme::glyph::close, 16, commands_palette::idleIcon);
+                     running ? theme::taskStop : theme::taskRunning);
+    paintRoundButton(painter, removeButtonRect(row), theme::glyph::close, 16, theme::taskIdleIcon);
 }
 
 void CommandNodeItem::paintFooter(QPainter* painter) const
 {
     const QRectF footer = addCommandRect();
-    painter->setPen(QPen(headerLine, 1));
+    painter->setPen(QPen(theme::cardHeaderLine, 1));
     painter->drawLine(QPointF(footer.left(), footer.top() + 0.5), QPointF(footer.right(), footer.top() + 0.5));
     const QFont label = theme::font(13, QFont::DemiBold);
     const QString text = QObject::tr("Add Command");

@@ -1,19 +1,11 @@
 #include "image_node_item.h"
 
+#include "components/theme.h"
 #include "image_cache.h"
 
 #include <QPainter>
 
 namespace benchloft {
-
-namespace {
-
-const QColor frameBlue{0x21, 0x96, 0xF3, 0x80};
-const QColor handleBlue{0x21, 0x96, 0xF3};
-const QColor placeholderGrey{0xBD, 0xBD, 0xBD};
-const QColor loadingGrey{0xE8, 0xE4, 0xDE};
-
-} // namespace
 
 ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
                              ImageCache* cache)
@@ -35,11 +27,11 @@ void ImageNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
 {
     const QRectF card = cardRect();
     if (!image().imagePath) {
-        painter->fillRect(card, placeholderGrey);
+        painter->fillRect(card, theme::imagePlaceholder);
     } else {
         const QImage picture = m_cache ? m_cache->image(*image().imagePath) : QImage();
         if (picture.isNull()) {
-            painter->fillRect(card, loadingGrey);
+            painter->fillRect(card, theme::imageLoading);
         } else {
             // Cover: the largest part of the picture with the node's aspect ratio, centred.
             const QSizeF source = QSizeF(card.size()).scaled(picture.size(), Qt::KeepAspectRatio);
@@ -52,10 +44,10 @@ void ImageNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (!detailed(painter))
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(frameBlue, 1));
+    painter->setPen(QPen(theme::imageFrame, 1));
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(card);
-    paintHandles(painter, Qt::white, handleBlue);
+    paintHandles(painter, theme::white, theme::imageHandle);
 }
 
 } // namespace benchloft

@@ -20,10 +20,6 @@ namespace benchloft {
 
 namespace {
 
-const QColor headerLine{0xEE, 0xEE, 0xEE};
-const QColor switchTrack{0xF0, 0xF0, 0xF0};
-const QColor hintGrey{0xBD, 0xBD, 0xBD};
-
 // The editor is borderless: no focus frame around the text.
 class NoteEditor : public QGraphicsTextItem {
 public:
@@ -227,7 +223,7 @@ void NoteNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     paintHeader(painter);
     if (m_editor) {
         if (m_editor->document()->isEmpty()) {
-            painter->setPen(hintGrey);
+            painter->setPen(theme::cardHint);
             painter->setFont(theme::font(14));
             const QRectF body = bodyRect().adjusted(bodyPadding, bodyPadding, -bodyPadding, -bodyPadding);
             painter->drawText(body, Qt::AlignLeft | Qt::AlignTop, QObject::tr("Type markdown here..."));
@@ -248,7 +244,7 @@ void NoteNodeItem::paintHeader(QPainter* painter) const
     paintToggleOption(painter, previewOptionRect().adjusted(1, 3, -3, -3), QObject::tr("Preview"),
                       theme::glyph::preview, !note().isEditing);
     theme::paintIcon(*painter, deleteButtonRect(), theme::glyph::deleteItem, 20, theme::textMuted);
-    painter->setPen(QPen(headerLine, 1));
+    painter->setPen(QPen(theme::cardHeaderLine, 1));
     const double y = card.top() + headerHeight - 0.5;
     painter->drawLine(QPointF(card.left(), y), QPointF(card.right(), y));
 }
@@ -259,13 +255,13 @@ void NoteNodeItem::paintToggleOption(QPainter* painter, const QRectF& rect, cons
     const double radius = rect.height() / 2;
     if (label.isEmpty()) { // the track
         painter->setPen(Qt::NoPen);
-        painter->setBrush(switchTrack);
+        painter->setBrush(theme::toggleTrack);
         painter->drawRoundedRect(rect, radius, radius);
         return;
     }
     if (selected) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0, 0, 0, 18));
+        painter->setBrush(theme::toggleSelected);
         painter->drawRoundedRect(rect.translated(0, 1), radius, radius);
         painter->setBrush(theme::white);
         painter->drawRoundedRect(rect, radius, radius);

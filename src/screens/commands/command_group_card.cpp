@@ -1,13 +1,12 @@
 #include "command_group_card.h"
 
-#include "commands_palette.h"
 #include "components/context_action_menu.h"
-#include "components/form_dialog.h"
 #include "components/pill_button.h"
+#include "components/theme.h"
 #include "core/error.h"
+#include "screens/command_group_actions.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
-#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "task_row.h"
 
@@ -21,11 +20,6 @@
 namespace benchloft {
 
 namespace {
-
-bool isRunning(const CommandTask& task)
-{
-    return task.session && task.session->running();
-}
 
 // The card's header: a secondary click anywhere on it opens the group menu.
 class CardHeader : public QWidget {
@@ -119,12 +113,11 @@ void CommandGroupCard::onGroupChanged()
     headerRow->addWidget(name, 1);
     if (!m_group->tasks().isEmpty()) {
         const bool running = m_group->isRunning();
-        auto* all = running ? new OutlinedPill(theme::glyph::stop, tr("Stop All"), commands_palette::stopRed, header)
-                            : new OutlinedPill(theme::glyph::play, tr("Start All"), commands_palette::runningGreen, header);
+        auto* all = running ? new OutlinedPill(theme::glyph::stop, tr("Stop All"), theme::taskStop, header)
+                            : new OutlinedPill(theme::glyph::play, tr("Start All"), theme::taskRunning, header);
         all->setObjectName(QStringLiteral("allButton"));
-        connect(all, &QAbstractButton::clicked, this, [this, running] {
-            runLoggingErrors("Error starting or stopping a group: ", [&] { running ? m_group->stopAll() : runAll(); });
-        });
+        connect(all, &QAbstractButton::clicked, this,
+                [this, running] { command_group_actions::toggleAll(m_group, running); });
         headerRow->addWidget(all);
     }
     auto* add = new PillButton(theme::glyph::add, QString(), header);
@@ -151,50 +144,28 @@ void CommandGroupCard::onGroupChanged()
         line->setFixedHeight(1);
         column->addWidget(line);
         TaskRow::Actions actions;
-        actions.onRun = [this, task] { runTask(task); };
+        actions.onRun = [this, task] { command_group_actions::startTask(m_group, task); };
         actions.onStop = [this, task] { m_group->stopTask(task); };
         if (m_openTerminal)
-            actions.onOpenTerminal = [this, task] { m_openTerminal(task); };
+            actions.onOpenTerminal = [this, task] { m_openTerminal(*m_group, task); };
         actions.onMenu = [this, task](const QPoint& position) { showTaskMenu(task, position); };
-        column->addWidget(new TaskRow(task, isRunning(*task), std::move(actions), m_content));
+        column->addWidget(new TaskRow(task, m_group->isTaskRunning(task), std::move(actions), m_content));
     }
     m_column->addWidget(m_content);
 }
 
-void CommandGroupCard::runTask(const std::shared_ptr<CommandTask>& task)
-{
-    m_group->startTask(task).onFailed(this, [](const std::exception& error) { logError("Error starting a task: ", error); });
-}
-
-void CommandGroupCard::runAll()
-{
-    m_group->startAll().onFailed(this, [](const std::exception& error) { logError("Error starting a group: ", error); });
-}
-
 void CommandGroupCard::addNewTask()
 {
-    FormDialog::Options options;
-    options.title = tr("Add Task");
-    options.fields = {{tr("Task Name (e.g. Server)"), QString()}, {tr("Command (e.g. npm start)"), QString()}};
-    options.confirmLabel = tr("Add");
-    options.focusFirstField = false;
-    options.enterConfirms = false;
-    const std::weak_ptr<CommandGroup> group = m_group;
-    FormDialog::open(this, options, [group](const QStringList& texts) {
-        // Taken exactly as typed: a name of spaces is a name.
-        const std::shared_ptr<CommandGroup> target = group.lock();
-        if (!target || texts.value(0).isEmpty() || texts.value(1).isEmpty())
-            return;
-        target->addTask(std::make_shared<CommandTask>(nowId(), texts[0], texts[1], QStringLiteral("/")));
-    });
+    command_group_actions::addTask(this, m_group, command_group_actions::NewTaskTexts::AsTyped, nowId);
 }
 
 void CommandGroupCard::showTaskMenu(const std::shared_ptr<CommandTask>& task, const QPoint& globalPosition)
 {
-    const bool running = isRunning(*task);
+    const bool running = m_group->isTaskRunning(task);
     QList<ContextMenuItem> items{
         running ? ContextMenuItem{tr("Stop"), theme::glyph::stop, [this, task] { m_group->stopTask(task); }}
-                : ContextMenuItem{tr("Run"), theme::glyph::play, [this, task] { runTask(task); }},
+                : ContextMenuItem{tr("Run"), theme::glyph::play,
+                                  [this, task] { command_group_actions::startTask(m_group, task); }},
         {tr("Rename Task"), theme::glyph::edit, [this, task] { renameTask(task); }},
         {tr("Delete Task"), theme::glyph::deleteItem, [this, task] { m_group->removeTask(task); }, true},
     };
@@ -206,7 +177,8 @@ void CommandGroupCard::showGroupMenu(const QPoint& globalPosition)
     const bool running = m_group->isRunning();
     QList<ContextMenuItem> items{
         running ? ContextMenuItem{tr("Stop Group"), theme::glyph::stop, [this] { m_group->stopAll(); }}
-                : ContextMenuItem{tr("Run Group"), theme::glyph::play, [this] { runAll(); }},
+                : ContextMenuItem{tr("Run Group"), theme::glyph::play,
+                                  [this] { command_group_actions::startAll(m_group); }},
         {tr("Rename Group"), theme::glyph::edit, [this] { renameGroup(); }},
         {tr("Delete Group"), theme::glyph::deleteItem,
          [group = m_group] { CommandService::instance().removeGroup(group); }, true},
@@ -216,30 +188,12 @@ void CommandGroupCard::showGroupMenu(const QPoint& globalPosition)
 
 void CommandGroupCard::renameTask(const std::shared_ptr<CommandTask>& task)
 {
-    FormDialog::Options options;
-    options.title = tr("Rename Task");
-    options.fields = {{tr("New task name"), task->name}};
-    options.confirmLabel = tr("Rename");
-    const std::weak_ptr<CommandGroup> group = m_group;
-    FormDialog::open(this, options, [group, task](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
-            target->renameTask(task, name);
-    });
+    command_group_actions::renameTask(this, m_group, task, tr("New task name"));
 }
 
 void CommandGroupCard::renameGroup()
 {
-    FormDialog::Options options;
-    options.title = tr("Rename Group");
-    options.fields = {{tr("New group name"), m_group->groupName()}};
-    options.confirmLabel = tr("Rename");
-    const std::weak_ptr<CommandGroup> group = m_group;
-    FormDialog::open(this, options, [group](const QStringList& texts) {
-        const QString name = texts.value(0).trimmed();
-        if (const std::shared_ptr<CommandGroup> target = group.lock(); target && !name.isEmpty())
-            target->renameGroup(name);
-    });
+    command_group_actions::renameGroup(this, m_group, tr("New group name"));
 }
 
 void CommandGroupCard::paintEvent(QPaintEvent*)

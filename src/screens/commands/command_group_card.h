@@ -19,8 +19,9 @@ struct CommandTask;
 class CommandGroupCard : public QWidget {
     Q_OBJECT
 public:
-    // Opens a task's terminal viewer; empty: the board shows no "Terminal" buttons.
-    using TerminalOpener = std::function<void(const std::shared_ptr<CommandTask>&)>;
+    // Opens the terminal viewer of one of the group's tasks; empty: the board shows no "Terminal"
+    // buttons.
+    using TerminalOpener = std::function<void(const CommandGroup&, const std::shared_ptr<CommandTask>&)>;
 
     CommandGroupCard(std::shared_ptr<CommandGroup> group, TerminalOpener openTerminal, QWidget* parent = nullptr);
 
@@ -37,8 +38,6 @@ protected:
 
 private:
     void onGroupChanged();
-    void runTask(const std::shared_ptr<CommandTask>& task);
-    void runAll();
 
     std::shared_ptr<CommandGroup> m_group;
     TerminalOpener m_openTerminal;

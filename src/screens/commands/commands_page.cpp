@@ -3,12 +3,11 @@
 #include "command_group_card.h"
 #include "components/bubble_dialog.h"
 #include "components/pill_button.h"
-#include "components/terminal_modal.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "screens/command_group_actions.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
-#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 
 #include <QDateTime>
@@ -45,7 +44,7 @@ CommandsPage::CommandsPage(CommandService& registry, QWidget* parent) : Page(par
     m_newGroup->setObjectName(QStringLiteral("newGroupButton"));
     m_newGroup->setFill(theme::seed);
     m_newGroup->setForeground(theme::white);
-    m_newGroup->setHoverFill(QColor(255, 255, 255, 30));
+    m_newGroup->setHoverFill(theme::hoverOnFill);
     m_newGroup->setLabelFont(theme::font(15, QFont::Bold));
     m_newGroup->setPadding(20, 48);
     theme::addShadow(m_newGroup, 16, 4, 50);
@@ -78,9 +77,9 @@ void CommandsPage::onGroupsChanged()
         card->hide();
         card->deleteLater();
     }
-    const CommandGroupCard::TerminalOpener openTerminal = [this](const std::shared_ptr<CommandTask>& task) {
-        if (task->session && task->session->terminal())
-            TerminalModal::open(this, *task->session);
+    const CommandGroupCard::TerminalOpener openTerminal = [this](const CommandGroup& group,
+                                                                 const std::shared_ptr<CommandTask>& task) {
+        command_group_actions::openTerminal(this, group, task);
     };
     int position = 0;
     for (const std::shared_ptr<CommandGroup>& group : m_registry.groups())

@@ -1,7 +1,7 @@
 #include "task_row.h"
 
-#include "commands_palette.h"
 #include "components/pill_button.h"
+#include "components/theme.h"
 #include "core/error.h"
 #include "services/commands/command_task.h"
 
@@ -26,10 +26,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_running ? commands_palette::runningTint : commands_palette::idleCircle);
+        painter.setBrush(m_running ? theme::taskRunningTint : theme::taskIdleCircle);
         painter.drawEllipse(QRectF(rect()));
         theme::paintIcon(painter, QRectF(rect()), theme::glyph::command, 20,
-                         m_running ? commands_palette::runningGreen : commands_palette::idleIcon);
+                         m_running ? theme::taskRunning : theme::taskIdleIcon);
     }
 
 private:
@@ -60,7 +60,7 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
     auto* name = new QLabel(task->name, this);
     name->setObjectName(QStringLiteral("taskName"));
     name->setFont(theme::font(15, QFont::Bold));
-    theme::setTextColor(name, running ? commands_palette::runningGreen : theme::textDark);
+    theme::setTextColor(name, running ? theme::taskRunning : theme::textDark);
     auto* command = new QLabel(task->command, this);
     command->setObjectName(QStringLiteral("taskCommand"));
     command->setFont(monospace());
@@ -74,7 +74,7 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
     if (running && m_actions.onOpenTerminal) {
         auto* terminal = new PillButton(theme::glyph::command, tr("Terminal"), this);
         terminal->setObjectName(QStringLiteral("terminalButton"));
-        terminal->setForeground(commands_palette::runningGreen);
+        terminal->setForeground(theme::taskRunning);
         terminal->setHoverFill(theme::hoverOverlay);
         terminal->setLabelFont(theme::font(14, QFont::DemiBold));
         connect(terminal, &QAbstractButton::clicked, this,
@@ -85,7 +85,7 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
     runStop->setObjectName(QStringLiteral("runStopButton"));
     runStop->setIconSize(24);
     runStop->setPadding(8, 40);
-    runStop->setForeground(running ? commands_palette::stopRed : commands_palette::runningGreen);
+    runStop->setForeground(running ? theme::taskStop : theme::taskRunning);
     runStop->setHoverFill(theme::hoverOverlay);
     runStop->setToolTip(running ? tr("Stop") : tr("Run"));
     connect(runStop, &QAbstractButton::clicked, this, [this] {
@@ -99,7 +99,7 @@ void TaskRow::paintEvent(QPaintEvent*)
     if (!m_running)
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), commands_palette::runningTint);
+    painter.fillRect(rect(), theme::taskRunningTint);
 }
 
 void TaskRow::contextMenuEvent(QContextMenuEvent* event)

@@ -11,7 +11,6 @@
 #include "quick_action.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
-#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "services/common/run_in_pool.h"
 #include "services/favorites/favorites_service.h"
@@ -46,9 +45,8 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 
 int runningTaskCount(const CommandGroup& group)
 {
-    return int(std::count_if(group.tasks().begin(), group.tasks().end(), [](const std::shared_ptr<CommandTask>& t) {
-        return t->session && t->session->running();
-    }));
+    return int(std::count_if(group.tasks().begin(), group.tasks().end(),
+                             [&group](const std::shared_ptr<CommandTask>& t) { return group.isTaskRunning(t); }));
 }
 
 } // namespace

@@ -118,7 +118,7 @@ void SideBanner::resizeEvent(QResizeEvent*)
 void SideBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    theme::fillRoundedRect(painter, rect(), theme::panelRadius, Qt::black);
+    theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::bannerBackdrop);
     if (!m_painted) {
         // Decoding waits until the first frame is out.
         m_painted = true;
@@ -138,14 +138,14 @@ void SideBanner::paintEvent(QPaintEvent*)
                 continue;
             painter.drawImage(QPointF(offset, 0), m_pictures[i]);
         }
-        painter.fillRect(rect(), QColor(0, 0, 0, 0x59));
+        painter.fillRect(rect(), theme::bannerScrim);
     }
 
     const QString quote = shownQuote();
     if (quote.isEmpty())
         return;
     painter.setFont(theme::font(26, QFont::Bold));
-    painter.setPen(Qt::white);
+    painter.setPen(theme::white);
     painter.drawText(rect().adjusted(28, 28, -28, -28), Qt::AlignCenter | Qt::TextWordWrap, quote);
 }
 

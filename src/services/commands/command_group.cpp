@@ -58,7 +58,7 @@ void CommandGroup::addTask(std::shared_ptr<CommandTask> task)
 
 void CommandGroup::removeTask(const std::shared_ptr<CommandTask>& task)
 {
-    const bool wasRunning = task->session && task->session->running();
+    const bool wasRunning = isTaskRunning(task);
     if (task->session)
         task->session->stop();
     m_tasks.removeIf([&](const std::shared_ptr<CommandTask>& t) { return t == task; });
@@ -82,7 +82,17 @@ void CommandGroup::renameGroup(const QString& name)
 bool CommandGroup::isRunning() const
 {
     return std::any_of(m_tasks.begin(), m_tasks.end(),
-                       [](const std::shared_ptr<CommandTask>& t) { return t->session && t->session->running(); });
+                       [this](const std::shared_ptr<CommandTask>& t) { return isTaskRunning(t); });
+}
+
+bool CommandGroup::isTaskRunning(const std::shared_ptr<CommandTask>& task) const
+{
+    return task->session && task->session->running();
+}
+
+std::shared_ptr<CommandSession> CommandGroup::sessionOf(const std::shared_ptr<CommandTask>& task) const
+{
+    return task->session;
 }
 
 QByteArray CommandGroup::toJson() const
@@ -139,7 +149,7 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
         pending->push_back(waiter);
         return waiter->future();
     }
-    if (task->session && task->session->running())
+    if (isTaskRunning(task))
         return QtFuture::makeReadyFuture();
 
     if (!task->session) {
@@ -194,7 +204,7 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
 
 void CommandGroup::stopTask(const std::shared_ptr<CommandTask>& task)
 {
-    const bool wasRunning = task->session && task->session->running();
+    const bool wasRunning = isTaskRunning(task);
     if (task->session)
         task->session->stop();
     if (wasRunning)

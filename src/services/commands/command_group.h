@@ -14,6 +14,7 @@
 
 namespace benchloft {
 
+class CommandSession;
 struct CommandTask;
 
 // A named, ordered list of command tasks, and the place where its tasks are started and stopped.
@@ -40,6 +41,10 @@ public:
 
     // True when at least one task's session is running.
     bool isRunning() const;
+    // True when this task's session is running; the task need not be in the list.
+    bool isTaskRunning(const std::shared_ptr<CommandTask>& task) const;
+    // The task's session, for viewing its terminal; null before the task's first start.
+    std::shared_ptr<CommandSession> sessionOf(const std::shared_ptr<CommandTask>& task) const;
 
     // Compact JSON text: {"groupId","groupName","tasks":[{"id","name","command","workingDirectory"}]}
     // in that key order. Sessions and running state are not part of it.

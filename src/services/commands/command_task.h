@@ -8,8 +8,11 @@ namespace benchloft {
 
 class CommandSession;
 
+class CommandGroup;
+
 // One shell command with a display name. Groups hold tasks by shared pointer and match them by
 // identity; the session is created on the first start and stays attached for the task's life.
+// Only the group reaches the session, so every start and stop goes through its notifications.
 struct CommandTask {
     CommandTask(QString taskId, QString taskName, QString taskCommand,
                 QString taskWorkingDirectory = QStringLiteral("/"))
@@ -22,6 +25,9 @@ struct CommandTask {
     QString name;
     const QString command;
     const QString workingDirectory;
+
+private:
+    friend class CommandGroup;
     std::shared_ptr<CommandSession> session;
 };
 

@@ -486,16 +486,6 @@ const TerminalEngine::Cell* TerminalEngine::screenRow(int y) const
     return &s.cells[static_cast<size_t>(s.ring[static_cast<size_t>(y)]) * static_cast<size_t>(m_columns)];
 }
 
-size_t TerminalEngine::historyBytes() const
-{
-    size_t bytes = m_history.capacity() * sizeof(HistoryLine);
-    for (const HistoryLine& line : m_history) {
-        if (line.data)
-            bytes += lineBytes(line.data.get());
-    }
-    return bytes;
-}
-
 std::vector<bool> TerminalEngine::takeDamage()
 {
     std::vector<bool> damage(static_cast<size_t>(m_rows), false);

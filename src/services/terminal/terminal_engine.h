@@ -80,9 +80,6 @@ public:
     // Rows (of the screen) changed since the last call; all of them after a scroll or resize.
     std::vector<bool> takeDamage();
 
-    // Heap bytes held by the history, for measurements.
-    size_t historyBytes() const;
-
 private:
     struct Cursor {
         int x = 0;
