@@ -1,6 +1,6 @@
 #include "image_node_item.h"
 
-#include "image_cache.h"
+#include "components/image_cache.h"
 
 #include <QPainter>
 
