@@ -1,6 +1,8 @@
 #include "markdown_preview.h"
 
 #include "core/error.h"
+#include "image_cache.h"
+#include "markdown_text_document.h"
 #include "services/common/run_in_pool.h"
 #include "services/markdown/markdown_renderer.h"
 #include "theme.h"
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 
 namespace benchloft {
 
@@ -37,8 +41,9 @@ struct MarkdownPreview::Rendered {
     qsizetype suffix = 0;
 };
 
-MarkdownPreview::MarkdownPreview(QWidget* parent) : QAbstractScrollArea(parent)
+MarkdownPreview::MarkdownPreview(QWidget* parent) : QAbstractScrollArea(parent), m_pictures(new ImageCache(this))
 {
+    connect(m_pictures, &ImageCache::loaded, this, &MarkdownPreview::pictureLoaded);
     setObjectName(QStringLiteral("markdownPreview"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::ClickFocus);
@@ -175,11 +180,15 @@ bool MarkdownPreview::layOut(int index)
     const qreal width = contentWidth();
     if (block.document && block.width == width)
         return false;
+    // Pictures were fitted to the width the document was made at.
+    if (block.document && block.document->placedPictures())
+        block.document.reset();
     if (!block.document) {
-        auto document = std::make_shared<QTextDocument>();
+        auto document = std::make_shared<MarkdownTextDocument>(m_pictures);
         document->setDocumentMargin(0);
         document->setDefaultFont(theme::font(14));
         document->setDefaultStyleSheet(markdown::styleSheet());
+        document->setTextWidth(width);
         // Whitespace after the block's last tag would show as a trailing space.
         document->setHtml(QString::fromUtf8(block.html.trimmed()));
         block.document = std::move(document);
@@ -194,6 +203,28 @@ bool MarkdownPreview::layOut(int index)
     ++m_layoutCount;
     m_topsDirty = true;
     return true;
+}
+
+void MarkdownPreview::pictureLoaded(const QString& path)
+{
+    // Blocks that waited for the picture are made again; the cache now answers at once.
+    bool changed = false;
+    for (Block& block : m_blocks) {
+        if (block.document && block.document->waitingPictures().contains(path)) {
+            block.document.reset();
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    m_topsDirty = true;
+    layOutVisible();
+    updateGeometry();
+    viewport()->update();
+    if (!m_idleSliceQueued) {
+        m_idleSliceQueued = true;
+        QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
+    }
 }
 
 void MarkdownPreview::layOutVisible()
@@ -342,6 +373,44 @@ MarkdownPreview::Position MarkdownPreview::positionAt(const QPoint& viewportPoin
     const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
     const int offset = document->documentLayout()->hitTest(local, Qt::FuzzyHit);
     return {index, qMax(0, offset)};
+}
+
+QString MarkdownPreview::toolTipAt(const QPoint& viewportPoint)
+{
+    const qreal y = viewportPoint.y() + verticalScrollBar()->value() - m_insets.top();
+    const int index = blockAt(y);
+    if (index < 0)
+        return {};
+    layOut(index);
+    QTextDocument* document = m_blocks[index].document.get();
+    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
+    const int at = document->documentLayout()->hitTest(local, Qt::ExactHit);
+    // Over a picture the hit lands before or after it, by the half the point is in.
+    for (const int position : {at, at - 1}) {
+        if (position < 0 || position + 1 >= document->characterCount())
+            continue;
+        QTextCursor cursor(document);
+        cursor.setPosition(position + 1);
+        const QTextCharFormat format = cursor.charFormat(); // of the character at position
+        if (!format.toolTip().isEmpty() && (position == at || format.isImageFormat()))
+            return format.toolTip();
+    }
+    return {};
+}
+
+bool MarkdownPreview::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = toolTipAt(help->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, viewport());
+    }
+    return true;
 }
 
 void MarkdownPreview::paintEvent(QPaintEvent*)

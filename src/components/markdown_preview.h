@@ -13,12 +13,16 @@ class QTextDocument;
 
 namespace benchloft {
 
+class ImageCache;
+class MarkdownTextDocument;
+
 // A scrolling, selectable view of GitHub-flavoured Markdown that keeps up with typing on long
 // documents. Parsing runs off the UI thread, one render at a time: text set while a render runs
 // waits, and only the newest waiting text is rendered next. Each top-level block is laid out as a
 // document of its own, so an edit lays out again only the blocks whose HTML changed; blocks not
 // yet seen are laid out near the viewport first and the rest in short slices while the UI idles.
-// Links show as links and do nothing.
+// Links show as links and do nothing; titles of links and pictures show as tool tips. Pictures of
+// local files are read off the UI thread and shown once decoded; nothing comes from the network.
 class MarkdownPreview : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -58,12 +62,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Block {
         size_t key = 0; // hash of the block's HTML
         QByteArray html;
-        std::shared_ptr<QTextDocument> document; // null until laid out; shared by equal blocks
+        std::shared_ptr<MarkdownTextDocument> document; // null until laid out
         qreal height = 0;                         // laid out, or estimated until then
         qreal topMargin = 0; // first and last paragraph margins, left out of the height
         qreal bottomMargin = 0;
@@ -91,7 +96,10 @@ private:
     int blockAt(qreal y);
     qreal contentWidth() const;
     Position positionAt(const QPoint& viewportPoint);
+    QString toolTipAt(const QPoint& viewportPoint);
+    void pictureLoaded(const QString& path);
 
+    ImageCache* m_pictures;
     QList<Block> m_blocks;
     QList<size_t> m_keys; // each block's key, handed to the worker without a copy
     QList<qreal> m_tops; // valid while !m_topsDirty

@@ -24,6 +24,66 @@ private slots:
         QTest::newRow("nominal: fenced code") << "```sh\nls -l\n```" << "<pre><code class=\"language-sh\">ls -l";
         QTest::newRow("nominal: non-ASCII text kept") << "# Grüße ✓" << "<h1>Grüße ✓</h1>";
         QTest::newRow("robustness: markup in code is escaped") << "`<b>`" << "<code>&lt;b&gt;</code>";
+
+        // Character references: QTextDocument knows only HTML 4's names, so all are decoded here.
+        QTest::newRow("entities: named HTML5")
+            << "&nbsp; &amp; &copy; &AElig; &Dcaron;\n&frac34; &HilbertSpace; &DifferentialD;\n"
+               "&ClockwiseContourIntegral; &ngE;"
+            << "<p>\u00A0 &amp; © Æ Ď\n¾ ℋ ⅆ\n∲ ≧\u0338</p>";
+        QTest::newRow("entities: decimal, NUL as U+FFFD") << "&#35; &#1234; &#992; &#0;"
+                                                          << "<p># Ӓ Ϡ \uFFFD</p>";
+        QTest::newRow("entities: hexadecimal") << "&#X22; &#XD06; &#xcab;"
+                                               << "<p>&quot; ആ ಫ</p>";
+        QTest::newRow("entities: undefined names stay text") << "&MadeUpEntity; &ThisIsNotDefined;"
+                                                             << "<p>&amp;MadeUpEntity; &amp;ThisIsNotDefined;</p>";
+        QTest::newRow("entities: in destination and title") << "[foo](/f&ouml;&ouml; \"f&ouml;&ouml;\")"
+                                                            << "<a href=\"/f%C3%B6%C3%B6\" title=\"föö\">foo</a>";
+        QTest::newRow("entities: in a code block's info string") << "``` f&ouml;&ouml;\nfoo\n```"
+                                                                 << "<code class=\"language-föö\">foo";
+
+        // Destinations are percent-encoded; what is encoded already and the reserved set stay.
+        QTest::newRow("links: space in destination") << "[link](</my uri>)"
+                                                     << "<a href=\"/my%20uri\">link</a>";
+        QTest::newRow("links: non-ASCII encoded, %xx kept") << "[link](foo%20b&auml;/föö)"
+                                                            << "<a href=\"foo%20b%C3%A4/f%C3%B6%C3%B6\">";
+        QTest::newRow("links: backslash and brackets in an autolink") << "<http://example.com/\\[\\>"
+                                                                      << "<a href=\"http://example.com/%5C%5B%5C\">";
+        QTest::newRow("links: reserved characters kept, others encoded")
+            << "<https://x.example/a?b=c&d=e#f;g:h@i!$*+,~{|}>"
+            << "<a href=\"https://x.example/a?b=c&amp;d=e#f;g:h@i!$*+,~%7B%7C%7D\">";
+
+        QTest::newRow("images: title kept") << "![foo](/url \"title\")"
+                                            << "<img src=\"/url\" alt=\"foo\" title=\"title\" />";
+        QTest::newRow("images: reference title and alt as plain text")
+            << "![foo *bar*][]\n\n[foo *bar*]: train.jpg \"train & tracks\""
+            << "<img src=\"train.jpg\" alt=\"foo bar\" title=\"train &amp; tracks\" />";
+        QTest::newRow("images: destination encoded") << "![a](</my pic.png>)"
+                                                     << "<img src=\"/my%20pic.png\"";
+
+        // Raw HTML may not open or close the elements GFM filters; their '<' is escaped.
+        QTest::newRow("tag filter: inline, other tags kept") << "<strong> <title> <style> <em> <styles>"
+                                                             << "<p><strong> &lt;title> &lt;style> <em> <styles></p>";
+        QTest::newRow("tag filter: HTML block, any case")
+            << "<blockquote>\n  <xmp> is disallowed.  <XMP> is also disallowed.\n</blockquote>"
+            << "<blockquote>\n  &lt;xmp> is disallowed.  &lt;XMP> is also disallowed.\n</blockquote>";
+        QTest::newRow("tag filter: closing tags and the rest of the list")
+            << "<script>x</script> <iframe src=a></IFRAME> <textarea/> <noembed> <noframes>\n<plaintext>"
+            << "&lt;script>x&lt;/script> &lt;iframe src=a>&lt;/IFRAME> &lt;textarea/> &lt;noembed> "
+               "&lt;noframes>\n&lt;plaintext>";
+
+        QTest::newRow("tables: escaped pipe in cells and code spans")
+            << "| f\\|oo  |\n| ------ |\n| b `\\|` az |\n| b **\\|** im |"
+            << "<th>f|oo</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>b <code>|</code> az</td>\n</tr>\n"
+               "<tr>\n<td>b <strong>|</strong> im</td>";
+        QTest::newRow("tables: more header cells than delimiters is a paragraph")
+            << "| abc | def |\n| --- |\n| bar |"
+            << "<p>| abc | def |\n| --- |\n| bar |</p>";
+        QTest::newRow("tables: fewer header cells than delimiters is a paragraph")
+            << "| a |\n| --- | --- |\n\n# after"
+            << "<p>| a |\n| --- | --- |</p>\n<h1>after</h1>";
+        QTest::newRow("tables: mismatch inside a quote, no leading pipe")
+            << "> a | b\n> --- | --- | ---"
+            << "<blockquote>\n<p>a | b\n--- | --- | ---</p>";
     }
     void html()
     {

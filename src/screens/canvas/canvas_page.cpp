@@ -3,7 +3,6 @@
 #include "canvas_geometry.h"
 #include "canvas_view.h"
 #include "command_node_item.h"
-#include "image_cache.h"
 #include "image_node_item.h"
 #include "note_node_item.h"
 #include "save_canvas_dialog.h"
@@ -12,6 +11,7 @@
 #include "components/busy_indicator.h"
 #include "components/canvas_floating_bar.h"
 #include "components/context_action_menu.h"
+#include "components/image_cache.h"
 #include "components/pill_button.h"
 #include "components/snack_bar.h"
 #include "components/theme.h"
@@ -258,7 +258,7 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
     CanvasNodeItem* item = nullptr;
     switch (node->kind()) {
     case CanvasNodeModel::Kind::Note:
-        item = new NoteNodeItem(std::static_pointer_cast<CanvasNoteModel>(node), m_callbacks);
+        item = new NoteNodeItem(std::static_pointer_cast<CanvasNoteModel>(node), m_callbacks, m_imageCache);
         break;
     case CanvasNodeModel::Kind::Command: {
         // The card observes its group itself and reports every change of it as a change of the node.

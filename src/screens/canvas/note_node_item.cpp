@@ -1,5 +1,7 @@
 #include "note_node_item.h"
 
+#include "components/image_cache.h"
+#include "components/markdown_text_document.h"
 #include "components/theme.h"
 #include "core/error.h"
 #include "services/markdown/markdown_renderer.h"
@@ -34,8 +36,9 @@ public:
 
 } // namespace
 
-NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
-    : CanvasNodeItem(std::move(model), std::move(callbacks))
+NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
+                           ImageCache* cache)
+    : CanvasNodeItem(std::move(model), std::move(callbacks)), m_cache(cache)
 {
     if (note().isEditing)
         createEditor(true);
@@ -282,8 +285,10 @@ void NoteNodeItem::paintPreview(QPainter* painter)
     const QRectF body = bodyRect();
     const double width = std::max(10.0, body.width() - 2 * bodyPadding);
     const QString& text = note().content;
-    if (width != m_previewWidth || text != m_previewText || m_preview.isNull()) {
-        QTextDocument document;
+    const bool pictureArrived = std::any_of(m_previewWaiting.cbegin(), m_previewWaiting.cend(),
+                                            [this](const QString& path) { return !m_cache->isPending(path); });
+    if (width != m_previewWidth || text != m_previewText || m_preview.isNull() || pictureArrived) {
+        MarkdownTextDocument document(m_cache);
         document.setDocumentMargin(0);
         document.setDefaultFont(theme::font(14));
         document.setTextWidth(width);
@@ -295,6 +300,7 @@ void NoteNodeItem::paintPreview(QPainter* painter)
         m_previewText = text;
         m_previewWidth = width;
         m_previewHeight = document.size().height();
+        m_previewWaiting = document.waitingPictures();
     }
     painter->save();
     painter->setClipRect(body.adjusted(0, 1, 0, -1), Qt::IntersectClip);

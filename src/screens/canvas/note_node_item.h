@@ -3,23 +3,28 @@
 #include "canvas_node_item.h"
 
 #include <QPicture>
+#include <QSet>
 
 class QGraphicsRectItem;
 class QGraphicsTextItem;
 
 namespace benchloft {
 
+class ImageCache;
+
 // The view of a Markdown note: a white card with a header (note icon, Edit/Preview switch, delete
 // button) over either a borderless text editor or the rendered Markdown. The editor is a real
 // text item that exists only while the note is being edited; the preview is rendered once into a
-// picture and drawn from it until the text or the width changes.
+// picture and drawn from it until the text or the width changes, or a picture it waited for has
+// been read (pictures come from cache, off the UI thread).
 class NoteNodeItem : public CanvasNodeItem {
 public:
     enum { Type = UserType + 1 };
     static constexpr double headerHeight = 44;
     static constexpr double bodyPadding = 16;
 
-    NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
+    NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
+                 ImageCache* cache = nullptr);
     ~NoteNodeItem() override;
     int type() const override { return Type; }
 
@@ -59,7 +64,9 @@ private:
 
     QGraphicsRectItem* m_editorClip = nullptr;
     QGraphicsTextItem* m_editor = nullptr;
+    ImageCache* m_cache;
     QPicture m_preview;
+    QSet<QString> m_previewWaiting; // pictures still being read when the preview was made
     QString m_previewText;
     double m_previewWidth = -1;
     double m_previewHeight = 0;

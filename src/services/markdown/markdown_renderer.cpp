@@ -4,15 +4,166 @@
 
 #include <md4c.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace benchloft::markdown {
 
 namespace {
+
+// QTextDocument knows only the HTML 4 names, so every reference is decoded here, as GFM does.
+struct NamedReference {
+    std::string_view name;
+    char32_t first;
+    char32_t second; // 0 when the reference stands for one code point
+};
+
+constexpr NamedReference namedReferences[] = {
+#include "html_entities.inc"
+};
+static_assert(std::ranges::is_sorted(namedReferences, {}, &NamedReference::name));
+
+constexpr QByteArrayView replacementCharacter = "\xEF\xBF\xBD";
+
+void appendUtf8(QByteArray& out, char32_t point)
+{
+    if (point < 0x80) {
+        out.append(char(point));
+    } else if (point < 0x800) {
+        out.append(char(0xC0 | (point >> 6)));
+        out.append(char(0x80 | (point & 0x3F)));
+    } else if (point < 0x10000) {
+        out.append(char(0xE0 | (point >> 12)));
+        out.append(char(0x80 | ((point >> 6) & 0x3F)));
+        out.append(char(0x80 | (point & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (point >> 18)));
+        out.append(char(0x80 | ((point >> 12) & 0x3F)));
+        out.append(char(0x80 | ((point >> 6) & 0x3F)));
+        out.append(char(0x80 | (point & 0x3F)));
+    }
+}
+
+// Appends what the character reference reference ("&...;", as md4c reports it) stands for, in
+// UTF-8; false for a name HTML5 does not define, which then stays text. A number that is no
+// character (0, a surrogate, past U+10FFFF) stands for U+FFFD.
+bool decodeReference(QByteArray& out, QByteArrayView reference)
+{
+    if (reference.size() < 3 || reference.front() != '&' || reference.back() != ';')
+        return false;
+    const QByteArrayView body = reference.sliced(1, reference.size() - 2);
+    if (body.front() == '#') {
+        const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+        const QByteArrayView digits = body.sliced(hex ? 2 : 1);
+        if (digits.isEmpty() || digits.size() > 8)
+            return false;
+        bool ok = false;
+        const uint point = digits.toUInt(&ok, hex ? 16 : 10);
+        if (!ok)
+            return false;
+        if (point == 0 || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            out.append(replacementCharacter);
+        else
+            appendUtf8(out, char32_t(point));
+        return true;
+    }
+    const std::string_view name(body.data(), size_t(body.size()));
+    const auto found = std::ranges::lower_bound(namedReferences, name, {}, &NamedReference::name);
+    if (found == std::end(namedReferences) || found->name != name)
+        return false;
+    appendUtf8(out, found->first);
+    if (found->second)
+        appendUtf8(out, found->second);
+    return true;
+}
+
+// Link and image destinations are percent-encoded as GFM renders them: bytes outside this set
+// become %XX, while '%' itself stays, so what is already encoded is kept as written.
+bool keptInUrl(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("-_.+!*'(),%#@?=;:/&$~").find(c) != std::string_view::npos;
+}
+
+QByteArray percentEncoded(QByteArrayView url)
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(url.size());
+    for (const char c : url) {
+        if (keptInUrl(c)) {
+            out.append(c);
+        } else {
+            out.append('%');
+            out.append(hexDigits[uchar(c) >> 4]);
+            out.append(hexDigits[uchar(c) & 0xF]);
+        }
+    }
+    return out;
+}
+
+// GFM's tag filter: raw HTML may not open or close these elements, which would take over how
+// the rest of the text is read or shown (a <style> restyles the whole preview).
+bool isFilteredTag(QByteArrayView html, qsizetype at)
+{
+    static constexpr std::string_view names[] = {"title",   "textarea", "style",  "xmp",      "iframe",
+                                                 "noembed", "noframes", "script", "plaintext"};
+    qsizetype i = at + 1;
+    if (i < html.size() && html[i] == '/')
+        ++i;
+    for (const std::string_view name : names) {
+        const qsizetype end = i + qsizetype(name.size());
+        if (end > html.size())
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < name.size() && same; ++k)
+            same = (html[i + qsizetype(k)] | 0x20) == name[k];
+        if (!same)
+            continue;
+        // md4c hands a raw HTML block over line by line, so a name at the end of a piece is
+        // followed by the line break.
+        if (end == html.size())
+            return true;
+        const char next = html[end];
+        if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '\f' || next == '>')
+            return true;
+        if (next == '/' && end + 1 < html.size() && html[end + 1] == '>')
+            return true;
+    }
+    return false;
+}
+
+// How many cells GFM reads in a table's header row, counted from a place inside cell number
+// cell (0-based): the cells before it, plus one per unescaped '|' after it, less a closing one.
+qsizetype headerCellCount(QByteArrayView source, qsizetype from, qsizetype cell, qsizetype& lineEnd)
+{
+    qsizetype pipes = 0;
+    bool closingPipe = false;
+    qsizetype i = from;
+    for (; i < source.size() && source[i] != '\n' && source[i] != '\r'; ++i) {
+        const char c = source[i];
+        if (c == '|' && !(i > 0 && source[i - 1] == '\\')) {
+            ++pipes;
+            closingPipe = true;
+        } else if (c != ' ' && c != '\t') {
+            closingPipe = false;
+        }
+    }
+    lineEnd = i;
+    return cell + 1 + pipes - (closingPipe ? 1 : 0);
+}
 
 // Writes md4c's parse events as HTML for QTextDocument and notes where each top-level block ends,
 // so that a preview can lay out only the blocks an edit changed.
 class HtmlWriter {
 public:
-    explicit HtmlWriter(HtmlBlocks& out) : m_out(out), m_html(out.html) {}
+    HtmlWriter(HtmlBlocks& out, QByteArrayView source) : m_out(out), m_html(out.html), m_source(source) {}
+
+    // Where the delimiter rows of tables md4c accepted but GFM does not begin (the header row has
+    // a different number of cells): a '\\' put there makes the lines a paragraph, as GFM reads them,
+    // and shows nothing of itself.
+    const QList<qsizetype>& notTables() const { return m_notTables; }
 
     static int enterBlock(MD_BLOCKTYPE type, void* detail, void* self)
     {
@@ -29,9 +180,9 @@ public:
         static_cast<HtmlWriter*>(self)->enterSpan(type, detail);
         return 0;
     }
-    static int leaveSpan(MD_SPANTYPE type, void*, void* self)
+    static int leaveSpan(MD_SPANTYPE type, void* detail, void* self)
     {
-        static_cast<HtmlWriter*>(self)->leaveSpan(type);
+        static_cast<HtmlWriter*>(self)->leaveSpan(type, detail);
         return 0;
     }
     static int text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self)
@@ -62,17 +213,37 @@ private:
         m_html.append(bytes.sliced(start));
     }
 
-    void attribute(const MD_ATTRIBUTE& attribute)
+    // An attribute's text with references decoded; a destination (isUrl) is percent-encoded.
+    void attribute(const MD_ATTRIBUTE& attribute, bool isUrl = false)
     {
+        QByteArray value;
         for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
             const MD_OFFSET from = attribute.substr_offsets[i];
             const QByteArrayView part(attribute.text + from, qsizetype(attribute.substr_offsets[i + 1] - from));
             switch (attribute.substr_types[i]) {
-            case MD_TEXT_NULLCHAR: raw("\xEF\xBF\xBD"); break;
-            case MD_TEXT_ENTITY: raw(part); break;
-            default: escaped(part); break;
+            case MD_TEXT_NULLCHAR: value.append(replacementCharacter); break;
+            case MD_TEXT_ENTITY:
+                if (!decodeReference(value, part))
+                    value.append(part);
+                break;
+            default: value.append(part); break;
             }
         }
+        escaped(isUrl ? percentEncoded(value) : value);
+    }
+
+    // Raw HTML as written, but for the tags GFM filters, whose '<' is escaped.
+    void filteredHtml(QByteArrayView html)
+    {
+        qsizetype start = 0;
+        for (qsizetype i = html.indexOf('<'); i >= 0; i = html.indexOf('<', i + 1)) {
+            if (!isFilteredTag(html, i))
+                continue;
+            raw(html.sliced(start, i - start));
+            raw("&lt;");
+            start = i + 1;
+        }
+        raw(html.sliced(start));
     }
 
     void enter(MD_BLOCKTYPE type, void* detail)
@@ -105,7 +276,8 @@ private:
             if (!item->is_task) {
                 raw("<li>");
             } else if (item->task_mark == ' ') {
-                // Qt drops <input> elements; a glyph shows the box instead.
+                // GFM writes a disabled checkbox <input>, which QTextDocument drops; a glyph shows
+                // the box instead.
                 raw("<li class=\"task-list-item\"><span class=\"task\">&#x2610;</span>&nbsp;");
             } else {
                 raw("<li class=\"task-list-item\"><span class=\"task done\">&#x2611;</span>&nbsp;");
@@ -118,10 +290,11 @@ private:
             break;
         case MD_BLOCK_CODE: {
             const auto* code = static_cast<MD_BLOCK_CODE_DETAIL*>(detail);
-            // QTextDocument pads no <pre>; a one-cell table gives the code its box.
+            // GFM writes <pre><code> alone, but QTextDocument pads no <pre>: a one-cell table
+            // around it gives the code its box.
             raw("<table class=\"code\" width=\"100%\" cellspacing=\"0\" cellpadding=\"10\"><tr><td class=\"code\">");
             raw("<pre><code");
-            if (code->lang.text) {
+            if (code->lang.text && code->lang.size > 0) {
                 raw(" class=\"language-");
                 attribute(code->lang);
                 raw("\"");
@@ -130,12 +303,23 @@ private:
             break;
         }
         case MD_BLOCK_P: raw("<p>"); break;
-        case MD_BLOCK_TABLE: raw("<table>\n"); break;
-        case MD_BLOCK_THEAD: raw("<thead>\n"); break;
+        case MD_BLOCK_TABLE:
+            raw("<table>\n");
+            m_tableColumns = static_cast<MD_BLOCK_TABLE_DETAIL*>(detail)->col_count;
+            m_headCell = -1;
+            m_headProbe = -1;
+            break;
+        case MD_BLOCK_THEAD:
+            raw("<thead>\n");
+            m_inTableHead = true;
+            break;
         case MD_BLOCK_TBODY: raw("<tbody>\n"); break;
         case MD_BLOCK_TR: raw("<tr>\n"); break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD: {
+            ++m_cellDepth;
+            if (m_inTableHead)
+                ++m_headCell;
             raw(type == MD_BLOCK_TH ? "<th" : "<td");
             switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
             case MD_ALIGN_LEFT: raw(" align=\"left\""); break;
@@ -173,11 +357,21 @@ private:
             break;
         case MD_BLOCK_P: raw("</p>\n"); break;
         case MD_BLOCK_TABLE: raw("</table>\n"); break;
-        case MD_BLOCK_THEAD: raw("</thead>\n"); break;
+        case MD_BLOCK_THEAD:
+            raw("</thead>\n");
+            m_inTableHead = false;
+            checkHeader();
+            break;
         case MD_BLOCK_TBODY: raw("</tbody>\n"); break;
         case MD_BLOCK_TR: raw("</tr>\n"); break;
-        case MD_BLOCK_TH: raw("</th>\n"); break;
-        case MD_BLOCK_TD: raw("</td>\n"); break;
+        case MD_BLOCK_TH:
+            raw("</th>\n");
+            --m_cellDepth;
+            break;
+        case MD_BLOCK_TD:
+            raw("</td>\n");
+            --m_cellDepth;
+            break;
         default: break;
         }
         if (--m_depth == 0)
@@ -197,12 +391,15 @@ private:
         case MD_SPAN_STRONG: raw("<strong>"); break;
         case MD_SPAN_U: raw("<u>"); break;
         case MD_SPAN_DEL: raw("<del>"); break;
-        case MD_SPAN_CODE: raw("<code>"); break;
+        case MD_SPAN_CODE:
+            raw("<code>");
+            ++m_codeDepth;
+            break;
         case MD_SPAN_A: {
             const auto* link = static_cast<MD_SPAN_A_DETAIL*>(detail);
             raw("<a href=\"");
-            attribute(link->href);
-            if (link->title.text) {
+            attribute(link->href, true);
+            if (link->title.text && link->title.size > 0) {
                 raw("\" title=\"");
                 attribute(link->title);
             }
@@ -212,7 +409,7 @@ private:
         case MD_SPAN_IMG: {
             const auto* image = static_cast<MD_SPAN_IMG_DETAIL*>(detail);
             raw("<img src=\"");
-            attribute(image->src);
+            attribute(image->src, true);
             raw("\" alt=\"");
             ++m_imageDepth;
             break;
@@ -221,11 +418,18 @@ private:
         }
     }
 
-    void leaveSpan(MD_SPANTYPE type)
+    void leaveSpan(MD_SPANTYPE type, void* detail)
     {
         if (m_imageDepth > 0) {
-            if (type == MD_SPAN_IMG && --m_imageDepth == 0)
+            if (type == MD_SPAN_IMG && --m_imageDepth == 0) {
+                // QTextDocument shows an image's title as its tool tip.
+                const auto* image = static_cast<MD_SPAN_IMG_DETAIL*>(detail);
+                if (image->title.text && image->title.size > 0) {
+                    raw("\" title=\"");
+                    attribute(image->title);
+                }
                 raw("\" />");
+            }
             return;
         }
         switch (type) {
@@ -233,7 +437,10 @@ private:
         case MD_SPAN_STRONG: raw("</strong>"); break;
         case MD_SPAN_U: raw("</u>"); break;
         case MD_SPAN_DEL: raw("</del>"); break;
-        case MD_SPAN_CODE: raw("</code>"); break;
+        case MD_SPAN_CODE:
+            raw("</code>");
+            --m_codeDepth;
+            break;
         case MD_SPAN_A: raw("</a>"); break;
         default: break;
         }
@@ -241,33 +448,89 @@ private:
 
     void writeText(MD_TEXTTYPE type, QByteArrayView text)
     {
+        probeHeader(text.data());
         switch (type) {
-        case MD_TEXT_NULLCHAR: raw("\xEF\xBF\xBD"); break;
+        case MD_TEXT_NULLCHAR: raw(replacementCharacter); break;
         case MD_TEXT_BR: raw(m_imageDepth > 0 ? " " : "<br />\n"); break;
         case MD_TEXT_SOFTBR: raw(m_imageDepth > 0 ? " " : "\n"); break;
-        case MD_TEXT_HTML: raw(text); break;
-        case MD_TEXT_ENTITY: raw(text); break;
+        case MD_TEXT_HTML:
+            // Within an image, markup would end up inside its alt attribute.
+            if (m_imageDepth > 0)
+                escaped(text);
+            else
+                filteredHtml(text);
+            break;
+        case MD_TEXT_ENTITY: {
+            QByteArray decoded;
+            escaped(decodeReference(decoded, text) ? QByteArrayView(decoded) : text);
+            break;
+        }
+        case MD_TEXT_CODE:
+            // A table cell's "\\|" is its text's '|', in code spans too; md4c keeps the backslash
+            // there.
+            if (m_cellDepth > 0 && m_codeDepth > 0 && text.contains("\\|"))
+                escaped(text.toByteArray().replace("\\|", "|"));
+            else
+                escaped(text);
+            break;
         default: escaped(text); break;
         }
     }
 
+    // The first text of the header row that lies in the source, to find that row's line.
+    void probeHeader(const MD_CHAR* text)
+    {
+        if (!m_inTableHead || m_headProbe >= 0)
+            return;
+        // Some texts md4c hands over are its own strings, not the source's.
+        const auto at = quintptr(text) - quintptr(m_source.data());
+        if (quintptr(text) < quintptr(m_source.data()) || at >= quintptr(m_source.size()))
+            return;
+        m_headProbe = qsizetype(at);
+        m_headProbeCell = m_headCell;
+    }
+
+    void checkHeader()
+    {
+        if (m_headProbe < 0)
+            return; // a header of empty cells only: md4c's reading stands
+        qsizetype lineEnd = 0;
+        if (headerCellCount(m_source, m_headProbe, m_headProbeCell, lineEnd) == m_tableColumns)
+            return;
+        qsizetype i = lineEnd;
+        if (i < m_source.size() && m_source[i] == '\r')
+            ++i;
+        if (i < m_source.size() && m_source[i] == '\n')
+            ++i;
+        // Past the containers' marks (quotes, indentation) to the row itself.
+        while (i < m_source.size() && (m_source[i] == ' ' || m_source[i] == '\t' || m_source[i] == '>'))
+            ++i;
+        if (i < m_source.size() && (m_source[i] == '|' || m_source[i] == '-' || m_source[i] == ':'))
+            m_notTables.append(i);
+    }
+
     HtmlBlocks& m_out;
     QByteArray& m_html;
+    QByteArrayView m_source;
+    QList<qsizetype> m_notTables;
+    qsizetype m_tableColumns = 0;
+    bool m_inTableHead = false;
+    int m_headCell = -1;
+    qsizetype m_headProbe = -1;
+    int m_headProbeCell = -1;
+    int m_cellDepth = 0; // inside a table cell
+    int m_codeDepth = 0; // inside a code span
     int m_depth = 0;
     int m_imageDepth = 0;
     QList<qsizetype> m_openLists; // per open bullet list: where its tag's attributes go, -1 once decided
 };
 
-} // namespace
-
-HtmlBlocks toHtmlBlocks(QByteArrayView markdown)
+// One pass of md4c over markdown; returns where rows that GFM does not take for a table's
+// delimiter row begin.
+QList<qsizetype> renderPass(QByteArrayView markdown, HtmlBlocks& blocks)
 {
-    HtmlBlocks blocks;
     blocks.html.reserve(markdown.size() + markdown.size() / 2 + 64);
-    // md4c skips no byte-order mark itself.
-    if (markdown.startsWith("\xEF\xBB\xBF"))
-        markdown = markdown.sliced(3);
-    HtmlWriter writer(blocks);
+    HtmlWriter writer(blocks, markdown);
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = MD_DIALECT_GITHUB;
@@ -277,7 +540,31 @@ HtmlBlocks toHtmlBlocks(QByteArrayView markdown)
     parser.leave_span = &HtmlWriter::leaveSpan;
     parser.text = &HtmlWriter::text;
     md_parse(markdown.data(), MD_SIZE(markdown.size()), &parser, &writer);
-    return blocks;
+    return writer.notTables();
+}
+
+} // namespace
+
+HtmlBlocks toHtmlBlocks(QByteArrayView markdown)
+{
+    // md4c skips no byte-order mark itself.
+    if (markdown.startsWith("\xEF\xBB\xBF"))
+        markdown = markdown.sliced(3);
+    // A table whose header row does not match its delimiter row is a paragraph: the row is
+    // escaped and the text parsed again. Turning tables into paragraphs makes no new tables, so
+    // one more pass settles it; the bound only guards against surprises.
+    QByteArray patched;
+    for (int pass = 0;; ++pass) {
+        HtmlBlocks blocks;
+        const QList<qsizetype> notTables = renderPass(markdown, blocks);
+        if (notTables.isEmpty() || pass == 3)
+            return blocks;
+        QByteArray next = markdown.toByteArray();
+        for (qsizetype i = notTables.size() - 1; i >= 0; --i)
+            next.insert(notTables[i], '\\');
+        patched = std::move(next);
+        markdown = patched;
+    }
 }
 
 QByteArray toHtml(QByteArrayView markdown)

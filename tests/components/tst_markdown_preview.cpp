@@ -1,0 +1,94 @@
+#include "components/markdown_preview.h"
+#include "components/markdown_text_document.h"
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QHelpEvent>
+#include <QImage>
+#include <QTcpServer>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+using namespace benchloft;
+
+class TestMarkdownPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A picture of a local file is read off the UI thread: the first layout has no room for it,
+    // and the block is laid out again once it is decoded. Its title is its tool tip. A picture on
+    // the network is never asked for.
+    void picturesLoadOffTheUiThreadAndNeverFromTheNetwork()
+    {
+        test::TempHome home;
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        QVERIFY(home.writeFile("pictures/red dot.png", png));
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+
+        MarkdownPreview preview;
+        preview.resize(600, 400);
+        preview.show();
+        qreal firstHeight = -1;
+        connect(&preview, &MarkdownPreview::rendered, &preview,
+                [&] { firstHeight = preview.blockDocument(0)->size().height(); });
+        preview.setMarkdown(QString("![red](<%1/pictures/red dot.png> \"A red picture\")\n\n"
+                                    "<img src=\"http://127.0.0.1:%2/remote.png\">\n")
+                                .arg(home.path())
+                                .arg(server.serverPort()));
+        QTRY_VERIFY(firstHeight >= 0);
+        QVERIFY2(firstHeight < 60, qPrintable(QString::number(firstHeight)));
+        QTRY_VERIFY(preview.blockDocument(0)->size().height() >= 120);
+
+        const QPoint overPicture(24 + 40, 24 + 60); // the preview's insets, then inside the picture
+        QHelpEvent help(QEvent::ToolTip, overPicture, preview.viewport()->mapToGlobal(overPicture));
+        QApplication::sendEvent(preview.viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), QString("A red picture"));
+
+        auto* remote = qobject_cast<MarkdownTextDocument*>(preview.blockDocument(1));
+        QVERIFY(remote);
+        QVERIFY(remote->waitingPictures().isEmpty());
+        QTest::qWait(100);
+        QVERIFY(!server.hasPendingConnections());
+    }
+
+    // Which names are local files: only those are ever read.
+    void localPaths_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("local: absolute path") << "/home/me/a b.png"
+                                              << "/home/me/a b.png";
+        QTest::newRow("local: percent-encoded path") << "/home/me/f%C3%B6%C3%B6.png"
+                                                     << "/home/me/föö.png";
+        QTest::newRow("local: file URL") << "file:///home/me/a.png"
+                                         << "/home/me/a.png";
+        QTest::newRow("ignored: http") << "http://example.com/a.png"
+                                       << "";
+        QTest::newRow("ignored: https") << "https://example.com/a.png"
+                                        << "";
+        QTest::newRow("ignored: protocol-relative") << "//example.com/a.png"
+                                                    << "";
+        QTest::newRow("ignored: file URL on another host") << "file://server/a.png"
+                                                           << "";
+        QTest::newRow("ignored: data URL") << "data:image/png;base64,AAAA"
+                                           << "";
+        QTest::newRow("ignored: relative without a base") << "pictures/a.png"
+                                                          << "";
+    }
+    void localPaths()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, path);
+        QCOMPARE(MarkdownTextDocument::localPath(QUrl(url)), path);
+    }
+};
+
+QTEST_MAIN(TestMarkdownPreview)
+#include "tst_markdown_preview.moc"
