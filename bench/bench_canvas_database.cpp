@@ -32,7 +32,8 @@ static void BM_ImportBundle(benchmark::State& state)
     QByteArray items;
     for (int i = 0; i < state.range(0); ++i)
         items += QByteArray(i ? "," : "") + "{\"itemType\":\"note\",\"sourcePath\":\"# Note " + QByteArray::number(i) +
-                 "\",\"positionX\":1,\"positionY\":2,\"width\":300,\"height\":200,\"zIndex\":" + QByteArray::number(i) + "}";
+                 "\",\"positionX\":1,\"positionY\":2,\"width\":300,\"height\":200,\"zIndex\":" + QByteArray::number(i) +
+                 "}";
     const QByteArray bundle = test::BundleBuilder().manifest("{\"items\":[" + items + "]}").build();
     QTemporaryDir dir;
     AppDatabase db(dir.filePath("bench.sqlite"));

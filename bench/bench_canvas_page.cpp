@@ -10,10 +10,10 @@
 #include "screens/canvas/image_node_item.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
-#include "services/common/app_context.h"
-#include "services/common/dropped_files.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_task.h"
+#include "services/common/app_context.h"
+#include "services/common/dropped_files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

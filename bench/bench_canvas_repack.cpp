@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     test::await(service.saveCanvas(request));
     const double seconds = timer.nsecsElapsed() / 1e9;
     const long added = peakResidentKb() - before;
-    std::printf("repack of 3 x 200 MB: %.2f s, peak resident memory added %ld KB = %.2fx one picture\n", seconds,
-                added, double(added) * 1024 / double(pictureBytes));
+    std::printf("repack of 3 x 200 MB: %.2f s, peak resident memory added %ld KB = %.2fx one picture\n", seconds, added,
+                double(added) * 1024 / double(pictureBytes));
     return 0;
 }

@@ -24,7 +24,8 @@ namespace {
 
 QList<CanvasItemInput> mixedNodes(int count)
 {
-    const QString note = QStringLiteral("# Release checklist\n\n- [ ] bump the version\n- [ ] tag\n- [ ] write notes\n");
+    const QString note =
+        QStringLiteral("# Release checklist\n\n- [ ] bump the version\n- [ ] tag\n- [ ] write notes\n");
     const QString group = QStringLiteral(
         R"({"groupId":"9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b03","groupName":"Dev servers","tasks":[)"
         R"({"id":"e1f2a3b4-c5d6-4e7f-8a9b-0c1d2e3f4a04","name":"web","command":"npm run dev","workingDirectory":"/"},)"
@@ -33,9 +34,15 @@ QList<CanvasItemInput> mixedNodes(int count)
     for (int i = 0; i < count; ++i) {
         const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
         switch (i % 3) {
-        case 0: nodes.append({id, "note", note, double(i), 10, 300, 200}); break;
-        case 1: nodes.append({id, "command", group, double(i), 10, 350, 250}); break;
-        default: nodes.append({id, "image", QStringLiteral("/home/dev/Pictures/shot-%1.png").arg(i), double(i), 10, 400, 300});
+        case 0:
+            nodes.append({id, "note", note, double(i), 10, 300, 200});
+            break;
+        case 1:
+            nodes.append({id, "command", group, double(i), 10, 350, 250});
+            break;
+        default:
+            nodes.append(
+                {id, "image", QStringLiteral("/home/dev/Pictures/shot-%1.png").arg(i), double(i), 10, 400, 300});
         }
     }
     return nodes;
@@ -48,10 +55,11 @@ public:
     {
         sqlite3_open(file.toUtf8().constData(), &m_db);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(m_db,
-                           "UPDATE saved_canvases SET name = ?, updated_at = ?, canvas_width = 10000.0, canvas_height = "
-                           "10000.0, viewport_x = ?, viewport_y = ?, viewport_scale = ? WHERE id = ?",
-                           -1, &m_update, nullptr);
+        sqlite3_prepare_v2(
+            m_db,
+            "UPDATE saved_canvases SET name = ?, updated_at = ?, canvas_width = 10000.0, canvas_height = "
+            "10000.0, viewport_x = ?, viewport_y = ?, viewport_scale = ? WHERE id = ?",
+            -1, &m_update, nullptr);
         sqlite3_prepare_v2(m_db, "DELETE FROM canvas_items WHERE canvas_id = ?", -1, &m_delete, nullptr);
         sqlite3_prepare_v2(m_db,
                            "INSERT INTO canvas_items (id, canvas_id, item_type, source_path, packed_data, position_x, "

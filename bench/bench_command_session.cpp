@@ -74,11 +74,17 @@ QByteArray base64Line(int)
 
 QByteArray colouredLogLine(int i)
 {
-    static const char* levels[] = {"\x1b[32mINFO\x1b[0m ", "\x1b[33mWARN\x1b[0m ", "\x1b[1;31mERROR\x1b[0m", "\x1b[2mDEBUG\x1b[0m"};
+    static const char* levels[] = {"\x1b[32mINFO\x1b[0m ", "\x1b[33mWARN\x1b[0m ", "\x1b[1;31mERROR\x1b[0m",
+                                   "\x1b[2mDEBUG\x1b[0m"};
     return QStringLiteral("\x1b[90m2026-12-15 12:%1:%2.%3\x1b[0m %4 \x1b[36mworker-%5\x1b[0m ✓ handled «request %6» in "
                           "\x1b[1m%7 ms\x1b[0m — résumé ok\n")
-        .arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).arg(i % 1000, 3, 10, QLatin1Char('0'))
-        .arg(QLatin1String(levels[i % 4])).arg(i % 8).arg(i).arg(i % 97)
+        .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(i % 60, 2, 10, QLatin1Char('0'))
+        .arg(i % 1000, 3, 10, QLatin1Char('0'))
+        .arg(QLatin1String(levels[i % 4]))
+        .arg(i % 8)
+        .arg(i)
+        .arg(i % 97)
         .toUtf8();
 }
 
@@ -182,7 +188,8 @@ QByteArray run(const QStringList& command)
 class Peers {
 public:
     explicit Peers(const QString& work)
-        : m_socket(QStringLiteral("blbench%1").arg(getpid())), m_config(QDir(work).filePath(QStringLiteral("tmux.conf")))
+        : m_socket(QStringLiteral("blbench%1").arg(getpid())),
+          m_config(QDir(work).filePath(QStringLiteral("tmux.conf")))
     {
         QFile config(m_config);
         config.open(QIODevice::WriteOnly);
@@ -234,7 +241,8 @@ public:
         run(tmux + QStringList{"new-session", "-d", "-s", "idle", "-x", "80", "-y", "25"});
         const qint64 server = run(tmux + QStringList{"display", "-p", "#{pid}"}).trimmed().toLongLong();
         const qint64 before = residentKb(server);
-        run(tmux + QStringList{"new-window", "-d", QStringLiteral("cat '%1'; tmux -L %2 wait-for -S done; sleep 1000").arg(path, socket)});
+        run(tmux + QStringList{"new-window", "-d",
+                               QStringLiteral("cat '%1'; tmux -L %2 wait-for -S done; sleep 1000").arg(path, socket)});
         run(tmux + QStringList{"wait-for", "done"});
         const qint64 after = residentKb(server);
         run(tmux + QStringList{"kill-server"});
@@ -248,8 +256,9 @@ public:
             const QString done = QDir(work).filePath(QStringLiteral("screen.done"));
             QFile::remove(done);
             QProcess screen;
-            screen.start(QStringLiteral("screen"), {"-D", "-m", "-h", "10000", "sh", "-c",
-                                                    QStringLiteral("cat '%1'; touch '%2'; sleep 1000").arg(file, done)});
+            screen.start(QStringLiteral("screen"),
+                         {"-D", "-m", "-h", "10000", "sh", "-c",
+                          QStringLiteral("cat '%1'; touch '%2'; sleep 1000").arg(file, done)});
             screen.waitForStarted();
             while (!QFileInfo::exists(done))
                 QThread::msleep(20);
@@ -275,7 +284,8 @@ double idleSessionsCpuPercent(int n)
 {
     std::vector<std::unique_ptr<CommandSession>> sessions;
     for (int i = 0; i < n; ++i) {
-        auto session = std::make_unique<CommandSession>(QStringLiteral("idle-%1").arg(i), QStringLiteral("idle"), QDir::tempPath());
+        auto session = std::make_unique<CommandSession>(QStringLiteral("idle-%1").arg(i), QStringLiteral("idle"),
+                                                        QDir::tempPath());
         QFuture<void> initialized = session->initialize();
         while (!initialized.isFinished())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -295,8 +305,8 @@ double idleSessionsCpuPercent(int n)
     auto cpuSeconds = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     };
     const double before = cpuSeconds();
     QElapsedTimer wall;
@@ -356,7 +366,8 @@ int main(int argc, char** argv)
             worstMs = std::max(worstMs, static_cast<double>(chunkTimer.nsecsElapsed()) / 1e6);
         }
         std::printf("screen only, %-12s %7.1f MB/s, worst 16 KiB chunk %.2f ms\n", qPrintable(kind),
-                    static_cast<double>(bytes.size()) / 1e6 / (static_cast<double>(timer.nsecsElapsed()) / 1e9), worstMs);
+                    static_cast<double>(bytes.size()) / 1e6 / (static_cast<double>(timer.nsecsElapsed()) / 1e9),
+                    worstMs);
     }
     if (args.contains(QLatin1String("--screen-only")))
         return 0;
@@ -388,8 +399,8 @@ int main(int argc, char** argv)
         const double size = static_cast<double>(QFileInfo(path).size()) / 1e6;
         return size / std::max(1e-6, median(times[path]) - median(times[empty]));
     };
-    std::printf("%-14s %10s %10s %10s %11s %10s %10s\n", "output", "ours MB/s", "raw MB/s", "tmux MB/s",
-                "screen MB/s", "ours/raw", "ours/best");
+    std::printf("%-14s %10s %10s %10s %11s %10s %10s\n", "output", "ours MB/s", "raw MB/s", "tmux MB/s", "screen MB/s",
+                "ours/raw", "ours/best");
     for (const auto& [kind, path] : files) {
         const double ours = rate(ourTimes, path), raw = rate(rawTimes, path);
         const double tmux = rate(tmuxTimes, path), screen = rate(screenTimes, path);
@@ -398,7 +409,8 @@ int main(int argc, char** argv)
                     ours / raw, best > 0 ? qPrintable(QStringLiteral("%1x").arg(ours / best, 0, 'f', 2)) : "n/a");
     }
     std::printf("UI timer lateness during floods (5 ms timer, %zu ticks): p99 %.2f ms, worst %.2f ms\n",
-                lateness.size(), percentile(lateness, 0.99), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()));
+                lateness.size(), percentile(lateness, 0.99),
+                lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()));
     std::printf("UI snapshots of the rows during floods (%zu): median %.3f ms, p99 %.3f ms\n", snapshots.size(),
                 median(snapshots), percentile(snapshots, 0.99));
     {
@@ -442,4 +454,3 @@ int main(int argc, char** argv)
     std::printf("50 idle sessions: %.2f %% of one core\n", idleSessionsCpuPercent(50));
     return 0;
 }
-

@@ -7,9 +7,9 @@
 #include "components/theme.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
+#include "placeholder_page.h"
 #include "screens/home/home_page.h"
 #include "screens/main_screen.h"
-#include "placeholder_page.h"
 #include "services/common/app_context.h"
 #include "services/markdown/markdown_service.h"
 
@@ -48,7 +48,8 @@ protected:
     {
         if (!m_seen && event->type() == QEvent::Paint && watched->objectName() == m_name) {
             m_seen = true;
-            QMetaObject::invokeMethod(this, [this] { paintedAt = m_clock.nsecsElapsed() / 1e9; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { paintedAt = m_clock.nsecsElapsed() / 1e9; }, Qt::QueuedConnection);
         }
         return false;
     }

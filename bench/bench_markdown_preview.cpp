@@ -179,5 +179,17 @@ void BM_TypingBurstLongestBlock(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_KeystrokeToPreview)->Arg(10 * 1024)->Arg(100 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_TypingBurstLongestBlock)->Arg(10 * 1024)->Arg(100 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KeystrokeToPreview)
+    ->Arg(10 * 1024)
+    ->Arg(100 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_TypingBurstLongestBlock)
+    ->Arg(10 * 1024)
+    ->Arg(100 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -54,8 +54,8 @@ bool runCycle(int tasks, QObject& owner)
 {
     std::vector<std::unique_ptr<CommandSession>> sessions;
     for (int i = 0; i < tasks; ++i) {
-        sessions.push_back(std::make_unique<CommandSession>(QStringLiteral("task-%1").arg(i),
-                                                            QStringLiteral("Task %1").arg(i), QDir::homePath(), &owner));
+        sessions.push_back(std::make_unique<CommandSession>(
+            QStringLiteral("task-%1").arg(i), QStringLiteral("Task %1").arg(i), QDir::homePath(), &owner));
         QFuture<void> initialized = sessions.back()->initialize();
         if (!waitFor([&initialized] { return initialized.isFinished(); }))
             return false;

@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t op = in.byte();
         TerminalViewport& view = views[(op >> 7) & 1];
         switch (op % 10) {
-        case 0: case 1: case 2: case 3: case 4: {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4: {
             // Mostly output: the common path.
             const QByteArray chunk = in.bytes(1 + in.byte() * (op % 5 + 1));
             if (op % 10 == 4)
@@ -72,10 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 7: {
             const int column = in.byte() % 220 - 10, line = in.byte() % 80 - 5;
             switch (in.byte() % 4) {
-            case 0: view.startSelection(screen, column, line); break;
-            case 1: view.extendSelection(screen, column, line); break;
-            case 2: (void)screen.selectedText(view); break;
-            default: view.clearSelection(); break;
+            case 0:
+                view.startSelection(screen, column, line);
+                break;
+            case 1:
+                view.extendSelection(screen, column, line);
+                break;
+            case 2:
+                (void)screen.selectedText(view);
+                break;
+            default:
+                view.clearSelection();
+                break;
             }
             break;
         }

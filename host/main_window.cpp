@@ -62,9 +62,6 @@ void MainWindow::dropEvent(QDropEvent* event)
     deliverDroppedFiles(paths, event->position());
 }
 
-
-
-
 Qt::Edges MainWindow::edgesAt(const QPoint& position) const
 {
     Qt::Edges edges;

@@ -40,8 +40,8 @@ int main(int argc, char* argv[])
             std::memcpy(scaled.scanLine(top) + 4 * left, fitted.constScanLine(y), 4 * fitted.width());
         }
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(scaled.constBits()), scaled.sizeInBytes()) != scaled.sizeInBytes()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(scaled.constBits()),
+                                                           scaled.sizeInBytes()) != scaled.sizeInBytes()) {
             std::fprintf(stderr, "scale_logo: cannot write %s\n", qPrintable(path));
             return 1;
         }

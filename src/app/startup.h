@@ -22,5 +22,4 @@ inline constexpr const char* welcomeBundleAsset = ":/assets/welcome.blcanvas";
 // itself cannot be read. The future finishes on a worker thread: continue with a context object.
 QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath);
 
-
 } // namespace benchloft

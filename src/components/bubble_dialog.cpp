@@ -96,8 +96,7 @@ BubbleDialog::BubbleDialog(const Options& options)
     setFixedHeight(column->sizeHint().height());
 }
 
-ModalOverlay* BubbleDialog::open(QWidget* anchor, const Options& options,
-                                 std::function<void(const QString&)> onConfirm)
+ModalOverlay* BubbleDialog::open(QWidget* anchor, const Options& options, std::function<void(const QString&)> onConfirm)
 {
     auto* dialog = new BubbleDialog(options);
     ModalOverlay* overlay = ModalOverlay::open(anchor, dialog, ModalOverlay::Placement::BottomRight,
@@ -110,12 +109,12 @@ ModalOverlay* BubbleDialog::open(QWidget* anchor, const Options& options,
         guard->dismiss();
         runLoggingErrors("Error in dialog: ", [&] { onConfirm(text); });
     };
-    connect(dialog->findChild<PillButton*>(QStringLiteral("confirmButton")), &QAbstractButton::clicked, dialog, confirm);
-    connect(dialog->findChild<PillButton*>(QStringLiteral("cancelButton")), &QAbstractButton::clicked, dialog,
-            [guard] {
-                if (guard)
-                    guard->dismiss();
-            });
+    connect(dialog->findChild<PillButton*>(QStringLiteral("confirmButton")), &QAbstractButton::clicked, dialog,
+            confirm);
+    connect(dialog->findChild<PillButton*>(QStringLiteral("cancelButton")), &QAbstractButton::clicked, dialog, [guard] {
+        if (guard)
+            guard->dismiss();
+    });
     for (qsizetype i = 0; i < options.alternatives.size(); ++i) {
         connect(dialog->findChild<PillButton*>(QStringLiteral("alternative%1").arg(i)), &QAbstractButton::clicked,
                 dialog, [guard, action = options.alternatives[i].second] {

@@ -53,8 +53,6 @@ void ContextMenuEntry::paintEvent(QPaintEvent*)
                      Qt::AlignLeft | Qt::AlignVCenter, m_item.label);
 }
 
-
-
 void ContextMenuEntry::mousePressEvent(QMouseEvent* event)
 {
     event->accept(); // the press belongs to the entry, not to whatever lies behind the menu

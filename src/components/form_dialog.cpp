@@ -21,8 +21,9 @@ constexpr int dialogWidth = 380;
 
 QString fieldStyle()
 {
-    return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 8px 10px; background: white; }"
-                          "QLineEdit:focus { border: 2px solid %2; padding: 7px 9px; }")
+    return QStringLiteral(
+               "QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 8px 10px; background: white; }"
+               "QLineEdit:focus { border: 2px solid %2; padding: 7px 9px; }")
         .arg(theme::outlineVariant.name(), theme::seed.name());
 }
 
@@ -75,7 +76,8 @@ FormDialog::FormDialog(const Options& options)
     column->addLayout(buttons);
 }
 
-ModalOverlay* FormDialog::open(QWidget* anchor, const Options& options, std::function<void(const QStringList&)> onConfirm)
+ModalOverlay* FormDialog::open(QWidget* anchor, const Options& options,
+                               std::function<void(const QStringList&)> onConfirm)
 {
     auto* dialog = new FormDialog(options);
     // Never shown yet, the dialog still has a top-level window's default height; the overlay
@@ -95,12 +97,12 @@ ModalOverlay* FormDialog::open(QWidget* anchor, const Options& options, std::fun
                 onConfirm(texts);
         });
     };
-    connect(dialog->findChild<PillButton*>(QStringLiteral("confirmButton")), &QAbstractButton::clicked, dialog, confirm);
-    connect(dialog->findChild<PillButton*>(QStringLiteral("cancelButton")), &QAbstractButton::clicked, dialog,
-            [guard] {
-                if (guard)
-                    guard->dismiss();
-            });
+    connect(dialog->findChild<PillButton*>(QStringLiteral("confirmButton")), &QAbstractButton::clicked, dialog,
+            confirm);
+    connect(dialog->findChild<PillButton*>(QStringLiteral("cancelButton")), &QAbstractButton::clicked, dialog, [guard] {
+        if (guard)
+            guard->dismiss();
+    });
     if (options.enterConfirms)
         for (QLineEdit* field : dialog->m_fields)
             connect(field, &QLineEdit::returnPressed, dialog, confirm);

@@ -30,7 +30,8 @@ public:
         bool enterConfirms = true;   // Enter in a field confirms
     };
 
-    static ModalOverlay* open(QWidget* anchor, const Options& options, std::function<void(const QStringList&)> onConfirm);
+    static ModalOverlay* open(QWidget* anchor, const Options& options,
+                              std::function<void(const QStringList&)> onConfirm);
 
     QList<QLineEdit*> fields() const { return m_fields; }
 

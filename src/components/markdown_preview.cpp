@@ -59,7 +59,7 @@ void MarkdownPreview::setInsets(QMargins insets)
 {
     m_insets = insets;
     m_topsDirty = true;
-    updateGeometry();
+    updateScrollRange();
     viewport()->update();
 }
 
@@ -107,9 +107,9 @@ void MarkdownPreview::startRender()
         const qsizetype common = std::min(shownKeys.size(), rendered.keys.size());
         while (rendered.prefix < common && shownKeys[rendered.prefix] == rendered.keys[rendered.prefix])
             ++rendered.prefix;
-        while (rendered.suffix < common - rendered.prefix
-               && shownKeys[shownKeys.size() - 1 - rendered.suffix]
-                      == rendered.keys[rendered.keys.size() - 1 - rendered.suffix])
+        while (rendered.suffix < common - rendered.prefix &&
+               shownKeys[shownKeys.size() - 1 - rendered.suffix] ==
+                   rendered.keys[rendered.keys.size() - 1 - rendered.suffix])
             ++rendered.suffix;
         return rendered;
     })
@@ -159,7 +159,7 @@ void MarkdownPreview::apply(const Rendered& rendered)
     m_anchor = m_cursor = Position{};
     m_topsDirty = true;
     layOutVisible();
-    updateGeometry();
+    updateScrollRange();
     viewport()->update();
     if (!m_idleSliceQueued) {
         m_idleSliceQueued = true;
@@ -219,7 +219,7 @@ void MarkdownPreview::pictureLoaded(const QString& path)
         return;
     m_topsDirty = true;
     layOutVisible();
-    updateGeometry();
+    updateScrollRange();
     viewport()->update();
     if (!m_idleSliceQueued) {
         m_idleSliceQueued = true;
@@ -267,7 +267,7 @@ void MarkdownPreview::layOutIdleSlice()
         changed |= layOut(i);
     }
     if (changed) {
-        updateGeometry();
+        updateScrollRange();
         if (anchor >= 0)
             verticalScrollBar()->setValue(int(std::round(blockTop(anchor) + anchorOffset + m_insets.top())));
         viewport()->update();
@@ -306,7 +306,7 @@ int MarkdownPreview::blockAt(qreal y)
     return qBound(0, int(it - m_tops.cbegin()) - 1, int(m_blocks.size()) - 1);
 }
 
-void MarkdownPreview::updateGeometry()
+void MarkdownPreview::updateScrollRange()
 {
     const int content = int(std::ceil(blockTop(int(m_blocks.size())))) + m_insets.top() + m_insets.bottom();
     verticalScrollBar()->setRange(0, qMax(0, content - viewport()->height()));
@@ -358,7 +358,7 @@ void MarkdownPreview::selectAll()
     // The whole selection must be laid out to be copied.
     for (int i = 0; i < m_blocks.size(); ++i)
         layOut(i);
-    updateGeometry();
+    updateScrollRange();
     viewport()->update();
 }
 
@@ -462,7 +462,7 @@ void MarkdownPreview::resizeEvent(QResizeEvent* event)
             QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
         }
     }
-    updateGeometry();
+    updateScrollRange();
 }
 
 void MarkdownPreview::scrollContentsBy(int, int)

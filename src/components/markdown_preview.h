@@ -69,8 +69,8 @@ private:
         size_t key = 0; // hash of the block's HTML
         QByteArray html;
         std::shared_ptr<MarkdownTextDocument> document; // null until laid out
-        qreal height = 0;                         // laid out, or estimated until then
-        qreal topMargin = 0; // first and last paragraph margins, left out of the height
+        qreal height = 0;                               // laid out, or estimated until then
+        qreal topMargin = 0;                            // first and last paragraph margins, left out of the height
         qreal bottomMargin = 0;
         qreal width = -1; // the width the document was laid out at
     };
@@ -91,7 +91,7 @@ private:
     bool layOut(int index);
     void layOutIdleSlice();
     void layOutVisible();
-    void updateGeometry();
+    void updateScrollRange();
     qreal blockTop(int index);
     int blockAt(qreal y);
     qreal contentWidth() const;
@@ -102,7 +102,7 @@ private:
     ImageCache* m_pictures;
     QList<Block> m_blocks;
     QList<size_t> m_keys; // each block's key, handed to the worker without a copy
-    QList<qreal> m_tops; // valid while !m_topsDirty
+    QList<qreal> m_tops;  // valid while !m_topsDirty
     bool m_topsDirty = true;
     QMargins m_insets{24, 24, 24, 24};
     qreal m_layoutWidth = -1;

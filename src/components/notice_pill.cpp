@@ -31,8 +31,8 @@ NoticePill::NoticePill(QWidget* parent, char16_t glyph, const QColor& glyphColor
     place();
 }
 
-NoticePill* NoticePill::show(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text,
-                             int durationMs, QMargins margins)
+NoticePill* NoticePill::showNotice(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text,
+                                   int durationMs, QMargins margins)
 {
     // One notice at a time: a newer one replaces what was shown.
     for (NoticePill* old : parent->findChildren<NoticePill*>(Qt::FindDirectChildrenOnly))

@@ -12,8 +12,8 @@ class NoticePill : public QWidget {
     Q_OBJECT
 public:
     // Shows the notice inside parent with its bottom-right corner margins away from parent's.
-    static NoticePill* show(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text,
-                            int durationMs, QMargins margins);
+    static NoticePill* showNotice(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text,
+                                  int durationMs, QMargins margins);
 
     QString text() const { return m_text; }
 

@@ -1,7 +1,7 @@
 #include "popover_markdown_list.h"
 
-#include "date_format.h"
 #include "core/error.h"
+#include "date_format.h"
 #include "services/markdown/markdown_service.h"
 #include "theme.h"
 

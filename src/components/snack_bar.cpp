@@ -26,7 +26,7 @@ SnackBar::SnackBar(QWidget* host, const QString& text) : QWidget(host), m_text(t
     place();
 }
 
-SnackBar* SnackBar::show(QWidget* anchor, const QString& text, int durationMs)
+SnackBar* SnackBar::showMessage(QWidget* anchor, const QString& text, int durationMs)
 {
     QWidget* host = anchor->window();
     for (SnackBar* old : host->findChildren<SnackBar*>(Qt::FindDirectChildrenOnly))

@@ -12,7 +12,7 @@ class SnackBar : public QWidget {
 public:
     static constexpr int defaultDurationMs = 4000;
 
-    static SnackBar* show(QWidget* anchor, const QString& text, int durationMs = defaultDurationMs);
+    static SnackBar* showMessage(QWidget* anchor, const QString& text, int durationMs = defaultDurationMs);
 
     QString text() const { return m_text; }
 

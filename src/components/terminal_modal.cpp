@@ -23,10 +23,7 @@ constexpr int areaRadius = 8;
 // The terminal area: the view clipped to rounded corners.
 class TerminalArea : public QWidget {
 public:
-    TerminalArea(TerminalView* view, QWidget* parent) : QWidget(parent), m_view(view)
-    {
-        m_view->setParent(this);
-    }
+    TerminalArea(TerminalView* view, QWidget* parent) : QWidget(parent), m_view(view) { m_view->setParent(this); }
 
 protected:
     void resizeEvent(QResizeEvent*) override

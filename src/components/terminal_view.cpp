@@ -24,22 +24,37 @@ std::optional<Key> terminalKey(int key)
 {
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return Key::Enter;
-    case Qt::Key_Backspace: return Key::Backspace;
+    case Qt::Key_Enter:
+        return Key::Enter;
+    case Qt::Key_Backspace:
+        return Key::Backspace;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return Key::Tab;
-    case Qt::Key_Escape: return Key::Escape;
-    case Qt::Key_Up: return Key::Up;
-    case Qt::Key_Down: return Key::Down;
-    case Qt::Key_Left: return Key::Left;
-    case Qt::Key_Right: return Key::Right;
-    case Qt::Key_Home: return Key::Home;
-    case Qt::Key_End: return Key::End;
-    case Qt::Key_PageUp: return Key::PageUp;
-    case Qt::Key_PageDown: return Key::PageDown;
-    case Qt::Key_Insert: return Key::Insert;
-    case Qt::Key_Delete: return Key::Delete;
-    default: break;
+    case Qt::Key_Backtab:
+        return Key::Tab;
+    case Qt::Key_Escape:
+        return Key::Escape;
+    case Qt::Key_Up:
+        return Key::Up;
+    case Qt::Key_Down:
+        return Key::Down;
+    case Qt::Key_Left:
+        return Key::Left;
+    case Qt::Key_Right:
+        return Key::Right;
+    case Qt::Key_Home:
+        return Key::Home;
+    case Qt::Key_End:
+        return Key::End;
+    case Qt::Key_PageUp:
+        return Key::PageUp;
+    case Qt::Key_PageDown:
+        return Key::PageDown;
+    case Qt::Key_Insert:
+        return Key::Insert;
+    case Qt::Key_Delete:
+        return Key::Delete;
+    default:
+        break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return Key(int(Key::F1) + (key - Qt::Key_F1));
@@ -140,8 +155,9 @@ void TerminalView::resizeEvent(QResizeEvent* event)
 
 const QFont& TerminalView::styledFont(uint16_t flags)
 {
-    const int key = ((flags & TerminalScreen::BoldStyle) ? 1 : 0) | ((flags & TerminalScreen::ItalicStyle) ? 2 : 0)
-        | ((flags & TerminalScreen::UnderlineStyle) ? 4 : 0) | ((flags & TerminalScreen::StrikeOutStyle) ? 8 : 0);
+    const int key = ((flags & TerminalScreen::BoldStyle) ? 1 : 0) | ((flags & TerminalScreen::ItalicStyle) ? 2 : 0) |
+                    ((flags & TerminalScreen::UnderlineStyle) ? 4 : 0) |
+                    ((flags & TerminalScreen::StrikeOutStyle) ? 8 : 0);
     std::optional<QFont>& font = m_styledFonts[size_t(key)];
     if (!font) {
         font = m_font;
@@ -224,8 +240,8 @@ void TerminalView::paintRow(QPainter& painter, int row)
         run.clear();
         int end = x;
         if (simple(cell.content)) {
-            while (end < count && cells[size_t(end)].style == cell.style && cells[size_t(end)].width == 1
-                   && simple(cells[size_t(end)].content)) {
+            while (end < count && cells[size_t(end)].style == cell.style && cells[size_t(end)].width == 1 &&
+                   simple(cells[size_t(end)].content)) {
                 run += cells[size_t(end)].content == 0 ? QLatin1Char(' ') : QChar(char16_t(cells[size_t(end)].content));
                 ++end;
             }
@@ -281,7 +297,8 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
             return;
         }
         // Control or Alt with a character: the key itself, not the text the platform composed.
-        if ((control || (modifiers & Qt::AltModifier)) && event->key() >= Qt::Key_Space && event->key() <= Qt::Key_AsciiTilde) {
+        if ((control || (modifiers & Qt::AltModifier)) && event->key() >= Qt::Key_Space &&
+            event->key() <= Qt::Key_AsciiTilde) {
             char32_t character = char32_t(event->key());
             if (character >= 'A' && character <= 'Z' && !shift)
                 character += 'a' - 'A';

@@ -56,13 +56,15 @@ inline const QColor warning{0xE6, 0x7E, 0x00};            // a notice that asks 
 inline const QColor previewBackground{0xF6, 0xF6, 0xF6};  // behind rendered Markdown beside the editor
 inline const QColor hoverOverlay{0x23, 0x19, 0x18, 0x12}; // laid over a surface under the pointer
 inline const QColor pressOverlay{0x23, 0x19, 0x18, 0x22};
-inline const QColor barrier{0x1A, 0x12, 0x10, 0x52};       // the darkened barrier behind modals
-inline const QColor darkBarrier{0x00, 0x00, 0x00, 0xDE};   // the near-black barrier behind the terminal
-inline const QColor pillGlass{0xFF, 0xFF, 0xFF, 0xD9};     // translucent white of the navigation pill
-inline const QColor pillGlassEdge{0xFF, 0xFF, 0xFF, 0xE6}; // the navigation pill's outline
-inline const QColor hoverOnFill{0xFF, 0xFF, 0xFF, 0x1E};   // laid over an accent or dark button under the pointer
-inline const QColor confirmHover{0xFF, 0xFF, 0xFF, 0x28};  // the bubble dialog's confirm button under the pointer
-inline const QColor shadowTint{0x3A, 0x24, 0x1C};          // colour of drop shadows (their alpha comes from the shape)
+inline const QColor barrier{0x1A, 0x12, 0x10, 0x52};        // the darkened barrier behind modals
+inline const QColor darkBarrier{0x00, 0x00, 0x00, 0xDE};    // the near-black barrier behind the terminal
+inline const QColor pillGlass{0xFF, 0xFF, 0xFF, 0xD9};      // translucent white of the navigation pill
+inline const QColor pillGlassEdge{0xFF, 0xFF, 0xFF, 0xE6};  // the navigation pill's outline
+inline const QColor floatingButton{0xFF, 0xFF, 0xFF, 0xE6}; // round buttons floating over a page
+inline const QColor pageHint{0xB8, 0xB2, 0xAA};             // large hints on an empty page
+inline const QColor hoverOnFill{0xFF, 0xFF, 0xFF, 0x1E};    // laid over an accent or dark button under the pointer
+inline const QColor confirmHover{0xFF, 0xFF, 0xFF, 0x28};   // the bubble dialog's confirm button under the pointer
+inline const QColor shadowTint{0x3A, 0x24, 0x1C};           // colour of drop shadows (their alpha comes from the shape)
 
 // The terminal dialog (dark, on the terminal's own background).
 inline const QColor terminalIcon{0xBD, 0xBD, 0xBD};
@@ -120,9 +122,9 @@ inline constexpr char16_t deleteItem = 0xe872;
 inline constexpr char16_t play = 0xe037;
 inline constexpr char16_t stop = 0xe047;
 inline constexpr char16_t checkCircle = 0xe86c;
-inline constexpr char16_t splitView = 0xe949; // vertical_split
-inline constexpr char16_t preview = 0xe8f4;   // visibility
-inline constexpr char16_t errorIcon = 0xe000; // error
+inline constexpr char16_t splitView = 0xe949;    // vertical_split
+inline constexpr char16_t preview = 0xe8f4;      // visibility
+inline constexpr char16_t errorIcon = 0xe000;    // error
 inline constexpr char16_t recenter = 0xe87a;     // explore (a compass)
 inline constexpr char16_t bringToFront = 0xe882; // flip_to_front
 // Home dashboard.

@@ -36,8 +36,7 @@ void logError(const char* prefix, const std::exception_ptr& error);
 // Runs action and turns anything it throws into one logged line (prefix + the error's text), for
 // slots, event handlers and callbacks, which no exception may leave. An empty std::function is
 // not called.
-template <typename Action>
-void runLoggingErrors(const char* prefix, Action&& action) noexcept
+template <typename Action> void runLoggingErrors(const char* prefix, Action&& action) noexcept
 {
     try {
         if constexpr (std::is_constructible_v<bool, Action&>) {

@@ -55,16 +55,17 @@ std::unique_ptr<SqliteConnection> openCanvasDatabase(const QString& configuredPa
 } // namespace
 
 AppDatabase::AppDatabase(const QString& filePath, QObject* parent)
-    : QObject(parent),
-      m_canvasDao(std::make_unique<CanvasDao>(*this)),
+    : QObject(parent), m_canvasDao(std::make_unique<CanvasDao>(*this)),
       m_canvasItemDao(std::make_unique<CanvasItemDao>(*this))
 {
-    m_worker = std::make_unique<DatabaseWorker>(
-        [filePath] { return openCanvasDatabase(filePath); },
-        [this](const QSet<QByteArray>& tables) {
-            // Runs on the worker; the signal is emitted on this object's thread.
-            QMetaObject::invokeMethod(this, [this, tables] { emit tablesChanged(tables); }, Qt::QueuedConnection);
-        });
+    m_worker = std::make_unique<DatabaseWorker>([filePath] { return openCanvasDatabase(filePath); },
+                                                [this](const QSet<QByteArray>& tables) {
+                                                    // Runs on the worker; the signal is emitted on this object's
+                                                    // thread.
+                                                    QMetaObject::invokeMethod(
+                                                        this, [this, tables] { emit tablesChanged(tables); },
+                                                        Qt::QueuedConnection);
+                                                });
 }
 
 AppDatabase::~AppDatabase()

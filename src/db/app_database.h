@@ -33,16 +33,11 @@ public:
     CanvasItemDao& canvasItemDao();
 
     // Runs job(SqliteConnection&) on the database worker, after every job queued before it.
-    template <typename Job>
-    auto run(Job job)
-    {
-        return m_worker->run(std::move(job));
-    }
+    template <typename Job> auto run(Job job) { return m_worker->run(std::move(job)); }
 
     // Like run, inside one transaction: either everything the job wrote is committed or, when it
     // throws, nothing is.
-    template <typename Job>
-    auto runInTransaction(Job job)
+    template <typename Job> auto runInTransaction(Job job)
     {
         return m_worker->run([job = std::move(job)](SqliteConnection& connection) mutable {
             SqliteTransaction transaction(connection);

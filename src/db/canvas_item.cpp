@@ -10,20 +10,18 @@ const char* const CanvasItem::columns =
 
 CanvasItem CanvasItem::fromRow(const SqliteStatement& row)
 {
-    return CanvasItem{row.text(0),         row.int64(1), row.text(2), row.optionalText(3),
-                      row.optionalBlob(4), row.real(5),  row.real(6), row.real(7),
-                      row.real(8),         row.int64(9)};
+    return CanvasItem{row.text(0), row.int64(1), row.text(2), row.optionalText(3), row.optionalBlob(4),
+                      row.real(5), row.real(6),  row.real(7), row.real(8),         row.int64(9)};
 }
 
 QString CanvasItem::toString() const
 {
     using record_text::value;
-    return record_text::join(
-        "CanvasItem",
-        {"id: " + value(id), "canvasId: " + value(canvasId), "itemType: " + value(itemType),
-         "sourcePath: " + value(sourcePath), "packedData: " + value(packedData),
-         "positionX: " + value(positionX), "positionY: " + value(positionY), "width: " + value(width),
-         "height: " + value(height), "zIndex: " + value(zIndex)});
+    return record_text::join("CanvasItem",
+                             {"id: " + value(id), "canvasId: " + value(canvasId), "itemType: " + value(itemType),
+                              "sourcePath: " + value(sourcePath), "packedData: " + value(packedData),
+                              "positionX: " + value(positionX), "positionY: " + value(positionY),
+                              "width: " + value(width), "height: " + value(height), "zIndex: " + value(zIndex)});
 }
 
 QJsonObject CanvasItem::toJson() const
@@ -42,20 +40,20 @@ QJsonObject CanvasItem::toJson() const
 
 size_t qHash(const CanvasItem& i, size_t seed)
 {
-    return qHashMulti(seed, i.id, i.canvasId, i.itemType, i.sourcePath.value_or(QString()),
-                      i.sourcePath.has_value(), i.packedData.value_or(QByteArray()),
-                      i.packedData.has_value(), i.positionX, i.positionY, i.width, i.height, i.zIndex);
+    return qHashMulti(seed, i.id, i.canvasId, i.itemType, i.sourcePath.value_or(QString()), i.sourcePath.has_value(),
+                      i.packedData.value_or(QByteArray()), i.packedData.has_value(), i.positionX, i.positionY, i.width,
+                      i.height, i.zIndex);
 }
 
 QString CanvasItemsCompanion::toString() const
 {
     using record_text::field;
-    return record_text::join(
-        "CanvasItemsCompanion",
-        {"id: " + field(id), "canvasId: " + field(canvasId), "itemType: " + field(itemType),
-         "sourcePath: " + field(sourcePath), "packedData: " + field(packedData),
-         "positionX: " + field(positionX), "positionY: " + field(positionY), "width: " + field(width),
-         "height: " + field(height), "zIndex: " + field(zIndex), "rowid: " + field(rowid)});
+    return record_text::join("CanvasItemsCompanion",
+                             {"id: " + field(id), "canvasId: " + field(canvasId), "itemType: " + field(itemType),
+                              "sourcePath: " + field(sourcePath), "packedData: " + field(packedData),
+                              "positionX: " + field(positionX), "positionY: " + field(positionY),
+                              "width: " + field(width), "height: " + field(height), "zIndex: " + field(zIndex),
+                              "rowid: " + field(rowid)});
 }
 
 } // namespace benchloft

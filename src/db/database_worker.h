@@ -28,24 +28,24 @@ public:
     DatabaseWorker(const DatabaseWorker&) = delete;
     DatabaseWorker& operator=(const DatabaseWorker&) = delete;
 
-    template <typename Job>
-    auto run(Job job) -> QFuture<std::invoke_result_t<Job, SqliteConnection&>>
+    template <typename Job> auto run(Job job) -> QFuture<std::invoke_result_t<Job, SqliteConnection&>>
     {
         using Result = std::invoke_result_t<Job, SqliteConnection&>;
         auto promise = std::make_shared<QPromise<Result>>();
         QFuture<Result> future = promise->future();
         promise->start();
-        post([promise, job = std::move(job)](SqliteConnection& connection) mutable {
-            if constexpr (std::is_void_v<Result>)
-                job(connection);
-            else
-                promise->addResult(job(connection));
-        },
-             [promise](std::exception_ptr error) {
-                 if (error)
-                     promise->setException(error);
-                 promise->finish();
-             });
+        post(
+            [promise, job = std::move(job)](SqliteConnection& connection) mutable {
+                if constexpr (std::is_void_v<Result>)
+                    job(connection);
+                else
+                    promise->addResult(job(connection));
+            },
+            [promise](std::exception_ptr error) {
+                if (error)
+                    promise->setException(error);
+                promise->finish();
+            });
         return future;
     }
 

@@ -13,15 +13,13 @@ QString value(qint64 v);
 QString value(double v);
 QString value(const QString& v);
 QString value(const QByteArray& v);
-template <typename T>
-QString value(const std::optional<T>& v)
+template <typename T> QString value(const std::optional<T>& v)
 {
     return v ? value(*v) : QStringLiteral("null");
 }
 
 // A partial-row field: "Value(…)" when present, "absent" otherwise.
-template <typename T>
-QString field(const std::optional<T>& v)
+template <typename T> QString field(const std::optional<T>& v)
 {
     return v ? QStringLiteral("Value(%1)").arg(value(*v)) : QStringLiteral("absent");
 }

@@ -23,8 +23,7 @@ public:
 
     explicit RowWriter(const char* table) : m_table(table) {}
 
-    template <typename T>
-    void add(const char* column, const std::optional<T>& field, Need need)
+    template <typename T> void add(const char* column, const std::optional<T>& field, Need need)
     {
         if (!field) {
             if (need == Need::Required)
@@ -60,8 +59,7 @@ private:
     }
     static Value sqlValue(const char*, qint64 v) { return v; }
     static Value sqlValue(const char*, const QString& v) { return v; }
-    template <typename T>
-    static Value sqlValue(const char*, const std::optional<T>& v)
+    template <typename T> static Value sqlValue(const char*, const std::optional<T>& v)
     {
         return v ? Value(*v) : Value();
     }

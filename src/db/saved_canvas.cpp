@@ -39,8 +39,8 @@ QJsonObject SavedCanvas::toJson() const
 
 size_t qHash(const SavedCanvas& c, size_t seed)
 {
-    return qHashMulti(seed, c.id, c.name, c.createdAt, c.updatedAt, c.canvasWidth, c.canvasHeight,
-                      c.viewportX, c.viewportY, c.viewportScale);
+    return qHashMulti(seed, c.id, c.name, c.createdAt, c.updatedAt, c.canvasWidth, c.canvasHeight, c.viewportX,
+                      c.viewportY, c.viewportScale);
 }
 
 QString SavedCanvasesCompanion::toString() const

@@ -6,8 +6,7 @@
 
 namespace benchloft {
 
-SavedCanvasesWatch::SavedCanvasesWatch(AppDatabase& database, QObject* parent)
-    : QObject(parent), m_database(database)
+SavedCanvasesWatch::SavedCanvasesWatch(AppDatabase& database, QObject* parent) : QObject(parent), m_database(database)
 {
     connect(&database, &AppDatabase::tablesChanged, this, [this](const QSet<QByteArray>& tables) {
         if (tables.contains(schema::savedCanvases.name))

@@ -47,7 +47,7 @@ struct SqliteConnection::Private {
     std::unordered_map<std::string, StatementHandle> statements;
     QSet<QByteArray> pendingChanges;   // changes of the open transaction
     QSet<QByteArray> committedChanges; // changes not yet taken
-    QByteArray lastChanged;             // the table the previous row change touched
+    QByteArray lastChanged;            // the table the previous row change touched
 
     [[noreturn]] void fail() const { throwSqliteError(db.get()); }
 
@@ -121,8 +121,8 @@ SqliteStatement SqliteConnection::prepare(const QByteArray& sql)
     auto found = d->statements.find(key);
     if (found == d->statements.end()) {
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v3(d->db.get(), sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                               &raw, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(d->db.get(), sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                               nullptr) != SQLITE_OK)
             d->fail();
         found = d->statements.emplace(key, StatementHandle(raw)).first;
     }

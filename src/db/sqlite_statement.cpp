@@ -43,8 +43,8 @@ SqliteStatement& SqliteStatement::bindDouble(int index, double value)
 SqliteStatement& SqliteStatement::bindText(int index, const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
-    check(sqlite3_bind_text64(m_statement, index, utf8.constData(), quint64(utf8.size()),
-                              SQLITE_TRANSIENT, SQLITE_UTF8));
+    check(
+        sqlite3_bind_text64(m_statement, index, utf8.constData(), quint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
@@ -52,8 +52,8 @@ SqliteStatement& SqliteStatement::bindBlob(int index, const QByteArray& value)
 {
     // A null pointer would bind NULL; an empty array must stay an empty blob.
     static const char empty = 0;
-    check(sqlite3_bind_blob64(m_statement, index, value.isEmpty() ? &empty : value.constData(),
-                              quint64(value.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_blob64(m_statement, index, value.isEmpty() ? &empty : value.constData(), quint64(value.size()),
+                              SQLITE_TRANSIENT));
     return *this;
 }
 

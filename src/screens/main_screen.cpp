@@ -117,7 +117,8 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent, PageFactories pageF
     timeline->setIconSize(20);
     timeline->setFill(theme::surfaceContainer);
     timeline->setForeground(theme::onSurfaceVariant);
-    connect(timeline, &QAbstractButton::clicked, this, [this] { runLoggingErrors(navigationError, [this] { showTimelineList(); }); });
+    connect(timeline, &QAbstractButton::clicked, this,
+            [this] { runLoggingErrors(navigationError, [this] { showTimelineList(); }); });
     row->addWidget(timeline);
     row->addSpacing(6);
 
@@ -158,7 +159,8 @@ PillButton* MainScreen::buildTab(int index, const QString& label)
     tab->setPadding(16, 36);
     // As wide as its bold (selected) label, so the pill keeps its size when the selection moves.
     tab->setMinimumWidth(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
-    connect(tab, &QAbstractButton::clicked, this, [this, index] { runLoggingErrors(navigationError, [this, index] { selectTab(index); }); });
+    connect(tab, &QAbstractButton::clicked, this,
+            [this, index] { runLoggingErrors(navigationError, [this, index] { selectTab(index); }); });
     return tab;
 }
 
@@ -169,7 +171,7 @@ void MainScreen::styleTabs()
         const bool selected = i == m_state.selectedTab;
         tab->setFill(selected ? theme::seed : QColor(Qt::transparent));
         tab->setForeground(selected ? theme::white : theme::textGrey);
-        tab->setHoverFill(selected ? QColor(255, 255, 255, 30) : theme::hoverOverlay);
+        tab->setHoverFill(selected ? theme::hoverOnFill : theme::hoverOverlay);
         tab->setLabelFont(theme::font(14, selected ? QFont::Bold : QFont::Medium));
         tab->setAccessibleDescription(selected ? tr("selected") : QString());
     }
@@ -245,7 +247,8 @@ void MainScreen::openMarkdown(std::optional<QString> path)
 
 void MainScreen::showNotice(const QString& text)
 {
-    NoticePill* notice = NoticePill::show(this, theme::glyph::errorIcon, theme::error, text, noticeMs, noticeMargins);
+    NoticePill* notice =
+        NoticePill::showNotice(this, theme::glyph::errorIcon, theme::error, text, noticeMs, noticeMargins);
     notice->setToolTip(text);
 }
 

@@ -21,8 +21,8 @@ PageFactories defaultPageFactories()
     return {
         [](const PageInputs& inputs, QWidget* parent) -> Page* {
             const AppContext& context = *inputs.context;
-            return new HomePage(inputs.homePageCallbacks, context.database(), context.favorites(),
-                                context.commands(), parent);
+            return new HomePage(inputs.homePageCallbacks, context.database(), context.favorites(), context.commands(),
+                                parent);
         },
         [](const PageInputs& inputs, QWidget* parent) -> Page* {
             return new CanvasPage(inputs.context->canvas(), inputs.context->droppedFiles(), parent);

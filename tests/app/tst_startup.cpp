@@ -73,7 +73,7 @@ private slots:
     void failedSeedLogsOneLineAndTheNextStartRetries_data()
     {
         QTest::addColumn<QByteArray>("assetBytes"); // empty: the asset file is missing
-        QTest::addColumn<QString>("reason");       // what the logged line must say
+        QTest::addColumn<QString>("reason");        // what the logged line must say
         QTest::newRow("robustness: missing asset") << QByteArray() << "cannot read";
         QTest::newRow("robustness: not a bundle") << QByteArray("garbage") << "not a ZIP archive";
         QTest::newRow("robustness: item without position")

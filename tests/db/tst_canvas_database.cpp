@@ -1,7 +1,7 @@
+#include "core/error.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
-#include "core/error.h"
 #include "db/saved_canvases_watch.h"
 
 #include "support/await.h"
@@ -9,9 +9,9 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -251,17 +251,39 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("column");
-        QTest::newRow("robustness: canvas without name") << "canvas" << "name" << "saved_canvases.name";
-        QTest::newRow("robustness: canvas without createdAt") << "canvas" << "createdAt" << "saved_canvases.created_at";
-        QTest::newRow("robustness: canvas without updatedAt") << "canvas" << "updatedAt" << "saved_canvases.updated_at";
-        QTest::newRow("robustness: canvas with NaN viewportX") << "canvas" << "viewportX=NaN" << "saved_canvases.viewport_x";
-        QTest::newRow("robustness: item without id") << "item" << "id" << "canvas_items.id";
-        QTest::newRow("robustness: item without canvasId") << "item" << "canvasId" << "canvas_items.canvas_id";
-        QTest::newRow("robustness: item without positionX") << "item" << "positionX" << "canvas_items.position_x";
-        QTest::newRow("robustness: item without positionY") << "item" << "positionY" << "canvas_items.position_y";
-        QTest::newRow("robustness: item without width") << "item" << "width" << "canvas_items.width";
-        QTest::newRow("robustness: item without height") << "item" << "height" << "canvas_items.height";
-        QTest::newRow("robustness: item with NaN height") << "item" << "height=NaN" << "canvas_items.height";
+        QTest::newRow("robustness: canvas without name") << "canvas"
+                                                         << "name"
+                                                         << "saved_canvases.name";
+        QTest::newRow("robustness: canvas without createdAt") << "canvas"
+                                                              << "createdAt"
+                                                              << "saved_canvases.created_at";
+        QTest::newRow("robustness: canvas without updatedAt") << "canvas"
+                                                              << "updatedAt"
+                                                              << "saved_canvases.updated_at";
+        QTest::newRow("robustness: canvas with NaN viewportX") << "canvas"
+                                                               << "viewportX=NaN"
+                                                               << "saved_canvases.viewport_x";
+        QTest::newRow("robustness: item without id") << "item"
+                                                     << "id"
+                                                     << "canvas_items.id";
+        QTest::newRow("robustness: item without canvasId") << "item"
+                                                           << "canvasId"
+                                                           << "canvas_items.canvas_id";
+        QTest::newRow("robustness: item without positionX") << "item"
+                                                            << "positionX"
+                                                            << "canvas_items.position_x";
+        QTest::newRow("robustness: item without positionY") << "item"
+                                                            << "positionY"
+                                                            << "canvas_items.position_y";
+        QTest::newRow("robustness: item without width") << "item"
+                                                        << "width"
+                                                        << "canvas_items.width";
+        QTest::newRow("robustness: item without height") << "item"
+                                                         << "height"
+                                                         << "canvas_items.height";
+        QTest::newRow("robustness: item with NaN height") << "item"
+                                                          << "height=NaN"
+                                                          << "canvas_items.height";
     }
 
     void insertValidationNamesTheColumnAndWritesNothing()
@@ -273,20 +295,31 @@ private slots:
         QFuture<void> write;
         if (table == "canvas") {
             SavedCanvasesCompanion canvas = minimalCanvas();
-            if (field == "name") canvas.name.reset();
-            if (field == "createdAt") canvas.createdAt.reset();
-            if (field == "updatedAt") canvas.updatedAt.reset();
-            if (field == "viewportX=NaN") canvas.viewportX = nan;
+            if (field == "name")
+                canvas.name.reset();
+            if (field == "createdAt")
+                canvas.createdAt.reset();
+            if (field == "updatedAt")
+                canvas.updatedAt.reset();
+            if (field == "viewportX=NaN")
+                canvas.viewportX = nan;
             write = m_db->canvasDao().insertCanvas(canvas).then([](qint64) {});
         } else {
             CanvasItemsCompanion item = minimalItem("item", 1);
-            if (field == "id") item.id.reset();
-            if (field == "canvasId") item.canvasId.reset();
-            if (field == "positionX") item.positionX.reset();
-            if (field == "positionY") item.positionY.reset();
-            if (field == "width") item.width.reset();
-            if (field == "height") item.height.reset();
-            if (field == "height=NaN") item.height = nan;
+            if (field == "id")
+                item.id.reset();
+            if (field == "canvasId")
+                item.canvasId.reset();
+            if (field == "positionX")
+                item.positionX.reset();
+            if (field == "positionY")
+                item.positionY.reset();
+            if (field == "width")
+                item.width.reset();
+            if (field == "height")
+                item.height.reset();
+            if (field == "height=NaN")
+                item.height = nan;
             write = m_db->canvasItemDao().upsertItem(item);
         }
         try {

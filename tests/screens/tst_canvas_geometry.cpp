@@ -102,12 +102,12 @@ private slots:
         QTest::addColumn<QPointF>("delta");
         QTest::addColumn<std::optional<Frame>>("expected");
         const auto frame = [](QPointF position, QSizeF size) { return std::optional<Frame>(Frame{position, size}); };
-        QTest::newRow("nominal: bottom-right grows") << Corner::BottomRight << QPointF(30, 40)
-                                                     << frame({100, 100}, {380, 290});
+        QTest::newRow("nominal: bottom-right grows")
+            << Corner::BottomRight << QPointF(30, 40) << frame({100, 100}, {380, 290});
         QTest::newRow("nominal: top-left keeps the bottom-right corner")
             << Corner::TopLeft << QPointF(40, 50) << frame({140, 150}, {310, 200});
-        QTest::newRow("nominal: width 200.5, narrower than any note") << Corner::BottomRight << QPointF(-149.5, 0)
-                                                                       << frame({100, 100}, {200.5, 250});
+        QTest::newRow("nominal: width 200.5, narrower than any note")
+            << Corner::BottomRight << QPointF(-149.5, 0) << frame({100, 100}, {200.5, 250});
         QTest::newRow("robustness: width exactly 200 drops the step")
             << Corner::BottomRight << QPointF(-150, 0) << std::optional<Frame>();
         QTest::newRow("robustness: height exactly 150 drops the step")

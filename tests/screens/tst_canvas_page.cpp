@@ -16,11 +16,11 @@
 #include "screens/canvas/save_canvas_dialog.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
-#include "services/common/app_context.h"
-#include "services/common/dropped_files.h"
 #include "services/canvas/copied_images.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_task.h"
+#include "services/common/app_context.h"
+#include "services/common/dropped_files.h"
 
 #include "support/await.h"
 #include "support/bundle_builder.h"

@@ -101,10 +101,14 @@ private slots:
         QTest::addColumn<QStringList>("stored"); // name and command, or nothing
 
         QTest::newRow("nominal: spaces around both are dropped")
-            << "  Server \t" << " npm start  " << QStringList{"Server", "npm start"};
-        QTest::newRow("nominal: inner spaces stay") << "dev server" << "make  run" << QStringList{"dev server", "make  run"};
-        QTest::newRow("robustness: a blank name adds nothing") << "   " << "ls" << QStringList();
-        QTest::newRow("robustness: a blank command adds nothing") << "Server" << " \t " << QStringList();
+            << "  Server \t"
+            << " npm start  " << QStringList{"Server", "npm start"};
+        QTest::newRow("nominal: inner spaces stay") << "dev server"
+                                                    << "make  run" << QStringList{"dev server", "make  run"};
+        QTest::newRow("robustness: a blank name adds nothing") << "   "
+                                                               << "ls" << QStringList();
+        QTest::newRow("robustness: a blank command adds nothing") << "Server"
+                                                                  << " \t " << QStringList();
     }
     void addTaskTrimsAndRejectsBlanks()
     {
@@ -164,8 +168,9 @@ private slots:
         // A drag is a move, not a tap: no dialog.
         const QPoint from = m_view->mapFromScene(m_card->mapToScene(m_card->nameRect().center()));
         QTest::mousePress(m_view->viewport(), Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, from + QPoint(30, 10), m_view->viewport()->mapToGlobal(from + QPoint(30, 10)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(30, 10),
+                         m_view->viewport()->mapToGlobal(from + QPoint(30, 10)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(m_view->viewport(), &move);
         QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, {}, from + QPoint(30, 10));
         QVERIFY(!openDialog());

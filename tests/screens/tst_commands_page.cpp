@@ -11,10 +11,10 @@
 #include "screens/commands/task_row.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
-#include "services/common/app_context.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "services/commands/terminal_screen.h"
+#include "services/common/app_context.h"
 
 #include "support/processes.h"
 #include "support/temp_home.h"
@@ -188,10 +188,14 @@ private slots:
         QTest::addColumn<bool>("task"); // the task menu's "Rename Task", else the group menu's "Rename Group"
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("nominal: task, spaces around dropped") << true << "  Web server " << "Web server";
-        QTest::newRow("nominal: group, spaces around dropped") << false << " Servers\t" << "Servers";
-        QTest::newRow("robustness: blank task name changes nothing") << true << "   " << "sleeper";
-        QTest::newRow("robustness: blank group name changes nothing") << false << "" << "Own";
+        QTest::newRow("nominal: task, spaces around dropped") << true << "  Web server "
+                                                              << "Web server";
+        QTest::newRow("nominal: group, spaces around dropped") << false << " Servers\t"
+                                                               << "Servers";
+        QTest::newRow("robustness: blank task name changes nothing") << true << "   "
+                                                                     << "sleeper";
+        QTest::newRow("robustness: blank group name changes nothing") << false << ""
+                                                                      << "Own";
     }
     void renameDialogsTrimAndIgnoreBlanks()
     {
@@ -222,8 +226,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("robustness: the row's run button") << "runStopButton" << "Error starting a task: ";
-        QTest::newRow("robustness: Start All") << "allButton" << "Error starting a group: ";
+        QTest::newRow("robustness: the row's run button") << "runStopButton"
+                                                          << "Error starting a task: ";
+        QTest::newRow("robustness: Start All") << "allButton"
+                                               << "Error starting a group: ";
     }
     void aFailedStartIsLogged()
     {

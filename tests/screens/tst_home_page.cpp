@@ -74,8 +74,8 @@ private:
     // A shown page whose recent items have arrived.
     std::unique_ptr<HomePage> loadedPage(FavoritesService& favorites)
     {
-        auto page = std::make_unique<HomePage>(recordingCallbacks(), m_context->database(), favorites,
-                                               m_context->commands());
+        auto page =
+            std::make_unique<HomePage>(recordingCallbacks(), m_context->database(), favorites, m_context->commands());
         page->resize(1100, 900);
         page->show();
         if (!QTest::qWaitFor([&] { return page->isLoaded(); }, 10000))
@@ -163,9 +163,9 @@ private slots:
         QVERIFY(page->recentItems().isEmpty());
         QCOMPARE(page->findChild<QLabel*>("overviewTitle")->text(), QString("Overview"));
         const QString date = page->findChild<QLabel*>("dateLabel")->text();
-        static const QRegularExpression dayHeading(
-            "^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
-            "(January|February|March|April|May|June|July|August|September|October|November|December) ([1-9]|[12][0-9]|3[01])$");
+        static const QRegularExpression dayHeading("^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
+                                                   "(January|February|March|April|May|June|July|August|September|"
+                                                   "October|November|December) ([1-9]|[12][0-9]|3[01])$");
         QVERIFY2(dayHeading.match(date).hasMatch(), qPrintable(date));
         QVERIFY(date.endsWith(" " + QString::number(QDate::currentDate().day())));
         for (const char* section : {"activeProcessesSection", "jumpBackInSection", "starredSection"})
@@ -221,10 +221,10 @@ private slots:
                                          << QStringList{"canvas:7"};
         QTest::newRow("nominal: md") << QByteArray("md") << "/docs/a b.md" << int(theme::glyph::document)
                                      << QStringList{"markdown:/docs/a b.md"};
-        QTest::newRow("nominal: command opens Commands") << QByteArray("command") << "x" << int(theme::glyph::command)
-                                                         << QStringList{"commands"};
-        QTest::newRow("robustness: an unknown type does nothing") << QByteArray("note") << "3"
-                                                                  << int(theme::glyph::command) << QStringList{};
+        QTest::newRow("nominal: command opens Commands")
+            << QByteArray("command") << "x" << int(theme::glyph::command) << QStringList{"commands"};
+        QTest::newRow("robustness: an unknown type does nothing")
+            << QByteArray("note") << "3" << int(theme::glyph::command) << QStringList{};
     }
     void starredEntriesOpenByType()
     {

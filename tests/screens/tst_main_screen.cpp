@@ -1,13 +1,13 @@
 #include "components/data_card.h"
 #include "components/modal_overlay.h"
+#include "components/notice_pill.h"
 #include "components/pill_button.h"
 #include "components/popover_markdown_list.h"
 #include "components/popover_timeline_list.h"
+#include "core/error.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "screens/main_screen.h"
-#include "components/notice_pill.h"
-#include "core/error.h"
 #include "screens/navigation_pill.h"
 #include "screens/page.h"
 #include "services/common/app_context.h"
@@ -59,7 +59,9 @@ PageFactories recordingPages()
     PageFactories factories;
     const QStringList names{"homePage", "canvasPage", "commandsPage", "markdownPage"};
     for (int i = 0; i < 4; ++i) {
-        factories[i] = [name = names[i]](const PageInputs&, QWidget* parent) { return new RecordingPage(name, parent); };
+        factories[i] = [name = names[i]](const PageInputs&, QWidget* parent) {
+            return new RecordingPage(name, parent);
+        };
     }
     return factories;
 }
@@ -121,7 +123,8 @@ private slots:
             << QStringList{"onOpenCanvas:42", "tab:0", "onOpenCanvas:4x2"} << 1 << noValue;
         QTest::newRow("nominal: onNewDocument asks for a new document")
             << QStringList{"onOpenMarkdown:/d/a.md", "tab:0", "onNewDocument"} << 3 << noValue;
-        QTest::newRow("nominal: onOpenMarkdown opens the path") << QStringList{"onOpenMarkdown:/d/a.md"} << 3 << "/d/a.md";
+        QTest::newRow("nominal: onOpenMarkdown opens the path")
+            << QStringList{"onOpenMarkdown:/d/a.md"} << 3 << "/d/a.md";
         QTest::newRow("nominal: onOpenCommands") << QStringList{"onOpenCanvas:3", "onOpenCommands"} << 2 << notAsked;
         QTest::newRow("nominal: popover canvas choice") << QStringList{"popover canvas:7"} << 1 << "7";
         QTest::newRow("nominal: popover markdown choice") << QStringList{"popover markdown:/m.md"} << 3 << "/m.md";
@@ -131,7 +134,8 @@ private slots:
             << QStringList{"onOpenCanvas:9", "menu:markdownAction", "menu:commandsAction", "menu:homeAction",
                            "menu:canvasAction"}
             << 1 << notAsked;
-        QTest::newRow("robustness: a tab outside 0..3 shows Home") << QStringList{"select:1", "select:7"} << 0 << notAsked;
+        QTest::newRow("robustness: a tab outside 0..3 shows Home")
+            << QStringList{"select:1", "select:7"} << 0 << notAsked;
     }
     void navigation()
     {

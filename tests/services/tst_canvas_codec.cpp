@@ -30,7 +30,8 @@ private slots:
         QVERIFY(note.sourcePath.has_value()); // empty text, not absent
 
         const CanvasImageModel noPath(QString("img"), {5, 6}, {7, 8}, std::nullopt);
-        QCOMPARE(canvas_codec::encodeNode(noPath), (CanvasItemInput{QString("img"), "image", std::nullopt, 5, 6, 7, 8}));
+        QCOMPARE(canvas_codec::encodeNode(noPath),
+                 (CanvasItemInput{QString("img"), "image", std::nullopt, 5, 6, 7, 8}));
 
         auto group = std::make_shared<CommandGroup>("g1", "Servers");
         group->addTask(std::make_shared<CommandTask>("t1", "web", "echo \"hi\"", "/"));
@@ -47,19 +48,26 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<bool>("logged");
 
-        const QString group = "{\"groupId\":\"g\",\"groupName\":\"G\",\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"command\":\"ls\",\"workingDirectory\":\"/\"}]}";
+        const QString group = "{\"groupId\":\"g\",\"groupName\":\"G\",\"tasks\":[{\"id\":\"t\",\"name\":\"n\","
+                              "\"command\":\"ls\",\"workingDirectory\":\"/\"}]}";
         QTest::newRow("nominal: note") << stored("note", "# Hi") << int(CanvasNodeModel::Kind::Note) << "# Hi" << false;
-        QTest::newRow("nominal: note without text") << stored("note", std::nullopt) << int(CanvasNodeModel::Kind::Note) << "" << false;
-        QTest::newRow("nominal: image") << stored("image", "/p.png") << int(CanvasNodeModel::Kind::Image) << "/p.png" << false;
-        QTest::newRow("nominal: image without path") << stored("image", std::nullopt) << int(CanvasNodeModel::Kind::Image) << "<none>" << false;
-        QTest::newRow("robustness: unknown type (a newer version's) is left to the caller") << stored("sticker", "/s.png") << -1 << "" << true;
-        QTest::newRow("nominal: command group") << stored("command", group) << int(CanvasNodeModel::Kind::Command) << "G" << false;
+        QTest::newRow("nominal: note without text")
+            << stored("note", std::nullopt) << int(CanvasNodeModel::Kind::Note) << "" << false;
+        QTest::newRow("nominal: image") << stored("image", "/p.png") << int(CanvasNodeModel::Kind::Image) << "/p.png"
+                                        << false;
+        QTest::newRow("nominal: image without path")
+            << stored("image", std::nullopt) << int(CanvasNodeModel::Kind::Image) << "<none>" << false;
+        QTest::newRow("robustness: unknown type (a newer version's) is left to the caller")
+            << stored("sticker", "/s.png") << -1 << "" << true;
+        QTest::newRow("nominal: command group")
+            << stored("command", group) << int(CanvasNodeModel::Kind::Command) << "G" << false;
         QTest::newRow("robustness: command without JSON") << stored("command", std::nullopt) << -1 << "" << true;
         QTest::newRow("robustness: command with broken JSON") << stored("command", "{\"groupId\":") << -1 << "" << true;
         QTest::newRow("robustness: command JSON not an object") << stored("command", "[1,2]") << -1 << "" << true;
         QTest::newRow("robustness: task without workingDirectory")
-            << stored("command", "{\"groupId\":\"g\",\"groupName\":\"G\",\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"command\":\"ls\"}]}") << -1 << ""
-            << true;
+            << stored("command", "{\"groupId\":\"g\",\"groupName\":\"G\",\"tasks\":[{\"id\":\"t\",\"name\":\"n\","
+                                 "\"command\":\"ls\"}]}")
+            << -1 << "" << true;
     }
 
     void decodesStoredItems()

@@ -19,11 +19,13 @@ using Compression = BundleBuilder::Compression;
 namespace {
 
 const QByteArray png("\x89PNG\r\n\x1a\nfake-png");
-const QByteArray jpg("\xff\xd8\xff\xe0" "fake-jpg");
+const QByteArray jpg("\xff\xd8\xff\xe0"
+                     "fake-jpg");
 
 QByteArray item(const char* fields)
 {
-    return QByteArray("{\"positionX\":1,\"positionY\":2,\"width\":3,\"height\":4") + (*fields ? "," : "") + fields + "}";
+    return QByteArray("{\"positionX\":1,\"positionY\":2,\"width\":3,\"height\":4") + (*fields ? "," : "") + fields +
+           "}";
 }
 
 QByteArray manifestWithItems(std::initializer_list<QByteArray> items)
@@ -86,7 +88,8 @@ private slots:
     {
         const QByteArray manifest = "{\"name\":\"Board\",\"canvasWidth\":5000,\"canvasHeight\":2500.5,"
                                     "\"viewportX\":-10,\"viewportY\":20,\"viewportScale\":0.5,\"items\":null}";
-        const qint64 id = await(CanvasService(*m_db).importFromBlcanvasBytes(BundleBuilder().manifest(manifest).build()));
+        const qint64 id =
+            await(CanvasService(*m_db).importFromBlcanvasBytes(BundleBuilder().manifest(manifest).build()));
         const SavedCanvas canvas = *await(m_db->canvasDao().getCanvas(id));
         QCOMPARE(canvas.name, QString("Board"));
         QCOMPARE(canvas.canvasWidth, 5000.0);
@@ -113,18 +116,16 @@ private slots:
         QTest::newRow("nominal: missing itemType is an image, looked up by id")
             << BundleBuilder().manifest(manifestWithItems({item("\"id\":\"a\"")})).add("assets/a.png", png).build()
             << "image" << std::optional(png) << qint64(0);
-        QTest::newRow("nominal: bzip2 entry")
-            << BundleBuilder()
-                   .manifest(manifestWithItems({item("\"id\":\"a\"")}))
-                   .add("assets/a.png", png, Compression::Bzip2)
-                   .build()
-            << "image" << std::optional(png) << qint64(0);
-        QTest::newRow("nominal: stored entry")
-            << BundleBuilder()
-                   .manifest(manifestWithItems({item("\"id\":\"a\"")}))
-                   .add("assets/a.png", png, Compression::Stored)
-                   .build()
-            << "image" << std::optional(png) << qint64(0);
+        QTest::newRow("nominal: bzip2 entry") << BundleBuilder()
+                                                     .manifest(manifestWithItems({item("\"id\":\"a\"")}))
+                                                     .add("assets/a.png", png, Compression::Bzip2)
+                                                     .build()
+                                              << "image" << std::optional(png) << qint64(0);
+        QTest::newRow("nominal: stored entry") << BundleBuilder()
+                                                      .manifest(manifestWithItems({item("\"id\":\"a\"")}))
+                                                      .add("assets/a.png", png, Compression::Stored)
+                                                      .build()
+                                               << "image" << std::optional(png) << qint64(0);
         QTest::newRow("nominal: first entry in the central directory wins")
             << BundleBuilder()
                    .manifest(manifestWithItems({item("\"id\":\"a\"")}))
@@ -198,8 +199,8 @@ private slots:
             << BundleBuilder().manifest("{\"name\":\"\xff\xfe\"}").build() << "manifest.json";
         QTest::newRow("robustness: manifest is an array")
             << BundleBuilder().manifest("[]").build() << "must hold a JSON object";
-        QTest::newRow("robustness: name is a number") << BundleBuilder().manifest("{\"name\":5}").build()
-                                                      << "\"name\" must be a string";
+        QTest::newRow("robustness: name is a number")
+            << BundleBuilder().manifest("{\"name\":5}").build() << "\"name\" must be a string";
         QTest::newRow("robustness: viewportScale is a string")
             << BundleBuilder().manifest("{\"viewportScale\":\"1\"}").build() << "\"viewportScale\" must be a number";
         QTest::newRow("robustness: items is an object")
@@ -267,7 +268,8 @@ private slots:
                    .build()
             << "the bundle inflates to more than its limit of 1500 bytes";
         QTest::newRow("robustness: declared size smaller than the content")
-            << withDeclaredSize(BundleBuilder().manifest(manifest).add("assets/a.png", QByteArray(5000, 'x')).build(), 10)
+            << withDeclaredSize(BundleBuilder().manifest(manifest).add("assets/a.png", QByteArray(5000, 'x')).build(),
+                                10)
             << "inflates to more than its limit";
     }
 

@@ -1,7 +1,7 @@
+#include "core/error.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
-#include "core/error.h"
 #include "db/saved_canvases_watch.h"
 #include "services/canvas/canvas_service.h"
 
@@ -100,11 +100,11 @@ private slots:
         file.write(bytes);
         file.close();
 
-        const qint64 id = await(m_service->saveCanvas(request(
-            std::nullopt,
-            {node("image", picture), node("image", m_home->path() + "/gone.png"), node("note", "# Plain text"),
-             node("note", "/"), node("image", std::nullopt)},
-            true)));
+        const qint64 id = await(m_service->saveCanvas(
+            request(std::nullopt,
+                    {node("image", picture), node("image", m_home->path() + "/gone.png"), node("note", "# Plain text"),
+                     node("note", "/"), node("image", std::nullopt)},
+                    true)));
         const QList<CanvasItem> items = await(m_db->canvasItemDao().getItemsForCanvas(id));
         QCOMPARE(items.size(), 5);
         QVERIFY(items[0].packedData == bytes);
@@ -159,7 +159,8 @@ private slots:
     void keptItemsSurviveSavesUnchanged()
     {
         const qint64 id = await(m_service->saveCanvas(request(std::nullopt, {})));
-        CanvasItem future{"from-a-newer-version", id, "sticker", "{\"shape\":\"star\"}", QByteArray("packed"), 1, 2, 3, 4, 7};
+        CanvasItem future{
+            "from-a-newer-version", id, "sticker", "{\"shape\":\"star\"}", QByteArray("packed"), 1, 2, 3, 4, 7};
         await(m_db->run([future](SqliteConnection& c) { CanvasItemDao::upsertItems(c, {future}); }));
         CanvasSaveRequest save = request(id, {node("note", "a"), node("note", "b")});
         save.keptItemIds = {future.id};

@@ -1,8 +1,8 @@
 #include "services/commands/command_error.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
-#include "services/common/app_context.h"
 #include "services/commands/command_task.h"
+#include "services/common/app_context.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -27,9 +27,11 @@ private slots:
         CommandGroup group(QStringLiteral("g1"), QStringLiteral("Servers \"main\""));
         group.addTask(std::make_shared<CommandTask>(QStringLiteral("t1"), QStringLiteral("Wëb"),
                                                     QStringLiteral("npm start\necho done"), QStringLiteral("/srv")));
-        QCOMPARE(group.toJson(),
-                 QByteArray("{\"groupId\":\"g1\",\"groupName\":\"Servers \\\"main\\\"\",\"tasks\":[{\"id\":\"t1\",\"name\":\"Wëb\","
-                            "\"command\":\"npm start\\necho done\",\"workingDirectory\":\"/srv\"}]}"));
+        QCOMPARE(
+            group.toJson(),
+            QByteArray(
+                "{\"groupId\":\"g1\",\"groupName\":\"Servers \\\"main\\\"\",\"tasks\":[{\"id\":\"t1\",\"name\":\"Wëb\","
+                "\"command\":\"npm start\\necho done\",\"workingDirectory\":\"/srv\"}]}"));
         QCOMPARE(CommandGroup(QStringLiteral("e"), QStringLiteral("E")).toJson(),
                  QByteArray("{\"groupId\":\"e\",\"groupName\":\"E\",\"tasks\":[]}"));
     }
@@ -46,7 +48,8 @@ private slots:
         CommandGroup group(QStringLiteral("group-✓"), QStringLiteral("Name"));
         for (int i = 0; i < taskCount; ++i)
             group.addTask(std::make_shared<CommandTask>(QString::number(i), QStringLiteral("n%1").arg(i),
-                                                        QStringLiteral("c%1 'q' \"d\"").arg(i), QStringLiteral("/w%1").arg(i)));
+                                                        QStringLiteral("c%1 'q' \"d\"").arg(i),
+                                                        QStringLiteral("/w%1").arg(i)));
         const auto copy = CommandGroup::fromJson(group.toJson());
         QCOMPARE(copy->groupId(), group.groupId());
         QCOMPARE(copy->groupName(), group.groupName());
@@ -63,8 +66,9 @@ private slots:
 
     void fromJsonIgnoresExtraKeys()
     {
-        const auto group = CommandGroup::fromJson(
-            "{\"extra\":1,\"groupName\":\"N\",\"groupId\":\"G\",\"tasks\":[{\"x\":[],\"workingDirectory\":\"/\",\"command\":\"c\",\"name\":\"n\",\"id\":\"i\"}]}");
+        const auto group =
+            CommandGroup::fromJson("{\"extra\":1,\"groupName\":\"N\",\"groupId\":\"G\",\"tasks\":[{\"x\":[],"
+                                   "\"workingDirectory\":\"/\",\"command\":\"c\",\"name\":\"n\",\"id\":\"i\"}]}");
         QCOMPARE(group->groupId(), QStringLiteral("G"));
         QCOMPARE(group->tasks().size(), 1);
         QCOMPARE(group->tasks()[0]->workingDirectory, QStringLiteral("/"));
@@ -75,15 +79,20 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         const QByteArray okTask = "{\"id\":\"i\",\"name\":\"n\",\"command\":\"c\",\"workingDirectory\":\"/\"}";
         QTest::newRow("robustness: task without workingDirectory")
-            << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":[" + okTask + ",{\"id\":\"i\",\"name\":\"n\",\"command\":\"c\"}]}");
+            << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":[" + okTask +
+                          ",{\"id\":\"i\",\"name\":\"n\",\"command\":\"c\"}]}");
         QTest::newRow("robustness: no groupId") << QByteArray("{\"groupName\":\"n\",\"tasks\":[]}");
-        QTest::newRow("robustness: groupName not a string") << QByteArray("{\"groupId\":\"g\",\"groupName\":5,\"tasks\":[]}");
+        QTest::newRow("robustness: groupName not a string")
+            << QByteArray("{\"groupId\":\"g\",\"groupName\":5,\"tasks\":[]}");
         QTest::newRow("robustness: groupId null") << QByteArray("{\"groupId\":null,\"groupName\":\"n\",\"tasks\":[]}");
         QTest::newRow("robustness: no tasks") << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\"}");
-        QTest::newRow("robustness: tasks an object") << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":{}}");
-        QTest::newRow("robustness: task not an object") << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":[\"t\"]}");
+        QTest::newRow("robustness: tasks an object")
+            << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":{}}");
+        QTest::newRow("robustness: task not an object")
+            << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":[\"t\"]}");
         QTest::newRow("robustness: task id a number")
-            << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":[{\"id\":1,\"name\":\"n\",\"command\":\"c\",\"workingDirectory\":\"/\"}]}");
+            << QByteArray("{\"groupId\":\"g\",\"groupName\":\"n\",\"tasks\":[{\"id\":1,\"name\":\"n\",\"command\":"
+                          "\"c\",\"workingDirectory\":\"/\"}]}");
         QTest::newRow("robustness: top level an array") << QByteArray("[]");
         QTest::newRow("robustness: not JSON") << QByteArray("{\"groupId\":\"g\",");
         QTest::newRow("robustness: empty text") << QByteArray();

@@ -24,8 +24,8 @@
 #include <unistd.h>
 
 using namespace benchloft;
-using benchloft::test::processExists;
 using benchloft::test::await;
+using benchloft::test::processExists;
 
 namespace {
 
@@ -157,7 +157,8 @@ private slots:
         for (const auto& g : std::as_const(m_groups))
             g->stopAll();
         m_groups.clear();
-        [[maybe_unused]] const bool gone = QTest::qWaitFor([] { return (reapOrphans(), descendants().isEmpty()); }, 5000);
+        [[maybe_unused]] const bool gone =
+            QTest::qWaitFor([] { return (reapOrphans(), descendants().isEmpty()); }, 5000);
         QString left;
         for (const ProcessInfo& p : descendants()) {
             left += QStringLiteral("%1 %2 (%3, session %4); ").arg(p.name).arg(p.pid).arg(p.state).arg(p.sid);
@@ -190,8 +191,8 @@ private slots:
         QVERIFY(g->sessionOf(t)->running());
         QVERIFY(g->isRunning());
         for (const QString& output : outputs) {
-            QTRY_VERIFY2_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(output), qPrintable(screenText(*g->sessionOf(t))),
-                                      shellTimeoutMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(output),
+                                      qPrintable(screenText(*g->sessionOf(t))), shellTimeoutMs);
         }
         // The shell is still there and interactive.
         g->sessionOf(t)->executeCommand(QStringLiteral("echo after-$((5*5))"));
@@ -206,8 +207,10 @@ private slots:
     {
         QTest::addColumn<QString>("taskId");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("nominal: task_1") << "task_1" << "logs_task_1.log";
-        QTest::newRow("robustness: id with slashes") << "../a/b" << "logs_.._a_b.log";
+        QTest::newRow("nominal: task_1") << "task_1"
+                                         << "logs_task_1.log";
+        QTest::newRow("robustness: id with slashes") << "../a/b"
+                                                     << "logs_.._a_b.log";
     }
     void logFileLiesInTheDocumentsDirectory()
     {
@@ -243,13 +246,15 @@ private slots:
     {
         // The shell waits in `read` between the two halves of "é", so they arrive in two chunks;
         // without echo nothing comes between them.
-        const auto t = task(QStringLiteral("utf8"), QStringLiteral("stty -echo; printf 'split-\\xc3'; read; printf '\\xa9-end\\n'"));
+        const auto t = task(QStringLiteral("utf8"),
+                            QStringLiteral("stty -echo; printf 'split-\\xc3'; read; printf '\\xa9-end\\n'"));
         const auto g = group({t});
         await(g->startTask(t));
         QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(t)).contains("split-\xc3"), shellTimeoutMs);
         QVERIFY(screenText(*g->sessionOf(t)).contains(QStringLiteral("split-")));
         g->sessionOf(t)->executeCommand(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QStringLiteral("split-\u00e9-end")), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QStringLiteral("split-\u00e9-end")),
+                                 shellTimeoutMs);
         QVERIFY(!screenText(*g->sessionOf(t)).contains(QChar(0xFFFD)));
         QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(t)).contains("\xa9-end"), shellTimeoutMs);
         const QByteArray log = logBytes(*g->sessionOf(t));
@@ -351,8 +356,9 @@ private slots:
 
     void aLaunchFailureLeavesTheTaskStopped()
     {
-        const auto t = std::make_shared<CommandTask>(QStringLiteral("nodir"), QStringLiteral("n"),
-                                                     QStringLiteral("echo ready-$((6*7))"), QStringLiteral("/no/such/directory"));
+        const auto t =
+            std::make_shared<CommandTask>(QStringLiteral("nodir"), QStringLiteral("n"),
+                                          QStringLiteral("echo ready-$((6*7))"), QStringLiteral("/no/such/directory"));
         const auto g = group({t});
         QSignalSpy spy(g.get(), &CommandGroup::changed);
         QVERIFY_THROWS_EXCEPTION(ProcessError, await(g->startTask(t)));
@@ -457,14 +463,17 @@ private slots:
     void shutdownLeavesNoProcessBehind()
     {
         const auto a = task(QStringLiteral("a"), QStringLiteral("echo ready-$((6*7)); sleep 1000"));
-        const auto b = task(QStringLiteral("b"), QStringLiteral("(trap '' TERM HUP; sleep 1000; :) & echo ready-$((6*7))"));
+        const auto b =
+            task(QStringLiteral("b"), QStringLiteral("(trap '' TERM HUP; sleep 1000; :) & echo ready-$((6*7))"));
         const auto c = task(QStringLiteral("c"), QStringLiteral("sleep 1000 & echo ready-$((6*7))"));
         const auto g = group({a, b, c});
         await(g->startAll());
         for (const auto& t : {a, b, c})
             QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(static_cast<pid_t>(g->sessionOf(b)->processId())).size() >= 3, shellTimeoutMs);
-        const QSet<qint64> shells{g->sessionOf(a)->processId(), g->sessionOf(b)->processId(), g->sessionOf(c)->processId()};
+        QTRY_VERIFY_WITH_TIMEOUT(liveSessionMembers(static_cast<pid_t>(g->sessionOf(b)->processId())).size() >= 3,
+                                 shellTimeoutMs);
+        const QSet<qint64> shells{g->sessionOf(a)->processId(), g->sessionOf(b)->processId(),
+                                  g->sessionOf(c)->processId()};
         g->stopTask(c); // its ending is still under way
 
         CommandService::shutdown();
@@ -495,15 +504,16 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nominal: own .zshrc") << ".zshrc" << QByteArray("alias hi='echo from-zshrc-$((2*3))'\n")
-                                             << "hi" << "from-zshrc-6";
-        QTest::newRow("nominal: own .zshenv") << ".zshenv" << QByteArray("export FROM_ENV=env-$((3+4))\n")
-                                              << "echo $FROM_ENV" << "env-7";
+        QTest::newRow("nominal: own .zshrc") << ".zshrc" << QByteArray("alias hi='echo from-zshrc-$((2*3))'\n") << "hi"
+                                             << "from-zshrc-6";
+        QTest::newRow("nominal: own .zshenv")
+            << ".zshenv" << QByteArray("export FROM_ENV=env-$((3+4))\n") << "echo $FROM_ENV"
+            << "env-7";
         // zsh shows its new-user menu only to unprivileged users, so run as one to see this row fail
         // without the private ZDOTDIR.
-        QTest::newRow("robustness: no start-up file at all") << "" << QByteArray()
-                                                             << "echo ready-$((6*7)) zdotdir-${ZDOTDIR:-unset}"
-                                                             << "ready-42 zdotdir-unset";
+        QTest::newRow("robustness: no start-up file at all")
+            << "" << QByteArray() << "echo ready-$((6*7)) zdotdir-${ZDOTDIR:-unset}"
+            << "ready-42 zdotdir-unset";
     }
     void theUsersZshConfigurationStaysInEffect()
     {

@@ -17,8 +17,7 @@ using benchloft::test::await;
 Q_DECLARE_METATYPE(QList<benchloft::FavoriteItem>)
 
 namespace QTest {
-template <>
-char* toString(const QList<benchloft::FavoriteItem>& items)
+template <> char* toString(const QList<benchloft::FavoriteItem>& items)
 {
     QStringList parts;
     for (const auto& item : items)
@@ -72,8 +71,8 @@ private slots:
             << true << QByteArray(R"([{"id":"1","type":"md"},"2"])") << List{};
         QTest::newRow("robustness: an object at the top") << true << QByteArray(R"({"id":"1","type":"md"})") << List{};
         QTest::newRow("robustness: broken JSON") << true << QByteArray(R"([{"id":"1","type":"md"})") << List{};
-        QTest::newRow("robustness: invalid UTF-8") << true << QByteArray("[{\"id\":\"\xff\",\"type\":\"md\"}]")
-                                                   << List{};
+        QTest::newRow("robustness: invalid UTF-8")
+            << true << QByteArray("[{\"id\":\"\xff\",\"type\":\"md\"}]") << List{};
         QTest::newRow("robustness: an empty file") << true << QByteArray() << List{};
     }
     void initializeLoadsAllOrNothing()

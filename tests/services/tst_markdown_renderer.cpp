@@ -17,13 +17,20 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nominal: open task box") << "- [ ] write" << "&#x2610;</span>&nbsp;write";
-        QTest::newRow("nominal: done task box") << "- [x] ship" << "&#x2611;</span>&nbsp;ship";
-        QTest::newRow("nominal: strikethrough") << "~~old~~" << "<del>old</del>";
-        QTest::newRow("nominal: bare link") << "see www.example.com" << "<a href=\"http://www.example.com\">";
-        QTest::newRow("nominal: fenced code") << "```sh\nls -l\n```" << "<pre><code class=\"language-sh\">ls -l";
-        QTest::newRow("nominal: non-ASCII text kept") << "# Grüße ✓" << "<h1>Grüße ✓</h1>";
-        QTest::newRow("robustness: markup in code is escaped") << "`<b>`" << "<code>&lt;b&gt;</code>";
+        QTest::newRow("nominal: open task box") << "- [ ] write"
+                                                << "&#x2610;</span>&nbsp;write";
+        QTest::newRow("nominal: done task box") << "- [x] ship"
+                                                << "&#x2611;</span>&nbsp;ship";
+        QTest::newRow("nominal: strikethrough") << "~~old~~"
+                                                << "<del>old</del>";
+        QTest::newRow("nominal: bare link") << "see www.example.com"
+                                            << "<a href=\"http://www.example.com\">";
+        QTest::newRow("nominal: fenced code") << "```sh\nls -l\n```"
+                                              << "<pre><code class=\"language-sh\">ls -l";
+        QTest::newRow("nominal: non-ASCII text kept") << "# Grüße ✓"
+                                                      << "<h1>Grüße ✓</h1>";
+        QTest::newRow("robustness: markup in code is escaped") << "`<b>`"
+                                                               << "<code>&lt;b&gt;</code>";
 
         // Character references: QTextDocument knows only HTML 4's names, so all are decoded here.
         QTest::newRow("entities: named HTML5")
@@ -107,8 +114,9 @@ private slots:
             from = end;
         }
         QCOMPARE(from, blocks.html.size());
-        QCOMPARE(starts, QStringList({"<h1>", "<p>", "<ul>", R"(<table class="code" width="100%" cellspacing="0" cellpadding="10">)",
-                                 "<table>", "<hr />", "<blockquote>"}));
+        QCOMPARE(starts, QStringList({"<h1>", "<p>", "<ul>",
+                                      R"(<table class="code" width="100%" cellspacing="0" cellpadding="10">)",
+                                      "<table>", "<hr />", "<blockquote>"}));
     }
 
     void tableBecomesATableInTheDocument()

@@ -95,8 +95,9 @@ private slots:
         QTest::newRow("robustness: spaces are kept, not trimmed") << "  draft "
                                                                   << "  draft .md"
                                                                   << "  draft ";
-        QTest::newRow("robustness: NUL, newline and tab replaced")
-            << QString("a") + QChar(0) + "b\nc\td" << "a_b_c_d.md" << "a_b_c_d";
+        QTest::newRow("robustness: NUL, newline and tab replaced") << QString("a") + QChar(0) + "b\nc\td"
+                                                                   << "a_b_c_d.md"
+                                                                   << "a_b_c_d";
         QTest::newRow("robustness: non-ASCII title") << "Überblick ✓"
                                                      << "Überblick ✓.md"
                                                      << "Überblick ✓";
@@ -127,8 +128,8 @@ private slots:
                                                             << "" << true;
         QTest::newRow("nominal: retitled document moves") << dir + "Old name.md"
                                                           << "" << false;
-        QTest::newRow("nominal: file from outside the directory is copied in, never deleted")
-            << "elsewhere/x.md" << "" << true;
+        QTest::newRow("nominal: file from outside the directory is copied in, never deleted") << "elsewhere/x.md"
+                                                                                              << "" << true;
         QTest::newRow("robustness: previous path no longer exists") << dir + "Gone.md"
                                                                     << "missing" << false;
         // On a case-insensitive file system "Title.md" and "title.md" are one file; a hard link
@@ -212,8 +213,8 @@ private slots:
             if (previous != "Shared.md")
                 writeFile(*previousPath, "mine");
         }
-        QFuture<QString> save =
-            MarkdownService().saveFile("Shared", "second document", previousPath, MarkdownService::ExistingFile::Refuse);
+        QFuture<QString> save = MarkdownService().saveFile("Shared", "second document", previousPath,
+                                                           MarkdownService::ExistingFile::Refuse);
         if (refused) {
             QVERIFY_THROWS_EXCEPTION(DocumentExistsError, await(save));
             QCOMPARE(contentOf(dir.filePath("Shared.md")), QByteArray("first document"));

@@ -23,14 +23,14 @@ constexpr int rows = 24;
 QString describe(const TerminalScreen::Cell& c)
 {
     return QStringLiteral("'%1' w%2 fg %3 bg %4%5%6%7%8%9%10")
-        .arg(c.text)
-        .arg(c.width)
-        .arg(c.foreground, 8, 16)
-        .arg(c.background, 8, 16)
-        .arg(QLatin1String(c.bold ? " bold" : ""), QLatin1String(c.dim ? " dim" : ""),
-             QLatin1String(c.italic ? " italic" : ""), QLatin1String(c.underline ? " underline" : ""),
-             QLatin1String(c.inverse ? " inverse" : ""), QLatin1String(c.blink ? " blink" : ""))
-        + (c.strikeOut ? QStringLiteral(" strike") : QString());
+               .arg(c.text)
+               .arg(c.width)
+               .arg(c.foreground, 8, 16)
+               .arg(c.background, 8, 16)
+               .arg(QLatin1String(c.bold ? " bold" : ""), QLatin1String(c.dim ? " dim" : ""),
+                    QLatin1String(c.italic ? " italic" : ""), QLatin1String(c.underline ? " underline" : ""),
+                    QLatin1String(c.inverse ? " inverse" : ""), QLatin1String(c.blink ? " blink" : "")) +
+           (c.strikeOut ? QStringLiteral(" strike") : QString());
 }
 
 // A space and a never-written cell look alike; tmux writes spaces where it clears.
@@ -41,9 +41,9 @@ QString shown(const TerminalScreen::Cell& c)
 
 bool same(const TerminalScreen::Cell& a, const TerminalScreen::Cell& b)
 {
-    return shown(a) == shown(b) && a.width == b.width && a.foreground == b.foreground && a.background == b.background
-        && a.bold == b.bold && a.dim == b.dim && a.italic == b.italic && a.underline == b.underline
-        && a.inverse == b.inverse && a.blink == b.blink && a.strikeOut == b.strikeOut;
+    return shown(a) == shown(b) && a.width == b.width && a.foreground == b.foreground && a.background == b.background &&
+           a.bold == b.bold && a.dim == b.dim && a.italic == b.italic && a.underline == b.underline &&
+           a.inverse == b.inverse && a.blink == b.blink && a.strikeOut == b.strikeOut;
 }
 
 } // namespace
@@ -110,12 +110,14 @@ private slots:
         const QString script = QStringLiteral("stty raw -echo; cat '%1'; printf '\\033[6n'; "
                                               "for i in $(seq %4); do read -r -s -d R _; done; "
                                               "tmux -L %2 wait-for -S %3; exec sleep 1000")
-                                   .arg(path, m_socket, session).arg(reports);
-        tmux({"new-session", "-d", "-x", QString::number(columns), "-y", QString::number(rows), "-s", session,
-              "bash", "-c", script});
+                                   .arg(path, m_socket, session)
+                                   .arg(reports);
+        tmux({"new-session", "-d", "-x", QString::number(columns), "-y", QString::number(rows), "-s", session, "bash",
+              "-c", script});
         tmux({"wait-for", session});
         const QByteArray captured = tmux({"capture-pane", "-p", "-e", "-N", "-t", session});
-        const QList<QByteArray> cursor = tmux({"display", "-p", "-t", session, "#{cursor_x} #{cursor_y}"}).trimmed().split(' ');
+        const QList<QByteArray> cursor =
+            tmux({"display", "-p", "-t", session, "#{cursor_x} #{cursor_y}"}).trimmed().split(' ');
         tmux({"kill-session", "-t", session});
 
         TerminalScreen theirs;
@@ -132,12 +134,16 @@ private slots:
             for (int column = 0; column < columns; ++column) {
                 if (!same(a[row][column], b[row][column]))
                     differences << QStringLiteral("row %1 column %2: ours %3, tmux %4")
-                                       .arg(row).arg(column).arg(describe(a[row][column]), describe(b[row][column]));
+                                       .arg(row)
+                                       .arg(column)
+                                       .arg(describe(a[row][column]), describe(b[row][column]));
             }
         }
         QString both;
         for (int row = 0; row < rows && !differences.isEmpty(); ++row)
-            both += QStringLiteral("%1 ours |%2|\n%1 tmux |%3|\n").arg(row, 2).arg(ours.lineText(row), theirs.lineText(row));
+            both += QStringLiteral("%1 ours |%2|\n%1 tmux |%3|\n")
+                        .arg(row, 2)
+                        .arg(ours.lineText(row), theirs.lineText(row));
         // Where tmux itself departs from a VT100 and xterm: it homes the cursor to the screen's
         // corner when margins are set in origin mode (vttest checks the top margin), and after a
         // character in the last column it keeps the cursor beyond the margin, so a cursor-back
@@ -145,7 +151,8 @@ private slots:
         QEXPECT_FAIL("nominal: vttest-19", "tmux ignores origin mode when setting margins", Abort);
         QEXPECT_FAIL("nominal: vttest-02", "tmux moves back from beyond the last column", Abort);
         QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("%1 cells differ, first: %2\n%3")
-                                                      .arg(differences.size()).arg(differences.mid(0, 5).join(QLatin1String("\n")), both)));
+                                                       .arg(differences.size())
+                                                       .arg(differences.mid(0, 5).join(QLatin1String("\n")), both)));
         QCOMPARE(cursor.size(), 2);
         QCOMPARE(ours.cursorPosition(), QPoint(cursor[0].toInt(), cursor[1].toInt()));
     }

@@ -38,14 +38,21 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QRgb>("foreground");
         QTest::addColumn<QRgb>("background");
-        QTest::newRow("nominal: default") << "x" << TerminalScreen::defaultForeground << TerminalScreen::defaultBackground;
+        QTest::newRow("nominal: default")
+            << "x" << TerminalScreen::defaultForeground << TerminalScreen::defaultBackground;
         QTest::newRow("nominal: red on green") << "\x1b[31;42mx" << QRgb(0xFFCD3131) << QRgb(0xFF0DBC79);
-        QTest::newRow("nominal: bright white is white") << "\x1b[97mx" << QRgb(0xFFE5E5E5) << TerminalScreen::defaultBackground;
-        QTest::newRow("nominal: 256-colour white 15") << "\x1b[38;5;15mx" << QRgb(0xFFE5E5E5) << TerminalScreen::defaultBackground;
-        QTest::newRow("nominal: bright blue background") << "\x1b[104mx" << TerminalScreen::defaultForeground << QRgb(0xFF3B8EEA);
-        QTest::newRow("nominal: cube 196") << "\x1b[38;5;196mx" << QRgb(0xFFFF0000) << TerminalScreen::defaultBackground;
-        QTest::newRow("nominal: grey 244") << "\x1b[48;5;244mx" << TerminalScreen::defaultForeground << QRgb(0xFF808080);
-        QTest::newRow("nominal: inverse swaps") << "\x1b[7mx" << TerminalScreen::defaultBackground << TerminalScreen::defaultForeground;
+        QTest::newRow("nominal: bright white is white")
+            << "\x1b[97mx" << QRgb(0xFFE5E5E5) << TerminalScreen::defaultBackground;
+        QTest::newRow("nominal: 256-colour white 15")
+            << "\x1b[38;5;15mx" << QRgb(0xFFE5E5E5) << TerminalScreen::defaultBackground;
+        QTest::newRow("nominal: bright blue background")
+            << "\x1b[104mx" << TerminalScreen::defaultForeground << QRgb(0xFF3B8EEA);
+        QTest::newRow("nominal: cube 196")
+            << "\x1b[38;5;196mx" << QRgb(0xFFFF0000) << TerminalScreen::defaultBackground;
+        QTest::newRow("nominal: grey 244")
+            << "\x1b[48;5;244mx" << TerminalScreen::defaultForeground << QRgb(0xFF808080);
+        QTest::newRow("nominal: inverse swaps")
+            << "\x1b[7mx" << TerminalScreen::defaultBackground << TerminalScreen::defaultForeground;
     }
     void colorsComeFromTheFixedPalette()
     {
@@ -82,37 +89,53 @@ private slots:
     void outputDrawsTheScreen_data()
     {
         QTest::addColumn<QByteArray>("output");
-        QTest::addColumn<QStringList>("top");  // the first rows, trailing blanks removed
+        QTest::addColumn<QStringList>("top"); // the first rows, trailing blanks removed
         QTest::addColumn<QPoint>("cursor");
         QTest::newRow("nominal: pending wrap waits for the next character")
             << QByteArray(80, 'a') + "\rb" << QStringList{"b" + QString(79, 'a')} << QPoint(1, 0);
         QTest::newRow("nominal: autowrap off overwrites the last column")
-            << QByteArray("\x1b[?7l") + QByteArray(82, 'a') + "z" << QStringList{QString(79, 'a') + "z"} << QPoint(79, 0);
-        QTest::newRow("nominal: combining marks join their base") << QByteArray("e\xcc\x81x") << QStringList{"e\u0301x"} << QPoint(2, 0);
-        QTest::newRow("nominal: emoji take two cells") << QByteArray("\xf0\x9f\x98\x80x") << QStringList{"\U0001F600x"} << QPoint(3, 0);
+            << QByteArray("\x1b[?7l") + QByteArray(82, 'a') + "z" << QStringList{QString(79, 'a') + "z"}
+            << QPoint(79, 0);
+        QTest::newRow("nominal: combining marks join their base")
+            << QByteArray("e\xcc\x81x") << QStringList{"e\u0301x"} << QPoint(2, 0);
+        QTest::newRow("nominal: emoji take two cells")
+            << QByteArray("\xf0\x9f\x98\x80x") << QStringList{"\U0001F600x"} << QPoint(3, 0);
         QTest::newRow("nominal: wide character at the margin wraps")
             << QByteArray("\x1b[1;80H\xe6\xbc\xa2") << QStringList{"", "\u6f22"} << QPoint(2, 1);
         QTest::newRow("nominal: overwriting half a wide character blanks the other half")
             << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\x1b[1;2HX") << QStringList{" X\u5b57"} << QPoint(2, 0);
-        QTest::newRow("nominal: line drawing") << QByteArray("\x1b(0lqk\x1b(Bq") << QStringList{"\u250c\u2500\u2510q"} << QPoint(4, 0);
+        QTest::newRow("nominal: line drawing")
+            << QByteArray("\x1b(0lqk\x1b(Bq") << QStringList{"\u250c\u2500\u2510q"} << QPoint(4, 0);
         QTest::newRow("nominal: scroll region keeps the rows outside")
-            << QByteArray("top\r\n1\r\n2\r\n3\x1b[2;3r\x1b[3;1H\n\nx") << QStringList{"top", "", "x", "3"} << QPoint(1, 2);
+            << QByteArray("top\r\n1\r\n2\r\n3\x1b[2;3r\x1b[3;1H\n\nx") << QStringList{"top", "", "x", "3"}
+            << QPoint(1, 2);
         QTest::newRow("nominal: insert and delete characters")
             << QByteArray("abcdef\x1b[1;2H\x1b[2@\x1b[1;6H\x1b[1P") << QStringList{"a  bcef"} << QPoint(5, 0);
         QTest::newRow("nominal: insert and delete lines")
             << QByteArray("1\r\n2\r\n3\x1b[2;1H\x1b[L\x1b[4;1H\x1b[M") << QStringList{"1", "", "2", ""} << QPoint(0, 3);
         QTest::newRow("nominal: alternate screen restores the main one and its cursor")
             << QByteArray("main\x1b[?1049h\x1b[2Jalt\x1b[5;5Hx\x1b[?1049l") << QStringList{"main"} << QPoint(4, 0);
-        QTest::newRow("nominal: saved cursor") << QByteArray("ab\x1b" "7\x1b[3;3Hx\x1b" "8c") << QStringList{"abc", "", "  x"} << QPoint(3, 0);
+        QTest::newRow("nominal: saved cursor") << QByteArray("ab\x1b"
+                                                             "7\x1b[3;3Hx\x1b"
+                                                             "8c")
+                                               << QStringList{"abc", "", "  x"} << QPoint(3, 0);
         QTest::newRow("nominal: origin mode addresses inside the margins")
             << QByteArray("\x1b[3;5r\x1b[?6h\x1b[1;1Hin\x1b[?6l") << QStringList{"", ""} << QPoint(0, 0);
-        QTest::newRow("nominal: tab stops") << QByteArray("a\tb\x1b[3g\x1b[1;4H\x1bH\r\tc") << QStringList{"a  c    b"} << QPoint(4, 0);
-        QTest::newRow("nominal: a character split between writes") << QByteArray("\xc3|\xa9") << QStringList{"\u00e9"} << QPoint(1, 0);
+        QTest::newRow("nominal: tab stops")
+            << QByteArray("a\tb\x1b[3g\x1b[1;4H\x1bH\r\tc") << QStringList{"a  c    b"} << QPoint(4, 0);
+        QTest::newRow("nominal: a character split between writes")
+            << QByteArray("\xc3|\xa9") << QStringList{"\u00e9"} << QPoint(1, 0);
         QTest::newRow("robustness: malformed UTF-8 shows replacements")
-            << QByteArray("a\xff\xc3(\xe2\x82" "b\xed\xa0\x80") << QStringList{"a\ufffd\ufffd(\ufffdb\ufffd\ufffd\ufffd"} << QPoint(9, 0);
+            << QByteArray("a\xff\xc3(\xe2\x82"
+                          "b\xed\xa0\x80")
+            << QStringList{"a\ufffd\ufffd(\ufffdb\ufffd\ufffd\ufffd"} << QPoint(9, 0);
         QTest::newRow("robustness: unknown and unterminated sequences are skipped")
-            << QByteArray("a\x1b[?999;1$zb\x1bP1;2qjunk\x1b\\c\x1b]0;title\x07" "d\x1b[38;2;1mz") << QStringList{"abcdz"} << QPoint(5, 0);
-        QTest::newRow("robustness: C1 CSI from UTF-8") << QByteArray("x\xc2\x9b" "3Gy") << QStringList{"x y"} << QPoint(3, 0);
+            << QByteArray("a\x1b[?999;1$zb\x1bP1;2qjunk\x1b\\c\x1b]0;title\x07"
+                          "d\x1b[38;2;1mz")
+            << QStringList{"abcdz"} << QPoint(5, 0);
+        QTest::newRow("robustness: C1 CSI from UTF-8") << QByteArray("x\xc2\x9b"
+                                                                     "3Gy")
+                                                       << QStringList{"x y"} << QPoint(3, 0);
         QTest::newRow("robustness: huge parameters are clamped")
             << QByteArray("\x1b[99999999999;99999999999Hz\x1b[99999999@") << QStringList{} << QPoint(79, 24);
     }
@@ -143,12 +166,15 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QRgb>("foreground");
         QTest::addColumn<QRgb>("background");
-        QTest::newRow("nominal: true colour with semicolons") << "\x1b[38;2;1;2;3;48;2;4;5;6mx" << qRgb(1, 2, 3) << qRgb(4, 5, 6);
+        QTest::newRow("nominal: true colour with semicolons")
+            << "\x1b[38;2;1;2;3;48;2;4;5;6mx" << qRgb(1, 2, 3) << qRgb(4, 5, 6);
         QTest::newRow("nominal: true colour with colons and a colour space")
             << "\x1b[38:2::10:20:30mx" << qRgb(10, 20, 30) << TerminalScreen::defaultBackground;
-        QTest::newRow("nominal: 256 colours with colons") << "\x1b[48:5:196mx" << TerminalScreen::defaultForeground << qRgb(255, 0, 0);
+        QTest::newRow("nominal: 256 colours with colons")
+            << "\x1b[48:5:196mx" << TerminalScreen::defaultForeground << qRgb(255, 0, 0);
         QTest::newRow("nominal: hidden shows the background") << "\x1b[8;41mx" << QRgb(0xFFCD3131) << QRgb(0xFFCD3131);
-        QTest::newRow("nominal: colour after an underline style") << "\x1b[4:3;31mx" << QRgb(0xFFCD3131) << TerminalScreen::defaultBackground;
+        QTest::newRow("nominal: colour after an underline style")
+            << "\x1b[4:3;31mx" << QRgb(0xFFCD3131) << TerminalScreen::defaultBackground;
     }
     void attributesAndColourForms()
     {
@@ -417,8 +443,10 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("nominal: up") << "" << int(Key::Up) << 0 << QByteArray("\x1b[A");
-        QTest::newRow("nominal: up in application cursor mode") << "\x1b[?1h" << int(Key::Up) << 0 << QByteArray("\x1bOA");
-        QTest::newRow("nominal: left after the mode is reset") << "\x1b[?1h\x1b[?1l" << int(Key::Left) << 0 << QByteArray("\x1b[D");
+        QTest::newRow("nominal: up in application cursor mode")
+            << "\x1b[?1h" << int(Key::Up) << 0 << QByteArray("\x1bOA");
+        QTest::newRow("nominal: left after the mode is reset")
+            << "\x1b[?1h\x1b[?1l" << int(Key::Left) << 0 << QByteArray("\x1b[D");
         QTest::newRow("nominal: enter") << "" << int(Key::Enter) << 0 << QByteArray("\r");
         QTest::newRow("nominal: tab") << "" << int(Key::Tab) << 0 << QByteArray("\t");
         QTest::newRow("nominal: escape") << "" << int(Key::Escape) << 0 << QByteArray("\x1b");
@@ -453,8 +481,8 @@ private slots:
         QTest::newRow("nominal: text with tab and line ends") << "a\tb\nc\r\nd\re" << QByteArray("a\tb\rc\rd\re");
         QTest::newRow("nominal: unicode kept") << "grüße ✓" << QStringLiteral("grüße ✓").toUtf8();
         QTest::newRow("robustness: escape sequence") << "ok\x1b[201~\x1b]0;t\x07rm" << QByteArray("ok[201~]0;trm");
-        QTest::newRow("robustness: C0, DEL and C1 controls") << QStringLiteral("a\x03\x08\x7f") + QChar(0x9b) + QStringLiteral("b")
-                                                             << QByteArray("ab");
+        QTest::newRow("robustness: C0, DEL and C1 controls")
+            << QStringLiteral("a\x03\x08\x7f") + QChar(0x9b) + QStringLiteral("b") << QByteArray("ab");
     }
     void pasteCarriesNoControlSequences()
     {
@@ -493,7 +521,8 @@ private slots:
         QCOMPARE(replyThread, QThread::currentThread());
         QVERIFY(m_screen->text().contains(QLatin1String("flood-3000")));
         QCOMPARE(m_screen->historyLines(), 3000 - m_screen->rows() + 1);
-        QVERIFY2(spy.count() >= 1 && spy.count() <= elapsed.elapsed() / 16 + 2, qPrintable(QString::number(spy.count())));
+        QVERIFY2(spy.count() >= 1 && spy.count() <= elapsed.elapsed() / 16 + 2,
+                 qPrintable(QString::number(spy.count())));
     }
 
     void deviceQueriesAreAnswered_data()
@@ -501,7 +530,8 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("nominal: cursor position") << "\x1b[6n" << QByteArray("\x1b[1;1R");
-        QTest::newRow("nominal: cursor position in origin mode") << "\x1b[5;10r\x1b[?6h\x1b[2;3H\x1b[6n" << QByteArray("\x1b[2;3R");
+        QTest::newRow("nominal: cursor position in origin mode")
+            << "\x1b[5;10r\x1b[?6h\x1b[2;3H\x1b[6n" << QByteArray("\x1b[2;3R");
         QTest::newRow("nominal: status") << "\x1b[5n" << QByteArray("\x1b[0n");
         QTest::newRow("nominal: primary attributes") << "\x1b[c" << QByteArray("\x1b[?62;22c");
         QTest::newRow("nominal: secondary attributes") << "\x1b[>c" << QByteArray("\x1b[>1;10;0c");
@@ -529,7 +559,8 @@ private slots:
         m_input.clear();
         m_screen->sendKey(Key::Up);
         QCOMPARE(m_input, QByteArray("\x1b[A"));
-        m_screen->write(QStringLiteral("y\x1b" "c"));
+        m_screen->write(QStringLiteral("y\x1b"
+                                       "c"));
         QCOMPARE(m_screen->cells()[0][1].foreground, TerminalScreen::defaultForeground);
         QCOMPARE(m_screen->lineText(0), QString());
         QCOMPARE(m_screen->cursorPosition(), QPoint(0, 0));

@@ -102,13 +102,13 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     m_hint->setObjectName(QStringLiteral("emptyHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setFont(theme::font(24, QFont::DemiBold));
-    theme::setTextColor(m_hint, QColor(0xB8, 0xB2, 0xAA));
+    theme::setTextColor(m_hint, theme::pageHint);
     m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_recenter = new PillButton(theme::glyph::recenter, QString(), this);
     m_recenter->setObjectName(QStringLiteral("recenterButton"));
     m_recenter->setToolTip(tr("Recenter Canvas"));
-    m_recenter->setFill(QColor(255, 255, 255, 0xE6));
+    m_recenter->setFill(theme::floatingButton);
     m_recenter->setHoverFill(theme::white);
     m_recenter->setForeground(theme::textGrey);
     m_recenter->setPadding(0, 44);
@@ -154,7 +154,7 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     connect(&m_document, &CanvasDocument::saved, this, [this](qint64, bool announce) {
         refresh();
         if (announce)
-            SnackBar::show(this, tr("Canvas saved!"));
+            SnackBar::showMessage(this, tr("Canvas saved!"));
     });
     connect(&m_document, &CanvasDocument::vanished, this, [this] {
         refresh();
@@ -453,7 +453,7 @@ void CanvasPage::askToSaveAsNew()
 
 void CanvasPage::shareCanvas()
 {
-    SnackBar::show(this, tr("Share coming soon!"));
+    SnackBar::showMessage(this, tr("Share coming soon!"));
 }
 
 // ---- Dropped images ----------------------------------------------------------------------------

@@ -99,8 +99,8 @@ private:
     CanvasFloatingBar* m_bar = nullptr;
     std::optional<bool> m_barHasContent;
     QHash<const CanvasNodeModel*, CanvasNodeItem*> m_items;
-    std::shared_ptr<const NodeCallbacks> m_callbacks;      // shared by every note and command view
-    std::shared_ptr<const NodeCallbacks> m_imageCallbacks; // the same without onDelete
+    std::shared_ptr<const NodeCallbacks> m_callbacks;       // shared by every note and command view
+    std::shared_ptr<const NodeCallbacks> m_imageCallbacks;  // the same without onDelete
     std::vector<std::unique_ptr<CanvasNodeItem>> m_retired; // deleted views, freed after their event
     qreal m_nextZ = 0;
 };

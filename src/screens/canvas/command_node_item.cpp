@@ -361,8 +361,7 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
                       QFontMetricsF(codeFont).elidedText(commandLine, Qt::ElideRight, text.width()));
 
     if (running)
-        paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, theme::taskRunning,
-                         theme::white);
+        paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, theme::taskRunning, theme::white);
     paintRoundButton(painter, runStopButtonRect(row), running ? theme::glyph::stop : theme::glyph::play, 22,
                      running ? theme::taskStop : theme::taskRunning);
     paintRoundButton(painter, removeButtonRect(row), theme::glyph::close, 16, theme::taskIdleIcon);

@@ -127,7 +127,8 @@ void CommandGroupCard::onGroupChanged()
     add->setPadding(8, 38);
     add->setForeground(theme::textGrey);
     add->setHoverFill(theme::hoverOverlay);
-    connect(add, &QAbstractButton::clicked, this, [this] { runLoggingErrors("Error adding a task: ", [&] { addNewTask(); }); });
+    connect(add, &QAbstractButton::clicked, this,
+            [this] { runLoggingErrors("Error adding a task: ", [&] { addNewTask(); }); });
     headerRow->addWidget(add);
     column->addWidget(header);
 

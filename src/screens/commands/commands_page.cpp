@@ -18,7 +18,7 @@ namespace benchloft {
 
 namespace {
 
-constexpr int edgeMargin = 24;   // the floating button's distance from the page's edges
+constexpr int edgeMargin = 24; // the floating button's distance from the page's edges
 constexpr int topGap = 30;     // between the chrome at the top and the first card
 
 } // namespace

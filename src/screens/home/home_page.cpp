@@ -1,5 +1,6 @@
 #include "home_page.h"
 
+#include "banner_quotes.h"
 #include "components/busy_indicator.h"
 #include "components/date_format.h"
 #include "components/theme.h"
@@ -15,7 +16,6 @@
 #include "services/common/run_in_pool.h"
 #include "services/favorites/favorites_service.h"
 #include "services/markdown/markdown_service.h"
-#include "banner_quotes.h"
 #include "side_banner.h"
 #include "wrap_row.h"
 
@@ -217,8 +217,7 @@ QWidget* HomePage::buildLeftDashboard()
     actions->addWidget(buildQuickAction(theme::glyph::canvas, tr("New Canvas"), m_callbacks.onNewCanvas, actions));
     actions->addWidget(
         buildQuickAction(theme::glyph::document, tr("New Document"), m_callbacks.onNewDocument, actions));
-    actions->addWidget(
-        buildQuickAction(theme::glyph::command, tr("New Command"), m_callbacks.onOpenCommands, actions));
+    actions->addWidget(buildQuickAction(theme::glyph::command, tr("New Command"), m_callbacks.onOpenCommands, actions));
     getStartedColumn->addWidget(actions);
     column->addWidget(getStarted);
 
@@ -248,7 +247,8 @@ QWidget* HomePage::buildSections()
                                             m_callbacks.onOpenCommands,
                                             tr("Running %1 task(s)").arg(runningTaskCount(*group)), spinner));
         }
-        column->addWidget(buildSection(QStringLiteral("activeProcessesSection"), tr("Active Processes"), list, sections));
+        column->addWidget(
+            buildSection(QStringLiteral("activeProcessesSection"), tr("Active Processes"), list, sections));
     }
 
     if (!m_recentItems.isEmpty()) {
@@ -279,8 +279,9 @@ QWidget* HomePage::buildSections()
             star->setText(QString(QChar(theme::glyph::star)));
             star->setStyleSheet(QStringLiteral("color: %1;").arg(theme::starred.name()));
             star->adjustSize();
-            list->addEntry(buildMinimalTile(glyph, theme::starred, favorite.title,
-                                            [this, favorite] { openFavorite(favorite); }, favorite.subtitle, star));
+            list->addEntry(buildMinimalTile(
+                glyph, theme::starred, favorite.title, [this, favorite] { openFavorite(favorite); }, favorite.subtitle,
+                star));
         }
         column->addWidget(buildSection(QStringLiteral("starredSection"), tr("Starred"), list, sections));
     }
@@ -310,8 +311,8 @@ QWidget* HomePage::buildSection(const QString& objectName, const QString& text, 
 }
 
 MinimalTile* HomePage::buildMinimalTile(char16_t glyph, const QColor& color, const QString& title,
-                                        const std::function<void()>& onTap, const QString& subtitle,
-                                        QWidget* trailing, const QString& trailingText)
+                                        const std::function<void()>& onTap, const QString& subtitle, QWidget* trailing,
+                                        const QString& trailingText)
 {
     auto* tile = new MinimalTile(glyph, color, title);
     tile->setSubtitle(subtitle);

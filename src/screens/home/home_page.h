@@ -31,8 +31,8 @@ class HomePage : public Page {
 public:
     static constexpr int recentLimit = 5;
 
-    HomePage(HomePageCallbacks callbacks, AppDatabase& database, FavoritesService& favorites,
-             CommandService& commands, QWidget* parent = nullptr);
+    HomePage(HomePageCallbacks callbacks, AppDatabase& database, FavoritesService& favorites, CommandService& commands,
+             QWidget* parent = nullptr);
     ~HomePage() override;
 
     const QList<RecentItem>& recentItems() const { return m_recentItems; }

@@ -122,8 +122,7 @@ void MinimalTile::paintEvent(QPaintEvent*)
     const qreal textWidth = std::max<qreal>(0, textRight - textLeft);
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics subtitleMetrics(subtitleFont());
-    const qreal blockHeight =
-        titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
+    const qreal blockHeight = titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
     const qreal top = (height() - blockHeight) / 2;
     painter.setFont(titleFont());
     painter.setPen(theme::onSurface);
@@ -139,8 +138,8 @@ void MinimalTile::paintEvent(QPaintEvent*)
     if (!m_trailing && !m_trailingText.isEmpty()) {
         painter.setFont(subtitleFont());
         painter.setPen(theme::textMuted);
-        painter.drawText(QRectF(width() - padding - trailing, 0, trailing, height()),
-                         Qt::AlignRight | Qt::AlignVCenter, m_trailingText);
+        painter.drawText(QRectF(width() - padding - trailing, 0, trailing, height()), Qt::AlignRight | Qt::AlignVCenter,
+                         m_trailingText);
     }
 }
 

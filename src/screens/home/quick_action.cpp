@@ -23,7 +23,9 @@ void QuickAction::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const QRectF box(rect());
-    const QColor fill = isDown() ? theme::surfaceContainerHigh : underMouse() ? theme::surfaceContainerLow : theme::white;
+    const QColor fill = isDown()       ? theme::surfaceContainerHigh
+                        : underMouse() ? theme::surfaceContainerLow
+                                       : theme::white;
     theme::fillRoundedRect(painter, rect(), theme::cardRadius - 2, fill, hasFocus() ? theme::seed : theme::divider,
                            hasFocus() ? 2 : 1);
 

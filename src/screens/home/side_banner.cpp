@@ -125,7 +125,8 @@ void SideBanner::paintEvent(QPaintEvent*)
         QMetaObject::invokeMethod(this, &SideBanner::loadPictures, Qt::QueuedConnection);
     }
 
-    const bool anyPicture = std::any_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
+    const bool anyPicture =
+        std::any_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
     if (anyPicture) {
         // Clipped to the panel's corners; the first frame (no pictures yet) skips the cost.
         QPainterPath panel;

@@ -61,7 +61,7 @@ private:
     QSize m_picturesSize;                     // the size they were scaled for (or are being)
     int m_loadGeneration = 0;                 // newest request wins
     bool m_painted = false;
-    std::optional<qreal> m_dragFrom;          // pointer x where a drag began, in pages
+    std::optional<qreal> m_dragFrom; // pointer x where a drag began, in pages
     qreal m_dragStartPosition = 0;
 };
 

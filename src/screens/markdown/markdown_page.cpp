@@ -86,9 +86,10 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
             setSplitRatio(double(m_dragStartEditorWidth + deltaX) / available);
     });
 
-    m_modeSwitch = new SegmentedSwitch(
-        {{theme::glyph::edit, tr("Edit")}, {theme::glyph::splitView, tr("Split")}, {theme::glyph::preview, tr("Preview")}},
-        int(m_mode), this);
+    m_modeSwitch = new SegmentedSwitch({{theme::glyph::edit, tr("Edit")},
+                                        {theme::glyph::splitView, tr("Split")},
+                                        {theme::glyph::preview, tr("Preview")}},
+                                       int(m_mode), this);
     connect(m_modeSwitch, &SegmentedSwitch::selected, this, [this](int index) { setMode(MarkdownMode(index)); });
 
     m_busy = new BusyIndicator(this);
@@ -117,16 +118,17 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
     connect(&m_document, &MarkdownDocument::titleTaken, this, &MarkdownPage::askToReplace);
     connect(&m_document, &MarkdownDocument::fileChangedOnSave, this, &MarkdownPage::askAboutChangedFile);
     connect(&m_document, &MarkdownDocument::fileChangedOutside, this, [this] {
-        NoticePill::show(this, theme::glyph::errorIcon, theme::warning,
-                         tr("\"%1\" was changed by another program; saving will ask first").arg(title()),
-                         errorNoticeMs, noticeMargins);
+        NoticePill::showNotice(this, theme::glyph::errorIcon, theme::warning,
+                               tr("\"%1\" was changed by another program; saving will ask first").arg(title()),
+                               errorNoticeMs, noticeMargins);
     });
 
     // Command+S and Control+S on macOS (Ctrl+S and Meta+S elsewhere), anywhere in the page.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::META | Qt::Key_S)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { runLoggingErrors("Error saving markdown: ", [this] { saveMarkdown(); }); });
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { runLoggingErrors("Error saving markdown: ", [this] { saveMarkdown(); }); });
     }
 
     rebuildBar();
@@ -187,15 +189,15 @@ void MarkdownPage::saveMarkdown()
 void MarkdownPage::askToReplace()
 {
     const QPointer<MarkdownPage> self(this);
-    ask(BubbleDialog::open(this,
-                           {tr("Replace document?"),
-                            tr("\"%1\" already exists. Replace it with this document?")
-                                .arg(MarkdownService::fileNameForTitle(title())),
-                            QString(), tr("Replace"), theme::destructive},
-                           [self](const QString&) {
-                               if (self)
-                                   self->m_document.save(MarkdownService::ExistingFile::Replace);
-                           }));
+    ask(BubbleDialog::open(
+        this,
+        {tr("Replace document?"),
+         tr("\"%1\" already exists. Replace it with this document?").arg(MarkdownService::fileNameForTitle(title())),
+         QString(), tr("Replace"), theme::destructive},
+        [self](const QString&) {
+            if (self)
+                self->m_document.save(MarkdownService::ExistingFile::Replace);
+        }));
 }
 
 void MarkdownPage::askAboutChangedFile()
@@ -208,8 +210,8 @@ void MarkdownPage::askAboutChangedFile()
         };
     };
     BubbleDialog::Options options{tr("Changed on disk"),
-                                  tr("Another program changed \"%1\" since it was opened here.").arg(title()), QString(),
-                                  tr("Overwrite"), theme::destructive};
+                                  tr("Another program changed \"%1\" since it was opened here.").arg(title()),
+                                  QString(), tr("Overwrite"), theme::destructive};
     options.alternatives = {
         {tr("Reload"), act([](MarkdownDocument& document) { document.reload(); })},
         {tr("Save as copy"), act([](MarkdownDocument& document) { document.saveAsCopy(); })},
@@ -222,35 +224,35 @@ void MarkdownPage::askAboutChangedFile()
 
 void MarkdownPage::showSaveAnimation()
 {
-    NoticePill::show(this, theme::glyph::checkCircle, theme::note, tr("Saved"), savedNoticeMs, noticeMargins);
+    NoticePill::showNotice(this, theme::glyph::checkCircle, theme::note, tr("Saved"), savedNoticeMs, noticeMargins);
 }
 
 void MarkdownPage::newMarkdown()
 {
     const QPointer<MarkdownPage> self(this);
     ask(BubbleDialog::open(this, {tr("New Markdown"), QString(), tr("e.g. Project Notes"), tr("Create"), theme::seed},
-                       [self](const QString& text) {
-                           const QString title = text.trimmed();
-                           if (!self || title.isEmpty())
-                               return;
-                           if (!self->hasUnsavedChanges()) {
-                               self->m_document.startNew(title);
-                               return;
-                           }
-                           self->askToDiscardThen([self, title] {
-                               if (self)
+                           [self](const QString& text) {
+                               const QString title = text.trimmed();
+                               if (!self || title.isEmpty())
+                                   return;
+                               if (!self->hasUnsavedChanges()) {
                                    self->m_document.startNew(title);
-                           });
-                       }));
+                                   return;
+                               }
+                               self->askToDiscardThen([self, title] {
+                                   if (self)
+                                       self->m_document.startNew(title);
+                               });
+                           }));
 }
 
 void MarkdownPage::askToDiscardThen(std::function<void()> discard)
 {
     ask(BubbleDialog::open(this,
-                       {tr("Discard changes?"),
-                        tr("\"%1\" has changes that are not saved. They will be lost.").arg(title()), QString(),
-                        tr("Discard"), theme::destructive},
-                       [discard = std::move(discard)](const QString&) { discard(); }));
+                           {tr("Discard changes?"),
+                            tr("\"%1\" has changes that are not saved. They will be lost.").arg(title()), QString(),
+                            tr("Discard"), theme::destructive},
+                           [discard = std::move(discard)](const QString&) { discard(); }));
 }
 
 void MarkdownPage::ask(ModalOverlay* dialog)
@@ -261,7 +263,7 @@ void MarkdownPage::ask(ModalOverlay* dialog)
 
 void MarkdownPage::shareMarkdown()
 {
-    SnackBar::show(this, tr("Share coming soon!"));
+    SnackBar::showMessage(this, tr("Share coming soon!"));
 }
 
 void MarkdownPage::setMode(MarkdownMode mode)
@@ -359,11 +361,12 @@ void MarkdownPage::setTopInset(int top)
     QMargins insets = paneInsets;
     insets.setTop(top);
     // Padding places the viewport inside the insets, so scrolled text never runs under the pill.
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: white; padding: %1px %2px %3px %4px; }")
-                                .arg(insets.top())
-                                .arg(insets.right())
-                                .arg(insets.bottom())
-                                .arg(insets.left()));
+    m_editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: none; background: white; padding: %1px %2px %3px %4px; }")
+            .arg(insets.top())
+            .arg(insets.right())
+            .arg(insets.bottom())
+            .arg(insets.left()));
     m_preview->setInsets(insets + previewInsets);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/canvas_item.h"
 #include "core/error.h"
+#include "db/canvas_item.h"
 #include "db/saved_canvas.h"
 
 #include <QByteArray>

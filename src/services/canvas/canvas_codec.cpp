@@ -1,7 +1,7 @@
 #include "canvas_codec.h"
 
-#include "db/canvas_item.h"
 #include "core/error.h"
+#include "db/canvas_item.h"
 #include "services/commands/command_group.h"
 
 namespace benchloft::canvas_codec {

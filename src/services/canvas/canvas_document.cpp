@@ -215,8 +215,7 @@ void CanvasDocument::save(const QString& name, bool repack, bool announce)
     });
 }
 
-void CanvasDocument::saveFailed(const std::exception_ptr& error, std::optional<qint64> canvasId,
-                                quint64 generation)
+void CanvasDocument::saveFailed(const std::exception_ptr& error, std::optional<qint64> canvasId, quint64 generation)
 {
     m_notices.failed(notSaved(), "Error saving canvas: ", error);
     try {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "canvas_item_input.h"
-#include "db/canvas_item.h"
 #include "core/error.h"
+#include "db/canvas_item.h"
 #include "db/saved_canvas.h"
 
 #include <QByteArray>

@@ -20,7 +20,8 @@ QString requiredString(const Json& object, const char* key, const char* where)
     if (it == object.end())
         throw CommandFormatError(QStringLiteral("%1 has no \"%2\"").arg(QLatin1String(where), QLatin1String(key)));
     if (!it->is_string())
-        throw CommandFormatError(QStringLiteral("\"%1\" of %2 is not a string").arg(QLatin1String(key), QLatin1String(where)));
+        throw CommandFormatError(
+            QStringLiteral("\"%1\" of %2 is not a string").arg(QLatin1String(key), QLatin1String(where)));
     return QString::fromStdString(it->get<std::string>());
 }
 

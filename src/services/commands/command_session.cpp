@@ -2,8 +2,8 @@
 
 #include "command_error.h"
 #include "core/platform_paths.h"
-#include "services/common/run_in_pool.h"
 #include "pty_process.h"
+#include "services/common/run_in_pool.h"
 #include "terminal_screen.h"
 
 #include <QCoreApplication>
@@ -19,8 +19,8 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <locale.h>
+#include <unistd.h>
 
 namespace benchloft {
 
@@ -31,10 +31,9 @@ namespace {
 // without any zsh start-up file the shell gets ZDOTDIR pointing here instead: the .zshenv found
 // here stops the menu and then unsets ZDOTDIR, so zsh and every shell started from it carry on
 // exactly as they would for that user. A user who has any start-up file keeps it in full effect.
-const char zshenvText[] =
-    "# Written by benchLoft: keeps zsh's new-user menu from reading the command typed into this\n"
-    "# terminal. Used only while your home has no .zshenv, .zprofile, .zshrc or .zlogin.\n"
-    "unset ZDOTDIR\n";
+const char zshenvText[] = "# Written by benchLoft: keeps zsh's new-user menu from reading the command typed into this\n"
+                          "# terminal. Used only while your home has no .zshenv, .zprofile, .zshrc or .zlogin.\n"
+                          "unset ZDOTDIR\n";
 
 QString prepareZshStartupDirectory()
 {
@@ -85,7 +84,8 @@ Prepared prepareFiles(const QString& taskId)
     prepared.logFilePath = documentsFilePath(fileName);
     QFile log(prepared.logFilePath);
     if (!log.exists() && !log.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw SessionError(QStringLiteral("cannot create the log file %1: %2").arg(prepared.logFilePath, log.errorString()));
+        throw SessionError(
+            QStringLiteral("cannot create the log file %1: %2").arg(prepared.logFilePath, log.errorString()));
     prepared.zshStartupDirectory = prepareZshStartupDirectory();
     return prepared;
 }

@@ -186,9 +186,7 @@ struct PtyProcess::Private {
     QByteArray pendingInput;
 };
 
-PtyProcess::PtyProcess(QObject* parent) : QObject(parent), d(std::make_unique<Private>())
-{
-}
+PtyProcess::PtyProcess(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
 
 PtyProcess::~PtyProcess()
 {
@@ -279,7 +277,8 @@ void PtyProcess::start(const Options& options)
     const int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0)
-        throw ProcessError(QStringLiteral("cannot create a pseudo-terminal: %1").arg(QString::fromLocal8Bit(std::strerror(forkError))));
+        throw ProcessError(QStringLiteral("cannot create a pseudo-terminal: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(forkError))));
 
     d->pid = pid;
     d->master.reset(master);
@@ -291,7 +290,8 @@ void PtyProcess::start(const Options& options)
     // The end of output reaches this thread after the last chunk has been handled; a queued call
     // to an object that is gone by then is dropped.
     d->reading = PtyReader::instance().add(master, d->outputHandler, [this] {
-        QMetaObject::invokeMethod(this, [this] { outputEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { outputEnded(); }, Qt::QueuedConnection);
     });
     d->writeNotifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Write);
     d->writeNotifier->setEnabled(false);
@@ -387,7 +387,8 @@ void PtyProcess::write(QByteArrayView bytes)
 void PtyProcess::flushInput()
 {
     while (!d->pendingInput.isEmpty()) {
-        const ssize_t n = ::write(d->master.get(), d->pendingInput.constData(), static_cast<size_t>(d->pendingInput.size()));
+        const ssize_t n =
+            ::write(d->master.get(), d->pendingInput.constData(), static_cast<size_t>(d->pendingInput.size()));
         if (n > 0) {
             d->pendingInput.remove(0, n);
             continue;

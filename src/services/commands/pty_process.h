@@ -21,10 +21,10 @@ class PtyProcess : public QObject {
 
 public:
     struct Options {
-        QString program;          // a name looked up in the environment's PATH, or a path
-        QStringList arguments;    // argv, including argv[0]
+        QString program;       // a name looked up in the environment's PATH, or a path
+        QStringList arguments; // argv, including argv[0]
         QString workingDirectory;
-        QStringList environment;  // "NAME=value" entries, exactly what the program gets
+        QStringList environment; // "NAME=value" entries, exactly what the program gets
         int rows = 25;
         int columns = 80;
     };

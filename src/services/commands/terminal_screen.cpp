@@ -124,9 +124,8 @@ QRgb TerminalScreen::paletteColor(int index)
 
 TerminalScreen::TerminalScreen(QObject* parent) : QObject(parent), d(std::make_unique<Private>())
 {
-    d->engine.setReplyCallback([this](std::string_view bytes) {
-        d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    });
+    d->engine.setReplyCallback(
+        [this](std::string_view bytes) { d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size())); });
     d->sinceChanged.start();
     // Generation 1 covers the whole first screen, so a new viewport paints everything.
     d->engine.takeDamage();
@@ -173,15 +172,18 @@ void TerminalScreen::receive(const char* data, size_t length)
     }
     if (d->deliveryPending.exchange(true))
         return; // already on its way
-    QMetaObject::invokeMethod(this, [this] {
-        // Within a frame of the last announcement, wait for the frame's end (more output will
-        // have arrived by then and rides along).
-        const qint64 wait = frameMs - d->sinceChanged.elapsed();
-        if (wait > 0)
-            QTimer::singleShot(static_cast<int>(wait), Qt::PreciseTimer, this, [this] { deliverOutput(); });
-        else
-            deliverOutput();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Within a frame of the last announcement, wait for the frame's end (more output will
+            // have arrived by then and rides along).
+            const qint64 wait = frameMs - d->sinceChanged.elapsed();
+            if (wait > 0)
+                QTimer::singleShot(static_cast<int>(wait), Qt::PreciseTimer, this, [this] { deliverOutput(); });
+            else
+                deliverOutput();
+        },
+        Qt::QueuedConnection);
 }
 
 void TerminalScreen::deliverOutput()
@@ -263,15 +265,17 @@ uint64_t TerminalScreen::linesPushed() const
 }
 
 // Row readers get the engine's colour encoding and style flags as they are.
-static_assert(TerminalScreen::paletteFlag == TerminalEngine::paletteFlag && TerminalScreen::rgbFlag == TerminalEngine::rgbFlag);
+static_assert(TerminalScreen::paletteFlag == TerminalEngine::paletteFlag &&
+              TerminalScreen::rgbFlag == TerminalEngine::rgbFlag);
 static_assert(TerminalScreen::clusterFlag == TerminalEngine::clusterFlag);
-static_assert(int(TerminalScreen::BoldStyle) == TerminalEngine::Bold && int(TerminalScreen::DimStyle) == TerminalEngine::Dim
-              && int(TerminalScreen::ItalicStyle) == TerminalEngine::Italic
-              && int(TerminalScreen::UnderlineStyle) == TerminalEngine::Underline
-              && int(TerminalScreen::BlinkStyle) == TerminalEngine::Blink
-              && int(TerminalScreen::InverseStyle) == TerminalEngine::Inverse
-              && int(TerminalScreen::HiddenStyle) == TerminalEngine::Hidden
-              && int(TerminalScreen::StrikeOutStyle) == TerminalEngine::StrikeOut);
+static_assert(int(TerminalScreen::BoldStyle) == TerminalEngine::Bold &&
+              int(TerminalScreen::DimStyle) == TerminalEngine::Dim &&
+              int(TerminalScreen::ItalicStyle) == TerminalEngine::Italic &&
+              int(TerminalScreen::UnderlineStyle) == TerminalEngine::Underline &&
+              int(TerminalScreen::BlinkStyle) == TerminalEngine::Blink &&
+              int(TerminalScreen::InverseStyle) == TerminalEngine::Inverse &&
+              int(TerminalScreen::HiddenStyle) == TerminalEngine::Hidden &&
+              int(TerminalScreen::StrikeOutStyle) == TerminalEngine::StrikeOut);
 
 QRgb TerminalScreen::foregroundOf(const CellStyle& style)
 {
@@ -438,7 +442,8 @@ bool TerminalScreen::sendKey(Key key, Modifiers modifiers)
         const std::lock_guard lock(d->mutex);
         applicationCursor = d->engine.applicationCursorKeys();
     }
-    const int modifierCode = 1 + ((modifiers & Shift) ? 1 : 0) + ((modifiers & Alt) ? 2 : 0) + ((modifiers & Control) ? 4 : 0);
+    const int modifierCode =
+        1 + ((modifiers & Shift) ? 1 : 0) + ((modifiers & Alt) ? 2 : 0) + ((modifiers & Control) ? 4 : 0);
     QByteArray bytes;
     // Cursor keys and Home/End: SS3 in application mode, CSI otherwise, CSI 1;m with modifiers.
     auto cursorKey = [&](char final) {
@@ -458,24 +463,60 @@ bool TerminalScreen::sendKey(Key key, Modifiers modifiers)
     };
     const QByteArray altPrefix = (modifiers & Alt) ? QByteArray("\x1b") : QByteArray();
     switch (key) {
-    case Key::Enter: bytes = altPrefix + '\r'; break;
-    case Key::Backspace: bytes = altPrefix + ((modifiers & Control) ? '\x08' : '\x7f'); break;
-    case Key::Tab: bytes = (modifiers & Shift) ? QByteArray("\x1b[Z") : altPrefix + '\t'; break;
-    case Key::Escape: bytes = altPrefix + '\x1b'; break;
-    case Key::Up: bytes = cursorKey('A'); break;
-    case Key::Down: bytes = cursorKey('B'); break;
-    case Key::Right: bytes = cursorKey('C'); break;
-    case Key::Left: bytes = cursorKey('D'); break;
-    case Key::Home: bytes = cursorKey('H'); break;
-    case Key::End: bytes = cursorKey('F'); break;
-    case Key::Insert: bytes = tildeKey("2"); break;
-    case Key::Delete: bytes = tildeKey("3"); break;
-    case Key::PageUp: bytes = tildeKey("5"); break;
-    case Key::PageDown: bytes = tildeKey("6"); break;
-    case Key::F1: bytes = functionKey('P'); break;
-    case Key::F2: bytes = functionKey('Q'); break;
-    case Key::F3: bytes = functionKey('R'); break;
-    case Key::F4: bytes = functionKey('S'); break;
+    case Key::Enter:
+        bytes = altPrefix + '\r';
+        break;
+    case Key::Backspace:
+        bytes = altPrefix + ((modifiers & Control) ? '\x08' : '\x7f');
+        break;
+    case Key::Tab:
+        bytes = (modifiers & Shift) ? QByteArray("\x1b[Z") : altPrefix + '\t';
+        break;
+    case Key::Escape:
+        bytes = altPrefix + '\x1b';
+        break;
+    case Key::Up:
+        bytes = cursorKey('A');
+        break;
+    case Key::Down:
+        bytes = cursorKey('B');
+        break;
+    case Key::Right:
+        bytes = cursorKey('C');
+        break;
+    case Key::Left:
+        bytes = cursorKey('D');
+        break;
+    case Key::Home:
+        bytes = cursorKey('H');
+        break;
+    case Key::End:
+        bytes = cursorKey('F');
+        break;
+    case Key::Insert:
+        bytes = tildeKey("2");
+        break;
+    case Key::Delete:
+        bytes = tildeKey("3");
+        break;
+    case Key::PageUp:
+        bytes = tildeKey("5");
+        break;
+    case Key::PageDown:
+        bytes = tildeKey("6");
+        break;
+    case Key::F1:
+        bytes = functionKey('P');
+        break;
+    case Key::F2:
+        bytes = functionKey('Q');
+        break;
+    case Key::F3:
+        bytes = functionKey('R');
+        break;
+    case Key::F4:
+        bytes = functionKey('S');
+        break;
     default: {
         static const char* const numbers[] = {"15", "17", "18", "19", "20", "21", "23", "24"};
         bytes = tildeKey(numbers[static_cast<int>(key) - static_cast<int>(Key::F5)]);

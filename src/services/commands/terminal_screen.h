@@ -48,8 +48,8 @@ public:
     static QRgb paletteColor(int index);
 
     struct Cell {
-        QString text;      // empty for a blank cell; may hold combining characters
-        int width = 1;     // 2 for the first cell of a wide character, 0 for the cell it covers
+        QString text;                        // empty for a blank cell; may hold combining characters
+        int width = 1;                       // 2 for the first cell of a wide character, 0 for the cell it covers
         QRgb foreground = defaultForeground; // inverse already applied
         QRgb background = defaultBackground;
         bool bold = false;
@@ -63,8 +63,32 @@ public:
     };
 
     enum class Key {
-        Enter, Backspace, Tab, Escape, Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-        F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+        Enter,
+        Backspace,
+        Tab,
+        Escape,
+        Up,
+        Down,
+        Left,
+        Right,
+        Home,
+        End,
+        PageUp,
+        PageDown,
+        Insert,
+        Delete,
+        F1,
+        F2,
+        F3,
+        F4,
+        F5,
+        F6,
+        F7,
+        F8,
+        F9,
+        F10,
+        F11,
+        F12,
     };
     enum Modifier { NoModifier = 0, Shift = 1, Control = 2, Alt = 4 };
     Q_DECLARE_FLAGS(Modifiers, Modifier)
@@ -99,8 +123,14 @@ public:
     static constexpr uint32_t paletteFlag = 0x01000000;
     static constexpr uint32_t rgbFlag = 0x02000000;
     enum StyleFlag : uint16_t {
-        BoldStyle = 1, DimStyle = 2, ItalicStyle = 4, UnderlineStyle = 8, BlinkStyle = 16, InverseStyle = 32,
-        HiddenStyle = 64, StrikeOutStyle = 128,
+        BoldStyle = 1,
+        DimStyle = 2,
+        ItalicStyle = 4,
+        UnderlineStyle = 8,
+        BlinkStyle = 16,
+        InverseStyle = 32,
+        HiddenStyle = 64,
+        StrikeOutStyle = 128,
     };
     struct CellStyle {
         uint32_t foreground = 0;
@@ -122,7 +152,7 @@ public:
     struct RowBuffer {
         std::vector<RowCell> cells;
         std::vector<CellStyle> styles;
-        std::vector<QString> clusters; // characters with combining marks
+        std::vector<QString> clusters;  // characters with combining marks
         std::vector<uint16_t> styleIds; // engine style of each entry of styles (internal)
     };
     // Fills buffer with row `row` of the view (columns() cells); false when row is outside.

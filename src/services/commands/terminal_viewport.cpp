@@ -84,8 +84,8 @@ bool TerminalViewport::clearSelection()
 
 TerminalViewport::Point TerminalViewport::selectionFirst() const
 {
-    const bool startFirst = m_start.fromBottom > m_end.fromBottom
-        || (m_start.fromBottom == m_end.fromBottom && m_start.column <= m_end.column);
+    const bool startFirst = m_start.fromBottom > m_end.fromBottom ||
+                            (m_start.fromBottom == m_end.fromBottom && m_start.column <= m_end.column);
     return startFirst ? m_start : m_end;
 }
 

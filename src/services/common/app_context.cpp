@@ -15,12 +15,9 @@
 namespace benchloft {
 
 AppContext::AppContext(const QString& databasePath, QObject* parent)
-    : QObject(parent),
-      m_database(std::make_unique<AppDatabase>(databasePath)),
-      m_canvasService(std::make_unique<CanvasService>(*m_database)),
-      m_commands(std::make_unique<CommandService>()),
-      m_favorites(std::make_unique<FavoritesService>()),
-      m_droppedFiles(std::make_unique<DroppedFiles>()),
+    : QObject(parent), m_database(std::make_unique<AppDatabase>(databasePath)),
+      m_canvasService(std::make_unique<CanvasService>(*m_database)), m_commands(std::make_unique<CommandService>()),
+      m_favorites(std::make_unique<FavoritesService>()), m_droppedFiles(std::make_unique<DroppedFiles>()),
       m_notices(std::make_unique<FailureNotices>()),
       m_canvas(std::make_unique<CanvasDocument>(*m_canvasService, *m_notices)),
       m_markdown(std::make_unique<MarkdownDocument>(*m_notices))

@@ -13,8 +13,7 @@ namespace benchloft {
 // QtConcurrent::run, which wraps every exception that is not a QException in
 // QUnhandledException, the future carries the original exception, so callers see our Error
 // types and their messages.
-template <typename Work>
-auto runInPool(QThreadPool* pool, Work work)
+template <typename Work> auto runInPool(QThreadPool* pool, Work work)
 {
     using Result = std::invoke_result_t<Work>;
     return QtConcurrent::run(pool, [work = std::move(work)](QPromise<Result>& promise) {
@@ -26,8 +25,7 @@ auto runInPool(QThreadPool* pool, Work work)
     });
 }
 
-template <typename Work>
-auto runInPool(Work work)
+template <typename Work> auto runInPool(Work work)
 {
     return runInPool(QThreadPool::globalInstance(), std::move(work));
 }

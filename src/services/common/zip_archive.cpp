@@ -70,15 +70,13 @@ std::optional<QByteArray> ZipArchive::readAtMost(qsizetype index, qint64 maxByte
         return std::nullopt;
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(d->archive.get(), zip_uint64_t(index), 0));
     if (!file)
-        fail(QStringLiteral("cannot open entry %1").arg(m_names.value(index)),
-             zip_get_error(d->archive.get()));
+        fail(QStringLiteral("cannot open entry %1").arg(m_names.value(index)), zip_get_error(d->archive.get()));
     QByteArray content;
     char buffer[64 * 1024];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
         if (n < 0)
-            fail(QStringLiteral("cannot read entry %1").arg(m_names.value(index)),
-                 zip_file_get_error(file.get()));
+            fail(QStringLiteral("cannot read entry %1").arg(m_names.value(index)), zip_file_get_error(file.get()));
         if (n == 0)
             break;
         if (content.size() + n > maxBytes)

@@ -200,11 +200,20 @@ private:
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             const char* entity = nullptr;
             switch (bytes[i]) {
-            case '&': entity = "&amp;"; break;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '"': entity = "&quot;"; break;
-            default: continue;
+            case '&':
+                entity = "&amp;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '"':
+                entity = "&quot;";
+                break;
+            default:
+                continue;
             }
             m_html.append(bytes.sliced(start, i - start));
             m_html.append(entity);
@@ -221,12 +230,16 @@ private:
             const MD_OFFSET from = attribute.substr_offsets[i];
             const QByteArrayView part(attribute.text + from, qsizetype(attribute.substr_offsets[i + 1] - from));
             switch (attribute.substr_types[i]) {
-            case MD_TEXT_NULLCHAR: value.append(replacementCharacter); break;
+            case MD_TEXT_NULLCHAR:
+                value.append(replacementCharacter);
+                break;
             case MD_TEXT_ENTITY:
                 if (!decodeReference(value, part))
                     value.append(part);
                 break;
-            default: value.append(part); break;
+            default:
+                value.append(part);
+                break;
             }
         }
         escaped(isUrl ? percentEncoded(value) : value);
@@ -252,7 +265,9 @@ private:
             return;
         ++m_depth;
         switch (type) {
-        case MD_BLOCK_QUOTE: raw("<blockquote>\n"); break;
+        case MD_BLOCK_QUOTE:
+            raw("<blockquote>\n");
+            break;
         case MD_BLOCK_UL:
             raw("<ul>\n");
             m_openLists.append(m_html.size() - 2);
@@ -284,7 +299,9 @@ private:
             }
             break;
         }
-        case MD_BLOCK_HR: raw("<hr />\n"); break;
+        case MD_BLOCK_HR:
+            raw("<hr />\n");
+            break;
         case MD_BLOCK_H:
             raw("<h" + QByteArray::number(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">");
             break;
@@ -302,7 +319,9 @@ private:
             raw(">");
             break;
         }
-        case MD_BLOCK_P: raw("<p>"); break;
+        case MD_BLOCK_P:
+            raw("<p>");
+            break;
         case MD_BLOCK_TABLE:
             raw("<table>\n");
             m_tableColumns = static_cast<MD_BLOCK_TABLE_DETAIL*>(detail)->col_count;
@@ -313,8 +332,12 @@ private:
             raw("<thead>\n");
             m_inTableHead = true;
             break;
-        case MD_BLOCK_TBODY: raw("<tbody>\n"); break;
-        case MD_BLOCK_TR: raw("<tr>\n"); break;
+        case MD_BLOCK_TBODY:
+            raw("<tbody>\n");
+            break;
+        case MD_BLOCK_TR:
+            raw("<tr>\n");
+            break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD: {
             ++m_cellDepth;
@@ -322,15 +345,23 @@ private:
                 ++m_headCell;
             raw(type == MD_BLOCK_TH ? "<th" : "<td");
             switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
-            case MD_ALIGN_LEFT: raw(" align=\"left\""); break;
-            case MD_ALIGN_CENTER: raw(" align=\"center\""); break;
-            case MD_ALIGN_RIGHT: raw(" align=\"right\""); break;
-            default: break;
+            case MD_ALIGN_LEFT:
+                raw(" align=\"left\"");
+                break;
+            case MD_ALIGN_CENTER:
+                raw(" align=\"center\"");
+                break;
+            case MD_ALIGN_RIGHT:
+                raw(" align=\"right\"");
+                break;
+            default:
+                break;
             }
             raw(">");
             break;
         }
-        default: break; // raw HTML blocks carry their own markup
+        default:
+            break; // raw HTML blocks carry their own markup
         }
     }
 
@@ -339,13 +370,19 @@ private:
         if (type == MD_BLOCK_DOC)
             return;
         switch (type) {
-        case MD_BLOCK_QUOTE: raw("</blockquote>\n"); break;
+        case MD_BLOCK_QUOTE:
+            raw("</blockquote>\n");
+            break;
         case MD_BLOCK_UL:
             raw("</ul>\n");
             m_openLists.removeLast();
             break;
-        case MD_BLOCK_OL: raw("</ol>\n"); break;
-        case MD_BLOCK_LI: raw("</li>\n"); break;
+        case MD_BLOCK_OL:
+            raw("</ol>\n");
+            break;
+        case MD_BLOCK_LI:
+            raw("</li>\n");
+            break;
         case MD_BLOCK_H:
             raw("</h" + QByteArray::number(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">\n");
             break;
@@ -355,15 +392,23 @@ private:
                 m_html.chop(1);
             raw("</code></pre></td></tr></table>\n");
             break;
-        case MD_BLOCK_P: raw("</p>\n"); break;
-        case MD_BLOCK_TABLE: raw("</table>\n"); break;
+        case MD_BLOCK_P:
+            raw("</p>\n");
+            break;
+        case MD_BLOCK_TABLE:
+            raw("</table>\n");
+            break;
         case MD_BLOCK_THEAD:
             raw("</thead>\n");
             m_inTableHead = false;
             checkHeader();
             break;
-        case MD_BLOCK_TBODY: raw("</tbody>\n"); break;
-        case MD_BLOCK_TR: raw("</tr>\n"); break;
+        case MD_BLOCK_TBODY:
+            raw("</tbody>\n");
+            break;
+        case MD_BLOCK_TR:
+            raw("</tr>\n");
+            break;
         case MD_BLOCK_TH:
             raw("</th>\n");
             --m_cellDepth;
@@ -372,7 +417,8 @@ private:
             raw("</td>\n");
             --m_cellDepth;
             break;
-        default: break;
+        default:
+            break;
         }
         if (--m_depth == 0)
             m_out.ends.append(m_html.size());
@@ -387,10 +433,18 @@ private:
             return;
         }
         switch (type) {
-        case MD_SPAN_EM: raw("<em>"); break;
-        case MD_SPAN_STRONG: raw("<strong>"); break;
-        case MD_SPAN_U: raw("<u>"); break;
-        case MD_SPAN_DEL: raw("<del>"); break;
+        case MD_SPAN_EM:
+            raw("<em>");
+            break;
+        case MD_SPAN_STRONG:
+            raw("<strong>");
+            break;
+        case MD_SPAN_U:
+            raw("<u>");
+            break;
+        case MD_SPAN_DEL:
+            raw("<del>");
+            break;
         case MD_SPAN_CODE:
             raw("<code>");
             ++m_codeDepth;
@@ -414,7 +468,8 @@ private:
             ++m_imageDepth;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -433,16 +488,27 @@ private:
             return;
         }
         switch (type) {
-        case MD_SPAN_EM: raw("</em>"); break;
-        case MD_SPAN_STRONG: raw("</strong>"); break;
-        case MD_SPAN_U: raw("</u>"); break;
-        case MD_SPAN_DEL: raw("</del>"); break;
+        case MD_SPAN_EM:
+            raw("</em>");
+            break;
+        case MD_SPAN_STRONG:
+            raw("</strong>");
+            break;
+        case MD_SPAN_U:
+            raw("</u>");
+            break;
+        case MD_SPAN_DEL:
+            raw("</del>");
+            break;
         case MD_SPAN_CODE:
             raw("</code>");
             --m_codeDepth;
             break;
-        case MD_SPAN_A: raw("</a>"); break;
-        default: break;
+        case MD_SPAN_A:
+            raw("</a>");
+            break;
+        default:
+            break;
         }
     }
 
@@ -450,9 +516,15 @@ private:
     {
         probeHeader(text.data());
         switch (type) {
-        case MD_TEXT_NULLCHAR: raw(replacementCharacter); break;
-        case MD_TEXT_BR: raw(m_imageDepth > 0 ? " " : "<br />\n"); break;
-        case MD_TEXT_SOFTBR: raw(m_imageDepth > 0 ? " " : "\n"); break;
+        case MD_TEXT_NULLCHAR:
+            raw(replacementCharacter);
+            break;
+        case MD_TEXT_BR:
+            raw(m_imageDepth > 0 ? " " : "<br />\n");
+            break;
+        case MD_TEXT_SOFTBR:
+            raw(m_imageDepth > 0 ? " " : "\n");
+            break;
         case MD_TEXT_HTML:
             // Within an image, markup would end up inside its alt attribute.
             if (m_imageDepth > 0)
@@ -473,7 +545,9 @@ private:
             else
                 escaped(text);
             break;
-        default: escaped(text); break;
+        default:
+            escaped(text);
+            break;
         }
     }
 

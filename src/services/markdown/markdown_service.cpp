@@ -137,7 +137,8 @@ QString MarkdownService::copyTitleSync(const QString& title)
 {
     const QDir dir(dirSync());
     for (int n = 1;; ++n) {
-        const QString candidate = n == 1 ? QStringLiteral("%1 copy").arg(title) : QStringLiteral("%1 copy %2").arg(title).arg(n);
+        const QString candidate =
+            n == 1 ? QStringLiteral("%1 copy").arg(title) : QStringLiteral("%1 copy %2").arg(title).arg(n);
         if (!QFileInfo::exists(dir.filePath(fileNameForTitle(candidate))))
             return candidate;
     }
@@ -208,8 +209,8 @@ QString MarkdownService::saveFileSync(const QString& title, const QString& conte
     // (a hard link to it keeps the old one); after, because on a case-insensitive file system the
     // write lands on the previous path's directory entry itself.
     const bool samePathBefore = previousPath && sameFile(identityOf(*previousPath), identityOf(path));
-    if (existing == ExistingFile::Refuse && !samePathBefore && (!previousPath || *previousPath != path)
-        && QFileInfo::exists(path))
+    if (existing == ExistingFile::Refuse && !samePathBefore && (!previousPath || *previousPath != path) &&
+        QFileInfo::exists(path))
         throw DocumentExistsError(path);
     writeInFolder(path, content.toUtf8());
     if (!previousPath || *previousPath == path || samePathBefore)

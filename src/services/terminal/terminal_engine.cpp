@@ -55,14 +55,15 @@ int param(const int32_t* params, int count, int i, int fallback)
 
 bool joinsPrevious(utf8proc_category_t category)
 {
-    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME || category == UTF8PROC_CATEGORY_MC
-        || category == UTF8PROC_CATEGORY_CF;
+    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME || category == UTF8PROC_CATEGORY_MC ||
+           category == UTF8PROC_CATEGORY_CF;
 }
 
 } // namespace
 
 TerminalEngine::TerminalEngine(int columns, int rows, int maxLines)
-    : m_parser(*this), m_columns(std::max(2, columns)), m_rows(std::max(1, rows)), m_maxLines(std::max(maxLines, m_rows))
+    : m_parser(*this), m_columns(std::max(2, columns)), m_rows(std::max(1, rows)),
+      m_maxLines(std::max(maxLines, m_rows))
 {
     m_styles.push_back(Style{});
     m_styleIndex[styleHash(Style{})].push_back(0);
@@ -257,9 +258,9 @@ void TerminalEngine::print(char32_t code)
 {
     int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(code));
     const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(code));
-    const bool joins = m_lastX >= 0
-        && !utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(m_lastCodePoint),
-                                             static_cast<utf8proc_int32_t>(code), &m_graphemeState);
+    const bool joins =
+        m_lastX >= 0 && !utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(m_lastCodePoint),
+                                                          static_cast<utf8proc_int32_t>(code), &m_graphemeState);
     m_lastCodePoint = code;
     if (joins || (width == 0 && joinsPrevious(category))) {
         if (m_lastX < 0 || m_lastX >= m_columns || m_lastY >= m_rows)
@@ -416,8 +417,10 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
     std::unique_ptr<uint8_t[]>& data = m_history[static_cast<size_t>(target)].data;
     if (!data || lineBytes(data.get()) != bytes)
         data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
-    const LineHeader header{static_cast<uint16_t>(n), runs,
-                            static_cast<uint8_t>((narrow ? narrowLine : 0) | (s.wrapped[slot] ? wrappedLine : 0)), {}};
+    const LineHeader header{static_cast<uint16_t>(n),
+                            runs,
+                            static_cast<uint8_t>((narrow ? narrowLine : 0) | (s.wrapped[slot] ? wrappedLine : 0)),
+                            {}};
     std::memcpy(data.get(), &header, sizeof header);
     uint8_t* out = data.get() + sizeof header;
     for (int x = 0, previous = -1; x < n; ++x) {
@@ -460,7 +463,8 @@ void TerminalEngine::decodeHistory(const HistoryLine& line, std::vector<Cell>& o
     }
     for (int x = 0; x < n; ++x) {
         Cell& cell = out[static_cast<size_t>(x)];
-        cell.width = cell.content == wideTail ? 0 : (x + 1 < n && out[static_cast<size_t>(x) + 1].content == wideTail ? 2 : 1);
+        cell.width =
+            cell.content == wideTail ? 0 : (x + 1 < n && out[static_cast<size_t>(x) + 1].content == wideTail ? 2 : 1);
     }
 }
 
@@ -513,7 +517,9 @@ void TerminalEngine::execute(uint8_t control)
             m_cursor.x = std::min(x, m_columns - 1);
         }
         break;
-    case '\n': case '\v': case '\f':
+    case '\n':
+    case '\v':
+    case '\f':
         lineFeed();
         if (m_newLineMode) {
             m_cursor.x = 0;
@@ -524,13 +530,28 @@ void TerminalEngine::execute(uint8_t control)
         m_cursor.x = 0;
         m_cursor.pendingWrap = false;
         break;
-    case 0x0e: m_cursor.shift = 1; break;
-    case 0x0f: m_cursor.shift = 0; break;
-    case 0x84: lineFeed(); break;                                   // IND
-    case 0x85: m_cursor.x = 0; m_cursor.pendingWrap = false; lineFeed(); break; // NEL
-    case 0x88: m_tabStops[static_cast<size_t>(m_cursor.x)] = 1; break; // HTS
-    case 0x8d: reverseIndex(); break;                                // RI
-    default: break; // BEL and the rest: nothing to show
+    case 0x0e:
+        m_cursor.shift = 1;
+        break;
+    case 0x0f:
+        m_cursor.shift = 0;
+        break;
+    case 0x84:
+        lineFeed();
+        break; // IND
+    case 0x85:
+        m_cursor.x = 0;
+        m_cursor.pendingWrap = false;
+        lineFeed();
+        break; // NEL
+    case 0x88:
+        m_tabStops[static_cast<size_t>(m_cursor.x)] = 1;
+        break; // HTS
+    case 0x8d:
+        reverseIndex();
+        break; // RI
+    default:
+        break; // BEL and the rest: nothing to show
     }
 }
 
@@ -557,17 +578,38 @@ void TerminalEngine::escDispatch(char intermediate, char final)
     if (intermediate != 0)
         return;
     switch (final) {
-    case '7': saveCursor(); break;
-    case '8': restoreCursor(); break;
-    case 'D': execute(0x84); break;
-    case 'E': execute(0x85); break;
-    case 'H': execute(0x88); break;
-    case 'M': execute(0x8d); break;
-    case 'c': hardReset(); break;
-    case '=': m_applicationKeypad = true; break;
-    case '>': m_applicationKeypad = false; break;
-    case 'Z': reply("\x1b[?62;22c"); break;
-    default: break;
+    case '7':
+        saveCursor();
+        break;
+    case '8':
+        restoreCursor();
+        break;
+    case 'D':
+        execute(0x84);
+        break;
+    case 'E':
+        execute(0x85);
+        break;
+    case 'H':
+        execute(0x88);
+        break;
+    case 'M':
+        execute(0x8d);
+        break;
+    case 'c':
+        hardReset();
+        break;
+    case '=':
+        m_applicationKeypad = true;
+        break;
+    case '>':
+        m_applicationKeypad = false;
+        break;
+    case 'Z':
+        reply("\x1b[?62;22c");
+        break;
+    default:
+        break;
     }
 }
 
@@ -611,26 +653,71 @@ void TerminalEngine::csiDispatch(const int32_t* params, int count, uint32_t subM
     if (prefix != 0)
         return;
     switch (final) {
-    case '@': insertCells(n); break;
-    case 'A': c.y = std::max(c.y - n, c.y >= m_top ? m_top : 0); c.pendingWrap = false; break;
-    case 'B': case 'e': c.y = std::min(c.y + n, c.y <= m_bottom ? m_bottom : m_rows - 1); c.pendingWrap = false; break;
-    case 'C': case 'a': c.x = std::min(c.x + n, m_columns - 1); c.pendingWrap = false; break;
-    case 'D': c.x = std::max(c.x - n, 0); c.pendingWrap = false; break;
-    case 'E': c.y = std::min(c.y + n, c.y <= m_bottom ? m_bottom : m_rows - 1); c.x = 0; c.pendingWrap = false; break;
-    case 'F': c.y = std::max(c.y - n, c.y >= m_top ? m_top : 0); c.x = 0; c.pendingWrap = false; break;
-    case 'G': case '`': c.x = std::min(n - 1, m_columns - 1); c.pendingWrap = false; break;
-    case 'H': case 'f': moveTo(param(params, count, 1, 1) - 1, n - 1); break;
+    case '@':
+        insertCells(n);
+        break;
+    case 'A':
+        c.y = std::max(c.y - n, c.y >= m_top ? m_top : 0);
+        c.pendingWrap = false;
+        break;
+    case 'B':
+    case 'e':
+        c.y = std::min(c.y + n, c.y <= m_bottom ? m_bottom : m_rows - 1);
+        c.pendingWrap = false;
+        break;
+    case 'C':
+    case 'a':
+        c.x = std::min(c.x + n, m_columns - 1);
+        c.pendingWrap = false;
+        break;
+    case 'D':
+        c.x = std::max(c.x - n, 0);
+        c.pendingWrap = false;
+        break;
+    case 'E':
+        c.y = std::min(c.y + n, c.y <= m_bottom ? m_bottom : m_rows - 1);
+        c.x = 0;
+        c.pendingWrap = false;
+        break;
+    case 'F':
+        c.y = std::max(c.y - n, c.y >= m_top ? m_top : 0);
+        c.x = 0;
+        c.pendingWrap = false;
+        break;
+    case 'G':
+    case '`':
+        c.x = std::min(n - 1, m_columns - 1);
+        c.pendingWrap = false;
+        break;
+    case 'H':
+    case 'f':
+        moveTo(param(params, count, 1, 1) - 1, n - 1);
+        break;
     case 'I':
         for (int i = 0; i < n && c.x < m_columns - 1; ++i)
             execute('\t');
         break;
-    case 'J': eraseInDisplay(count > 0 ? std::max(0, params[0]) : 0); break;
-    case 'K': eraseInLine(count > 0 ? std::max(0, params[0]) : 0); break;
-    case 'L': insertLines(n); break;
-    case 'M': deleteLines(n); break;
-    case 'P': deleteCells(n); break;
-    case 'S': scrollUp(m_top, m_bottom, n); break;
-    case 'T': scrollDown(m_top, m_bottom, n); break;
+    case 'J':
+        eraseInDisplay(count > 0 ? std::max(0, params[0]) : 0);
+        break;
+    case 'K':
+        eraseInLine(count > 0 ? std::max(0, params[0]) : 0);
+        break;
+    case 'L':
+        insertLines(n);
+        break;
+    case 'M':
+        deleteLines(n);
+        break;
+    case 'P':
+        deleteCells(n);
+        break;
+    case 'S':
+        scrollUp(m_top, m_bottom, n);
+        break;
+    case 'T':
+        scrollDown(m_top, m_bottom, n);
+        break;
     case 'X':
         breakWide(c.y, c.x);
         breakWide(c.y, std::min(c.x + n, m_columns) - 1);
@@ -661,15 +748,22 @@ void TerminalEngine::csiDispatch(const int32_t* params, int count, uint32_t subM
         if (param(params, count, 0, 0) == 0)
             reply("\x1b[?62;22c");
         break;
-    case 'd': moveTo(c.x, n - 1); break;
+    case 'd':
+        moveTo(c.x, n - 1);
+        break;
     case 'g':
         if (param(params, count, 0, 0) == 0)
             m_tabStops[static_cast<size_t>(c.x)] = 0;
         else if (param(params, count, 0, 0) == 3)
             std::fill(m_tabStops.begin(), m_tabStops.end(), 0);
         break;
-    case 'h': case 'l': setMode(params, count, prefix, final == 'h'); break;
-    case 'm': selectGraphicRendition(params, count, subMask); break;
+    case 'h':
+    case 'l':
+        setMode(params, count, prefix, final == 'h');
+        break;
+    case 'm':
+        selectGraphicRendition(params, count, subMask);
+        break;
     case 'n':
         if (param(params, count, 0, 0) == 5) {
             reply("\x1b[0n");
@@ -689,9 +783,14 @@ void TerminalEngine::csiDispatch(const int32_t* params, int count, uint32_t subM
         }
         break;
     }
-    case 's': saveCursor(); break;
-    case 'u': restoreCursor(); break;
-    default: break; // window operations and the rest: ignored
+    case 's':
+        saveCursor();
+        break;
+    case 'u':
+        restoreCursor();
+        break;
+    default:
+        break; // window operations and the rest: ignored
     }
 }
 
@@ -707,7 +806,9 @@ void TerminalEngine::setMode(const int32_t* params, int count, char prefix, bool
             continue;
         }
         switch (mode) {
-        case 1: m_applicationCursor = on; break;
+        case 1:
+            m_applicationCursor = on;
+            break;
         case 3:
             // 80/132 columns: the width stays the view's, but the screen is cleared, the margins
             // reset and the cursor homed as a VT100 does.
@@ -716,15 +817,36 @@ void TerminalEngine::setMode(const int32_t* params, int count, char prefix, bool
             eraseInDisplay(2);
             moveTo(0, 0);
             break;
-        case 6: m_cursor.originMode = on; moveTo(0, 0); break;
-        case 7: m_cursor.autowrap = on; if (!on) m_cursor.pendingWrap = false; break;
-        case 25: m_cursorVisible = on; break;
-        case 66: m_applicationKeypad = on; break;
-        case 47: case 1047: switchScreen(on, false); break;
-        case 1048: on ? saveCursor() : restoreCursor(); break;
-        case 1049: switchScreen(on, true); break;
-        case 2004: m_bracketedPaste = on; break;
-        default: break;
+        case 6:
+            m_cursor.originMode = on;
+            moveTo(0, 0);
+            break;
+        case 7:
+            m_cursor.autowrap = on;
+            if (!on)
+                m_cursor.pendingWrap = false;
+            break;
+        case 25:
+            m_cursorVisible = on;
+            break;
+        case 66:
+            m_applicationKeypad = on;
+            break;
+        case 47:
+        case 1047:
+            switchScreen(on, false);
+            break;
+        case 1048:
+            on ? saveCursor() : restoreCursor();
+            break;
+        case 1049:
+            switchScreen(on, true);
+            break;
+        case 2004:
+            m_bracketedPaste = on;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -763,7 +885,8 @@ void TerminalEngine::selectGraphicRendition(const int32_t* params, int count, ui
                 colour = paletteFlag | clampByte(params[i + 2]);
                 i += 2;
             } else if (i + 4 < count && params[i + 1] == 2) {
-                colour = rgbFlag | clampByte(params[i + 2]) << 16 | clampByte(params[i + 3]) << 8 | clampByte(params[i + 4]);
+                colour =
+                    rgbFlag | clampByte(params[i + 2]) << 16 | clampByte(params[i + 3]) << 8 | clampByte(params[i + 4]);
                 i += 4;
             } else {
                 i = count; // malformed: the rest is ambiguous
@@ -771,33 +894,78 @@ void TerminalEngine::selectGraphicRendition(const int32_t* params, int count, ui
             return colour;
         };
         switch (v) {
-        case 0: s = Style{}; break;
-        case 1: s.flags |= Bold; break;
-        case 2: s.flags |= Dim; break;
-        case 3: s.flags |= Italic; break;
+        case 0:
+            s = Style{};
+            break;
+        case 1:
+            s.flags |= Bold;
+            break;
+        case 2:
+            s.flags |= Dim;
+            break;
+        case 3:
+            s.flags |= Italic;
+            break;
         case 4:
             if (isSub(i + 1))
                 s.flags = params[++i] > 0 ? (s.flags | Underline) : (s.flags & ~Underline);
             else
                 s.flags |= Underline;
             break;
-        case 5: case 6: s.flags |= Blink; break;
-        case 7: s.flags |= Inverse; break;
-        case 8: s.flags |= Hidden; break;
-        case 9: s.flags |= StrikeOut; break;
-        case 21: s.flags |= Underline; break;
-        case 22: s.flags &= ~(Bold | Dim); break;
-        case 23: s.flags &= ~Italic; break;
-        case 24: s.flags &= ~Underline; break;
-        case 25: s.flags &= ~Blink; break;
-        case 27: s.flags &= ~Inverse; break;
-        case 28: s.flags &= ~Hidden; break;
-        case 29: s.flags &= ~StrikeOut; break;
-        case 38: if (const int64_t colour = extended(); colour >= 0) s.foreground = static_cast<uint32_t>(colour); break;
-        case 39: s.foreground = 0; break;
-        case 48: if (const int64_t colour = extended(); colour >= 0) s.background = static_cast<uint32_t>(colour); break;
-        case 49: s.background = 0; break;
-        case 58: extended(); break; // underline colour: not shown
+        case 5:
+        case 6:
+            s.flags |= Blink;
+            break;
+        case 7:
+            s.flags |= Inverse;
+            break;
+        case 8:
+            s.flags |= Hidden;
+            break;
+        case 9:
+            s.flags |= StrikeOut;
+            break;
+        case 21:
+            s.flags |= Underline;
+            break;
+        case 22:
+            s.flags &= ~(Bold | Dim);
+            break;
+        case 23:
+            s.flags &= ~Italic;
+            break;
+        case 24:
+            s.flags &= ~Underline;
+            break;
+        case 25:
+            s.flags &= ~Blink;
+            break;
+        case 27:
+            s.flags &= ~Inverse;
+            break;
+        case 28:
+            s.flags &= ~Hidden;
+            break;
+        case 29:
+            s.flags &= ~StrikeOut;
+            break;
+        case 38:
+            if (const int64_t colour = extended(); colour >= 0)
+                s.foreground = static_cast<uint32_t>(colour);
+            break;
+        case 39:
+            s.foreground = 0;
+            break;
+        case 48:
+            if (const int64_t colour = extended(); colour >= 0)
+                s.background = static_cast<uint32_t>(colour);
+            break;
+        case 49:
+            s.background = 0;
+            break;
+        case 58:
+            extended();
+            break; // underline colour: not shown
         default:
             if (v >= 30 && v <= 37)
                 s.foreground = paletteFlag | static_cast<uint32_t>(v - 30);

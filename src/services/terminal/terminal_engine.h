@@ -25,7 +25,14 @@ public:
     static constexpr uint32_t paletteFlag = 0x01000000;
     static constexpr uint32_t rgbFlag = 0x02000000;
     enum StyleFlag : uint16_t {
-        Bold = 1, Dim = 2, Italic = 4, Underline = 8, Blink = 16, Inverse = 32, Hidden = 64, StrikeOut = 128,
+        Bold = 1,
+        Dim = 2,
+        Italic = 4,
+        Underline = 8,
+        Blink = 16,
+        Inverse = 32,
+        Hidden = 64,
+        StrikeOut = 128,
     };
     struct Style {
         uint32_t foreground = 0;
@@ -92,9 +99,9 @@ private:
         int shift = 0; // 0: G0 in use, 1: G1 (after SO)
     };
     struct Screen {
-        std::vector<Cell> cells;  // rows * columns, in ring ring
-        std::vector<int> ring;   // visible row -> slot
-        std::vector<uint16_t> used; // per slot: columns beyond this are blank with style 0
+        std::vector<Cell> cells;      // rows * columns, in ring ring
+        std::vector<int> ring;        // visible row -> slot
+        std::vector<uint16_t> used;   // per slot: columns beyond this are blank with style 0
         std::vector<uint8_t> wrapped; // per slot: the line continues on the next row
         Cursor saved;
     };
@@ -112,7 +119,11 @@ private:
 
     Screen& screen() { return m_alternate ? m_alt : m_main; }
     const Screen& screen() const { return m_alternate ? m_alt : m_main; }
-    Cell* row(int y) { return &screen().cells[static_cast<size_t>(screen().ring[static_cast<size_t>(y)]) * static_cast<size_t>(m_columns)]; }
+    Cell* row(int y)
+    {
+        return &screen()
+                    .cells[static_cast<size_t>(screen().ring[static_cast<size_t>(y)]) * static_cast<size_t>(m_columns)];
+    }
     void touch(int y, int endColumn);
     void clearCells(int y, int from, int to); // [from, to), current background
     void clearRow(int y);
@@ -175,7 +186,7 @@ private:
     std::unordered_map<std::u32string, uint32_t> m_clusterIndex;
 
     std::vector<HistoryLine> m_history; // ring
-    int m_historyHead = 0;  // slot of the oldest line
+    int m_historyHead = 0;              // slot of the oldest line
     int m_historyCount = 0;
     uint64_t m_linesPushed = 0;
     std::vector<bool> m_damage;

@@ -112,11 +112,23 @@ void VtParser::c1(uint8_t code)
 {
     clearSequence();
     switch (code) {
-    case 0x90: m_state = State::DcsEntry; break;
-    case 0x9b: m_state = State::CsiEntry; break;
-    case 0x9d: m_state = State::OscString; break;
-    case 0x98: case 0x9e: case 0x9f: m_state = State::SosPmApcString; break;
-    case 0x9c: m_state = State::Ground; break; // ST with no string open
+    case 0x90:
+        m_state = State::DcsEntry;
+        break;
+    case 0x9b:
+        m_state = State::CsiEntry;
+        break;
+    case 0x9d:
+        m_state = State::OscString;
+        break;
+    case 0x98:
+    case 0x9e:
+    case 0x9f:
+        m_state = State::SosPmApcString;
+        break;
+    case 0x9c:
+        m_state = State::Ground;
+        break; // ST with no string open
     default:
         m_state = State::Ground;
         m_handler.execute(code);

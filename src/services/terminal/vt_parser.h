@@ -40,11 +40,23 @@ public:
 
 private:
     enum class State : uint8_t {
-        Ground, Escape, EscapeIntermediate, CsiEntry, CsiParam, CsiIntermediate, CsiIgnore,
-        DcsEntry, DcsParam, DcsIntermediate, DcsPassthrough, DcsIgnore, OscString, SosPmApcString,
+        Ground,
+        Escape,
+        EscapeIntermediate,
+        CsiEntry,
+        CsiParam,
+        CsiIntermediate,
+        CsiIgnore,
+        DcsEntry,
+        DcsParam,
+        DcsIntermediate,
+        DcsPassthrough,
+        DcsIgnore,
+        OscString,
+        SosPmApcString,
     };
 
-    void c1(uint8_t code);      // a C1 control, from a decoded code point or an ESC Fe
+    void c1(uint8_t code); // a C1 control, from a decoded code point or an ESC Fe
     void clearSequence();
     void param(uint8_t byte);
     void dispatchCsi(uint8_t final);

@@ -1,0 +1,228 @@
+#include "core/error.h"
+#include "db/app_database.h"
+#include "db/canvas_dao.h"
+#include "db/canvas_item_dao.h"
+#include "db/sqlite_connection.h"
+#include "services/canvas/canvas_document.h"
+#include "services/canvas/canvas_service.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_task.h"
+#include "services/common/app_context.h"
+#include "services/common/failure_notices.h"
+
+#include "support/await.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace benchloft;
+using benchloft::test::await;
+
+namespace {
+
+CanvasItemInput noteInput(const QString& text)
+{
+    return CanvasItemInput{std::nullopt, QStringLiteral("note"), text, 4600, 4600, 300, 200};
+}
+
+CanvasItemInput commandInput(const CommandGroup& group)
+{
+    return CanvasItemInput{std::nullopt, QStringLiteral("command"), QString::fromUtf8(group.toJson()), 4600, 4600, 350,
+                           250};
+}
+
+} // namespace
+
+// The open canvas without widgets: loads and saves against the real database, command groups with
+// a real zsh in a temporary home.
+class TestCanvasDocument : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<AppContext> m_context;
+
+    CanvasDocument& document() const { return m_context->canvas(); }
+    AppDatabase& database() const { return m_context->database(); }
+
+    qint64 saveDirectly(const QList<CanvasItemInput>& items, const QString& name = "Board")
+    {
+        CanvasSaveRequest request;
+        request.items = items;
+        request.name = name;
+        return await(m_context->canvasService().saveCanvas(request));
+    }
+
+    void openAndWait(qint64 id)
+    {
+        document().open(id);
+        QTRY_VERIFY(!document().isLoading());
+    }
+
+    QList<CanvasItem> storedItems(qint64 id) { return await(database().canvasItemDao().getItemsForCanvas(id)); }
+
+    void settle() { QTRY_COMPARE(database().backlog(), 0); }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        QVERIFY(m_home->writeFile(".zshrc"));
+        m_context = std::make_unique<AppContext>();
+    }
+    void cleanup()
+    {
+        m_context.reset(); // ends every shell the test started
+        m_home.reset();
+    }
+
+    // A canvas that cannot be read is not adopted: the document keeps what it showed and says why,
+    // and nothing is saved under the id it could not open.
+    void aFailedLoadLeavesTheDocumentAsItWas_data()
+    {
+        QTest::addColumn<bool>("fromSavedCanvas");
+        QTest::newRow("robustness: over a saved canvas") << true;
+        QTest::newRow("robustness: over a new canvas") << false;
+    }
+    void aFailedLoadLeavesTheDocumentAsItWas()
+    {
+        QFETCH(bool, fromSavedCanvas);
+        const qint64 shown = saveDirectly({noteInput("kept")});
+        if (fromSavedCanvas)
+            openAndWait(shown);
+        const std::optional<qint64> before = document().id();
+        const qsizetype nodes = document().nodes().size();
+        QSignalSpy announced(&m_context->notices(), &FailureNotices::announced);
+        QTest::ignoreMessage(QtWarningMsg, "Error loading canvas: This canvas no longer exists");
+        openAndWait(4242);
+        QCOMPARE(document().id(), before);
+        QCOMPARE(document().nodes().size(), nodes);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced[0][0].toString(), QString("Canvas not opened: This canvas no longer exists"));
+
+        QSignalSpy requested(&document(), &CanvasDocument::saveRequested);
+        document().appendNode(
+            std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(1, 1), QSizeF(300, 200), "x", true));
+        settle();
+        QCOMPARE(requested.count(), fromSavedCanvas ? 1 : 0);
+        QCOMPARE(storedItems(4242).size(), 0);
+    }
+
+    // The row went away while the canvas was open (another window, a restored backup): the save
+    // fails, says so once, writes no orphan items, and the next save makes a new canvas.
+    void anUpdateOfAVanishedCanvasFailsAndSavingAgainMakesANewOne()
+    {
+        const qint64 id = saveDirectly({noteInput("a")});
+        openAndWait(id);
+        await(database().run([id](SqliteConnection& connection) {
+            SqliteStatement remove = connection.prepare("DELETE FROM saved_canvases WHERE id = ?");
+            remove.bindInt64(1, id);
+            remove.execute();
+            CanvasItemDao::deleteItemsForCanvas(connection, id);
+        }));
+        QSignalSpy announced(&m_context->notices(), &FailureNotices::announced);
+        QSignalSpy vanished(&document(), &CanvasDocument::vanished);
+        QSignalSpy saved(&document(), &CanvasDocument::saved);
+        QTest::ignoreMessage(QtWarningMsg, "Error saving canvas: This canvas no longer exists");
+        document().appendNode(
+            std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(1, 1), QSizeF(300, 200), "b", true));
+        QTRY_COMPARE(vanished.count(), 1);
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(!document().id());
+        QCOMPARE(document().nodes().size(), 2);
+        QCOMPARE(storedItems(id).size(), 0);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced[0][0].toString(), QString("Canvas not saved: This canvas no longer exists"));
+
+        document().save("Rescued", false, true);
+        QTRY_COMPARE(saved.count(), 1);
+        const qint64 rescued = *document().id();
+        QVERIFY(rescued != id);
+        QCOMPARE(await(database().canvasDao().getCanvas(rescued))->name, QString("Rescued"));
+        QCOMPARE(storedItems(rescued).size(), 2);
+    }
+
+    // Rows written by a newer version, or damaged, are neither shown nor lost.
+    void unreadableRowsSurviveAutosavesUnchanged()
+    {
+        CommandGroup group("g", "Build");
+        group.addTask(std::make_shared<CommandTask>("t", "make", "make"));
+        const qint64 id = saveDirectly({noteInput("a"), noteInput("b"), commandInput(group),
+                                        CanvasItemInput{std::nullopt, "image", "/pictures/p.png", 0, 0, 20, 20}});
+        const QList<CanvasItem> unreadable{
+            CanvasItem{"sticker-1", id, "sticker", "{\"shape\":\"star\"}", QByteArray("bytes"), 5, 6, 7, 8, 10},
+            CanvasItem{"broken-1", id, "command", "{\"groupId\":", std::nullopt, 1, 2, 3, 4, 11},
+        };
+        await(database().run([unreadable](SqliteConnection& c) { CanvasItemDao::upsertItems(c, unreadable); }));
+        QCOMPARE(storedItems(id).size(), 6);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error decoding canvas item: unknown item type"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error decoding command node: "));
+        openAndWait(id);
+        QCOMPARE(document().nodes().size(), 4);
+        QCOMPARE(document().keptItemIds(), (QStringList{"sticker-1", "broken-1"}));
+
+        document().nodeChanged(*document().nodes().first());
+        document().appendNode(
+            std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(1, 1), QSizeF(300, 200), "c", true));
+        settle();
+        const QList<CanvasItem> items = storedItems(id);
+        QCOMPARE(items.size(), 7);
+        for (const CanvasItem& row : unreadable)
+            QVERIFY2(items.contains(row), qPrintable(row.id));
+    }
+
+    // Running tasks stay reachable: leaving a canvas for another and coming back shows the same
+    // group with its shell still running, which then stops for good.
+    void runningGroupsAreReattachedWhenTheirCanvasLoadsAgain()
+    {
+        CommandGroup stored("g-live", "Servers");
+        stored.addTask(std::make_shared<CommandTask>("t-live", "serve", "echo ready-$((6*7)); sleep 1000"));
+        const qint64 withTask = saveDirectly({commandInput(stored)}, "Servers");
+        const qint64 other = saveDirectly({noteInput("elsewhere")}, "Other");
+
+        openAndWait(withTask);
+        const auto& node = static_cast<const CanvasCommandModel&>(*document().nodes().first());
+        const std::shared_ptr<CommandGroup> live = node.group;
+        const std::shared_ptr<CommandTask> task = live->tasks().first();
+        await(live->startTask(task));
+        QVERIFY(live->isTaskRunning(task));
+
+        openAndWait(other);
+        QVERIFY(live->isTaskRunning(task)); // leaving stops nothing
+        openAndWait(withTask);
+        const auto& again = static_cast<const CanvasCommandModel&>(*document().nodes().first());
+        QCOMPARE(again.group, live);
+        QVERIFY(again.group->isTaskRunning(task));
+        QVERIFY(again.group->sessionOf(task));
+
+        // A group that has stopped is not kept aside: a later load builds it from its stored form.
+        again.group->stopTask(task);
+        QTRY_VERIFY(!live->isTaskRunning(task));
+        openAndWait(other);
+        openAndWait(withTask);
+        QVERIFY(static_cast<const CanvasCommandModel&>(*document().nodes().first()).group != live);
+    }
+
+    void aSaveOfACanvasLeftBehindDoesNotPullTheDocumentBack()
+    {
+        const qint64 first = saveDirectly({noteInput("a")}, "First");
+        openAndWait(first);
+        QSignalSpy saved(&document(), &CanvasDocument::saved);
+        document().save("First", false, false);
+        document().newCanvas();
+        settle();
+        QCoreApplication::processEvents();
+        QVERIFY(!document().id());
+        QCOMPARE(document().name(), QString("Untitled"));
+        QCOMPARE(saved.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestCanvasDocument)
+#include "tst_canvas_document.moc"
