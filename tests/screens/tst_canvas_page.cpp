@@ -5,25 +5,31 @@
 #include "components/modal_overlay.h"
 #include "components/pill_button.h"
 #include "components/snack_bar.h"
+#include "components/terminal_modal.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
 #include "screens/canvas/canvas_view.h"
+#include "screens/canvas/command_node_item.h"
 #include "screens/canvas/image_node_item.h"
 #include "screens/canvas/note_node_item.h"
 #include "screens/canvas/save_canvas_dialog.h"
+#include "screens/main_screen.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
 #include "services/canvas/copied_images.h"
 #include "services/commands/command_group.h"
+#include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
+#include "services/commands/terminal_screen.h"
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
 
 #include "support/await.h"
 #include "support/bundle_builder.h"
+#include "support/processes.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -177,6 +183,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
+        QVERIFY(m_home->writeFile(".zshrc"));
         m_context = std::make_unique<AppContext>();
         m_db = &m_context->database();
         m_service = &m_context->canvasService();
@@ -588,6 +595,57 @@ private slots:
         QCOMPARE(again.imagePath, std::optional<QString>(restored));
         QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(&again))->showsPicture());
         QCOMPARE(copiedFiles().size(), 1);
+    }
+
+    // The page goes on a tab switch; the canvas and its running shell do not. Back on the tab, the
+    // task shows running, its terminal opens and its stop ends the shell.
+    void aRunningTaskIsReachableAfterATabRoundTrip()
+    {
+        CommandGroup stored("g1", "Servers");
+        stored.addTask(std::make_shared<CommandTask>("t1", "serve", "echo ready-$((6*7)); sleep 1000"));
+        const qint64 id = saveDirectly(
+            {CanvasItemInput{std::nullopt, "command", QString::fromUtf8(stored.toJson()), 4600, 4600, 350, 250}});
+        MainScreen screen(*m_context);
+        screen.resize(1200, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.openCanvas(id);
+        QTRY_VERIFY(!m_context->canvas().isLoading() && !m_context->canvas().nodes().isEmpty());
+
+        const auto node = m_context->canvas().nodes().first();
+        const auto& group = static_cast<CanvasCommandModel&>(*node).group;
+        const auto task = group->tasks().first();
+        auto clickCard = [&screen, &node](auto rectOf) {
+            auto* page = qobject_cast<CanvasPage*>(screen.currentPage());
+            auto* card = qgraphicsitem_cast<CommandNodeItem*>(page->itemFor(node.get()));
+            QVERIFY(card);
+            const QRectF rect = rectOf(*card);
+            QVERIFY(!rect.isEmpty());
+            const QPoint at = page->view()->mapFromScene(card->mapToScene(rect.center()));
+            QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, at);
+        };
+        clickCard([](CommandNodeItem& card) { return card.runStopButtonRect(0); });
+        QTRY_VERIFY_WITH_TIMEOUT(group->isTaskRunning(task), 10000);
+        const qint64 shell = group->sessionOf(task)->processId();
+
+        screen.selectTab(MainScreenState::Home);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(test::processExists(shell));
+        screen.selectTab(MainScreenState::Canvas);
+        auto* page = qobject_cast<CanvasPage*>(screen.currentPage());
+        auto* card = qgraphicsitem_cast<CommandNodeItem*>(page->itemFor(node.get()));
+        QVERIFY(card && card->rowShownRunning(0));
+
+        clickCard([](CommandNodeItem& c) { return c.terminalButtonRect(0); });
+        ModalOverlay* overlay = ModalOverlay::current(&screen);
+        QVERIFY(overlay && qobject_cast<TerminalModal*>(overlay->content()));
+        QTRY_VERIFY_WITH_TIMEOUT(group->sessionOf(task)->terminal()->text().contains("ready-42"), 10000);
+        overlay->dismiss();
+        QTRY_VERIFY(!ModalOverlay::current(&screen));
+
+        clickCard([](CommandNodeItem& c) { return c.runStopButtonRect(0); });
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processExists(shell), 5000);
+        QVERIFY(!group->isTaskRunning(task));
     }
 
     void aCanvasOnlyLookedAtIsNotWrittenOutAgain()
