@@ -18,8 +18,10 @@ constexpr int maxTextWidth = 460;
 
 } // namespace
 
-NoticePill::NoticePill(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text, QMargins margins)
-    : QWidget(parent), m_glyph(glyph), m_glyphColor(glyphColor), m_text(text), m_margins(margins)
+NoticePill::NoticePill(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text, QMargins margins,
+                       Qt::Alignment alignment)
+    : QWidget(parent), m_glyph(glyph), m_glyphColor(glyphColor), m_text(text), m_margins(margins),
+      m_alignment(alignment)
 {
     setObjectName(QStringLiteral("noticePill"));
     setFocusPolicy(Qt::NoFocus);
@@ -32,12 +34,12 @@ NoticePill::NoticePill(QWidget* parent, char16_t glyph, const QColor& glyphColor
 }
 
 NoticePill* NoticePill::showNotice(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text,
-                                   int durationMs, QMargins margins)
+                                   int durationMs, QMargins margins, Qt::Alignment alignment)
 {
     // One notice at a time: a newer one replaces what was shown.
     for (NoticePill* old : parent->findChildren<NoticePill*>(Qt::FindDirectChildrenOnly))
         old->deleteLater();
-    auto* notice = new NoticePill(parent, glyph, glyphColor, text, margins);
+    auto* notice = new NoticePill(parent, glyph, glyphColor, text, margins, alignment);
     notice->QWidget::show();
     notice->raise();
     QTimer::singleShot(durationMs, notice, &QObject::deleteLater);
@@ -46,8 +48,12 @@ NoticePill* NoticePill::showNotice(QWidget* parent, char16_t glyph, const QColor
 
 void NoticePill::place()
 {
-    move(parentWidget()->width() - m_margins.right() - width(),
-         parentWidget()->height() - m_margins.bottom() - pillHeight);
+    const QRect area = parentWidget()->rect().marginsRemoved(m_margins);
+    const int x = m_alignment & Qt::AlignHCenter ? area.center().x() - width() / 2
+                  : m_alignment & Qt::AlignLeft  ? area.left()
+                                                 : area.right() + 1 - width();
+    const int y = m_alignment & Qt::AlignTop ? area.top() : area.bottom() + 1 - pillHeight;
+    move(x, y);
 }
 
 bool NoticePill::eventFilter(QObject* watched, QEvent* event)

@@ -11,9 +11,11 @@ namespace benchloft {
 class NoticePill : public QWidget {
     Q_OBJECT
 public:
-    // Shows the notice inside parent with its bottom-right corner margins away from parent's.
+    // Shows the notice inside parent, margins away from its edges, at the side alignment names
+    // (the bottom-right corner unless told).
     static NoticePill* showNotice(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text,
-                                  int durationMs, QMargins margins);
+                                  int durationMs, QMargins margins,
+                                  Qt::Alignment alignment = Qt::AlignBottom | Qt::AlignRight);
 
     QString text() const { return m_text; }
 
@@ -23,13 +25,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NoticePill(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text, QMargins margins);
+    NoticePill(QWidget* parent, char16_t glyph, const QColor& glyphColor, const QString& text, QMargins margins,
+               Qt::Alignment alignment);
     void place();
 
     char16_t m_glyph;
     QColor m_glyphColor;
     QString m_text;
     QMargins m_margins;
+    Qt::Alignment m_alignment;
 };
 
 } // namespace benchloft

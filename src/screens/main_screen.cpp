@@ -1,6 +1,5 @@
 #include "main_screen.h"
 
-#include "components/bubble_dialog.h"
 #include "components/modal_overlay.h"
 #include "components/notice_pill.h"
 #include "components/pill_button.h"
@@ -79,9 +78,8 @@ QWidget* aboutCard()
 
 } // namespace
 
-// Notices stand where the speech-bubble dialogs do, just above the floating bar of the pages that
-// have one.
-const QMargins noticeMargins(0, 0, BubbleDialog::rightMargin, BubbleDialog::bottomMargin);
+// Failure notices stand centred just below the navigation pill, clear of every page's own controls
+// and of the speech-bubble questions over the floating bar.
 constexpr int noticeMs = 8000;
 // Space kept between the chrome and what a page shows beside or below it.
 constexpr int chromeGap = 12;
@@ -247,8 +245,9 @@ void MainScreen::openMarkdown(std::optional<QString> path)
 
 void MainScreen::showNotice(const QString& text)
 {
-    NoticePill* notice =
-        NoticePill::showNotice(this, theme::glyph::errorIcon, theme::error, text, noticeMs, noticeMargins);
+    const QMargins margins(0, pillTop + NavigationPill::pillHeight + chromeGap, 0, 0);
+    NoticePill* notice = NoticePill::showNotice(this, theme::glyph::errorIcon, theme::error, text, noticeMs, margins,
+                                                Qt::AlignTop | Qt::AlignHCenter);
     notice->setToolTip(text);
 }
 
