@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <future>
 #include <memory>
 
 using namespace benchloft;
@@ -184,7 +185,9 @@ private slots:
         CommandGroup stored("g-live", "Servers");
         stored.addTask(std::make_shared<CommandTask>("t-live", "serve", "echo ready-$((6*7)); sleep 1000"));
         const qint64 withTask = saveDirectly({commandInput(stored)}, "Servers");
-        const qint64 other = saveDirectly({noteInput("elsewhere")}, "Other");
+        // Another canvas holding a group of the same id (a bundle imported twice) keeps its own.
+        CommandGroup twin("g-live", "Servers elsewhere");
+        const qint64 other = saveDirectly({commandInput(twin)}, "Other");
 
         openAndWait(withTask);
         const auto& node = static_cast<const CanvasCommandModel&>(*document().nodes().first());
@@ -195,6 +198,7 @@ private slots:
 
         openAndWait(other);
         QVERIFY(live->isTaskRunning(task)); // leaving stops nothing
+        QVERIFY(static_cast<const CanvasCommandModel&>(*document().nodes().first()).group != live);
         openAndWait(withTask);
         const auto& again = static_cast<const CanvasCommandModel&>(*document().nodes().first());
         QCOMPARE(again.group, live);
@@ -214,8 +218,12 @@ private slots:
         const qint64 first = saveDirectly({noteInput("a")}, "First");
         openAndWait(first);
         QSignalSpy saved(&document(), &CanvasDocument::saved);
+        // The worker waits until the document has moved on, so the save cannot finish first.
+        std::promise<void> gate;
+        database().run([held = gate.get_future().share()](SqliteConnection&) { held.wait(); });
         document().save("First", false, false);
         document().newCanvas();
+        gate.set_value();
         settle();
         QCoreApplication::processEvents();
         QVERIFY(!document().id());

@@ -37,11 +37,11 @@ void CanvasDocument::newCanvas()
     ++m_loadToken; // a load still running is for the canvas left behind
     const bool wasLoading = isLoading();
     m_loadingId.reset();
+    replaceNodes({}, std::nullopt);
     m_id.reset();
     m_name = QString::fromLatin1(untitled);
     m_viewport = Viewport{};
     m_keptItemIds.clear();
-    replaceNodes({});
     emit replaced();
     if (wasLoading)
         emit loadingChanged();
@@ -83,31 +83,36 @@ void CanvasDocument::adopt(const LoadedCanvas& loaded)
             kept.append(item.id);
     }
     ++m_generation;
+    replaceNodes(std::move(nodes), loaded.canvas.id);
     m_id = loaded.canvas.id;
     m_name = loaded.canvas.name;
     m_viewport = Viewport{loaded.canvas.viewportX, loaded.canvas.viewportY, loaded.canvas.viewportScale};
     m_keptItemIds = std::move(kept);
-    replaceNodes(std::move(nodes));
     emit replaced();
 }
 
-void CanvasDocument::replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes)
+void CanvasDocument::replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes, std::optional<qint64> canvasId)
 {
-    // Groups still running go aside with their tasks, whether or not the new nodes name them.
+    // Groups still running on a saved canvas go aside with their tasks, whether or not the new
+    // nodes name them. The key names the canvas too: two canvases may hold groups of one id (a
+    // bundle imported twice), and each must find its own.
+    const auto key = [](qint64 canvas, const CommandGroup& group) {
+        return QStringLiteral("%1/%2").arg(canvas).arg(group.groupId());
+    };
     for (const auto& node : std::as_const(m_nodes)) {
-        if (node->kind() != CanvasNodeModel::Kind::Command)
+        if (node->kind() != CanvasNodeModel::Kind::Command || !m_id)
             continue;
         const auto& group = static_cast<const CanvasCommandModel&>(*node).group;
         if (group->isRunning())
-            m_liveGroups.insert(group->groupId(), group);
+            m_liveGroups.insert(key(*m_id, *group), group);
     }
     m_liveGroups.removeIf([](const auto& entry) { return !entry.value()->isRunning(); });
     // A node of a group that is still alive shows that group, not an idle copy of its stored form.
     for (const auto& node : std::as_const(nodes)) {
-        if (node->kind() != CanvasNodeModel::Kind::Command)
+        if (node->kind() != CanvasNodeModel::Kind::Command || !canvasId)
             continue;
         auto& command = static_cast<CanvasCommandModel&>(*node);
-        if (std::shared_ptr<CommandGroup> live = m_liveGroups.take(command.group->groupId()))
+        if (std::shared_ptr<CommandGroup> live = m_liveGroups.take(key(*canvasId, *command.group)))
             command.group = std::move(live);
     }
     m_encoded.clear();
@@ -116,7 +121,7 @@ void CanvasDocument::replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes)
 
 void CanvasDocument::setNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes)
 {
-    replaceNodes(std::move(nodes));
+    replaceNodes(std::move(nodes), m_id);
     emit replaced();
 }
 

@@ -87,7 +87,9 @@ signals:
 
 private:
     void adopt(const LoadedCanvas& loaded);
-    void replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes);
+    // Puts nodes in place of the present ones, which belong to the canvas m_id names; nodes belong
+    // to canvasId.
+    void replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes, std::optional<qint64> canvasId);
     std::shared_ptr<CanvasNodeModel> takeNode(const CanvasNodeModel& node);
     void saveFailed(const std::exception_ptr& error, std::optional<qint64> canvasId, quint64 generation);
 
@@ -104,7 +106,7 @@ private:
     // Each node's stored form as of its last change: a save re-encodes only what changed (a drag
     // step saves the whole canvas, and encoding every command group each time is what costs).
     QHash<const CanvasNodeModel*, CanvasItemInput> m_encoded;
-    // Groups with running tasks of canvases no longer shown, by group id.
+    // Groups with running tasks of saved canvases no longer shown, by canvas and group id.
     QHash<QString, std::shared_ptr<CommandGroup>> m_liveGroups;
 };
 
