@@ -148,6 +148,44 @@ private slots:
         QCOMPARE(storedItems(rescued).size(), 2);
     }
 
+    // Every autosave into a database that refuses writes fails; the user hears of it once, and
+    // again only after a save has worked in between.
+    void aFailingAutosaveIsAnnouncedOncePerCause()
+    {
+        const qint64 id = saveDirectly({noteInput("a")});
+        openAndWait(id);
+        auto refuseWrites = [this](bool refuse) {
+            await(database().run([refuse](SqliteConnection& connection) {
+                connection.execute(refuse ? "CREATE TRIGGER refuse BEFORE UPDATE ON saved_canvases "
+                                            "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"
+                                          : "DROP TRIGGER refuse");
+            }));
+        };
+        QSignalSpy announced(&m_context->notices(), &FailureNotices::announced);
+        const auto change = [this] {
+            document().nodeChanged(*document().nodes().first());
+            settle();
+            QCoreApplication::processEvents();
+        };
+        refuseWrites(true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving canvas: .*readonly"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving canvas: .*readonly"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving canvas: .*readonly"));
+        change();
+        change();
+        change();
+        QCOMPARE(announced.count(), 1);
+        QVERIFY(announced[0][0].toString().startsWith("Canvas not saved: "));
+        QCOMPARE(document().id(), std::optional<qint64>(id)); // a failure that is not a vanished row
+
+        refuseWrites(false);
+        change();
+        refuseWrites(true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving canvas: .*readonly"));
+        change();
+        QCOMPARE(announced.count(), 2);
+    }
+
     // Rows written by a newer version, or damaged, are neither shown nor lost.
     void unreadableRowsSurviveAutosavesUnchanged()
     {
