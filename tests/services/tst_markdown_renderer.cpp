@@ -119,6 +119,52 @@ private slots:
                                       "<table>", "<hr />", "<blockquote>"}));
     }
 
+    // Nesting costs the layout time that grows with the square of the depth: the HTML nests no
+    // deeper than the limit, and every word of the deeper text is still there, in order.
+    void nestingIsBounded_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("tags");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("nominal: quotes within the limit") << "> > > three"
+                                                          << "<blockquote>" << 3 << QStringList{"three"};
+        QTest::newRow("robustness: 10,000 nested quotes") << QString("> ").repeated(10000) + "deep"
+                                                          << "<blockquote>" << 16 << QStringList{"deep"};
+        QTest::newRow("robustness: 2,000 nested bullets") << QString("- ").repeated(2000) + "deep"
+                                                          << "<ul>" << 16 << QStringList{"deep"};
+        QString indented;
+        for (int level = 0; level < 40; ++level)
+            indented += QString("  ").repeated(level) + "- item" + QString::number(level) + "\n";
+        QTest::newRow("robustness: 40 indented list levels")
+            << indented << "<li>" << 16 << QStringList{"item0", "item15", "item16", "item39"};
+        QTest::newRow("robustness: quotes around a deep list")
+            << QString("> ").repeated(10) + QString("- ").repeated(30) + "deep"
+            << "<ul>" << 6 << QStringList{"deep"};
+        QTest::newRow("robustness: 300 nested emphasis spans")
+            << QString("*").repeated(300) + "x" + QString("*").repeated(300) << "<em>" << 16 << QStringList{"x"};
+    }
+    void nestingIsBounded()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, tag);
+        QFETCH(int, tags);
+        QFETCH(QStringList, words);
+        const QString html = markdown::toHtml(markdown);
+        const int opened = int(html.count(tag)) + (tag == "<em>" ? int(html.count("<strong>")) : 0);
+        QVERIFY2(tag == "<em>" ? opened <= tags : opened == tags, qPrintable(QString::number(opened)));
+        QCOMPARE(html.count("<" + tag.mid(1)), html.count("</" + tag.mid(1)));
+        qsizetype at = 0;
+        for (const QString& word : words) {
+            at = html.indexOf(word, at);
+            QVERIFY2(at >= 0, qPrintable(word));
+        }
+        // The document built from it is as shallow.
+        QTextDocument document;
+        markdown::render(document, markdown);
+        QVERIFY(document.toPlainText().contains(words.last()));
+    }
+
     void tableBecomesATableInTheDocument()
     {
         QTextDocument document;

@@ -25,6 +25,9 @@ static_assert(std::ranges::is_sorted(namedReferences, {}, &NamedReference::name)
 
 constexpr QByteArrayView replacementCharacter = "\xEF\xBF\xBD";
 
+// How deep quotes and lists (and, apart, emphasis spans) nest in the HTML at the most.
+constexpr int maxNesting = 16;
+
 void appendUtf8(QByteArray& out, char32_t point)
 {
     if (point < 0x80) {
@@ -259,11 +262,43 @@ private:
         raw(html.sliced(start));
     }
 
+    static bool isContainer(MD_BLOCKTYPE type)
+    {
+        return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
+    }
+
+    // Whether a container (quote, list, list item) opening now gets its tags. QTextDocument lays
+    // nested frames and lists out in time that grows with the square of their depth, so past
+    // maxNesting levels the content goes on flat: nothing is dropped, only the indentation stops.
+    bool openContainer(MD_BLOCKTYPE type)
+    {
+        const bool item = type == MD_BLOCK_LI; // an item goes with its list
+        const bool written = item ? m_containers.isEmpty() || m_containers.last() : m_nesting < maxNesting;
+        if (written && !item)
+            ++m_nesting;
+        m_containers.append(written);
+        return written;
+    }
+
+    bool closeContainer(MD_BLOCKTYPE type)
+    {
+        const bool written = m_containers.takeLast();
+        if (written && type != MD_BLOCK_LI)
+            --m_nesting;
+        return written;
+    }
+
     void enter(MD_BLOCKTYPE type, void* detail)
     {
         if (type == MD_BLOCK_DOC)
             return;
         ++m_depth;
+        if (isContainer(type) && !openContainer(type)) {
+            // Past the limit an item still starts a line of its own.
+            if (type == MD_BLOCK_LI)
+                raw("<br />");
+            return;
+        }
         switch (type) {
         case MD_BLOCK_QUOTE:
             raw("<blockquote>\n");
@@ -369,6 +404,14 @@ private:
     {
         if (type == MD_BLOCK_DOC)
             return;
+        if (!isContainer(type) || closeContainer(type))
+            close(type, detail);
+        if (--m_depth == 0)
+            m_out.ends.append(m_html.size());
+    }
+
+    void close(MD_BLOCKTYPE type, void* detail)
+    {
         switch (type) {
         case MD_BLOCK_QUOTE:
             raw("</blockquote>\n");
@@ -420,8 +463,11 @@ private:
         default:
             break;
         }
-        if (--m_depth == 0)
-            m_out.ends.append(m_html.size());
+    }
+
+    static bool isEmphasis(MD_SPANTYPE type)
+    {
+        return type == MD_SPAN_EM || type == MD_SPAN_STRONG || type == MD_SPAN_U || type == MD_SPAN_DEL;
     }
 
     void enterSpan(MD_SPANTYPE type, void* detail)
@@ -431,6 +477,13 @@ private:
             if (type == MD_SPAN_IMG)
                 ++m_imageDepth;
             return;
+        }
+        if (isEmphasis(type)) {
+            // Deeply nested emphasis costs the layout as nested blocks do; past the limit the text
+            // keeps the emphasis it has.
+            m_emphasis.append(m_emphasis.size() < maxNesting);
+            if (!m_emphasis.last())
+                return;
         }
         switch (type) {
         case MD_SPAN_EM:
@@ -487,6 +540,8 @@ private:
             }
             return;
         }
+        if (isEmphasis(type) && !m_emphasis.takeLast())
+            return;
         switch (type) {
         case MD_SPAN_EM:
             raw("</em>");
@@ -596,6 +651,10 @@ private:
     int m_codeDepth = 0; // inside a code span
     int m_depth = 0;
     int m_imageDepth = 0;
+    QList<bool> m_containers; // per open quote, list and item: whether its tags were written
+    int m_nesting = 0;        // quotes and lists written around the current point
+    QList<bool> m_emphasis;   // per open emphasis span: whether its tags were written
+
     QList<qsizetype> m_openLists; // per open bullet list: where its tag's attributes go, -1 once decided
 };
 
