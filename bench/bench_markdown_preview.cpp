@@ -2,7 +2,8 @@
 // our preview (parse off the UI thread, only changed blocks laid out) against md4c's bare parse
 // (the limit: nothing can be shown sooner than the text is parsed) and Qt's own setMarkdown plus
 // layout of the whole document (the naive peer), in one run; then the longest stretch the UI
-// thread is busy while a user types into the Markdown page at 30 characters a second.
+// thread is busy while a user types into the Markdown page at 30 characters a second; and opening
+// and typing into documents of deeply nested quotes and lists, beside md4c's bare parse of them.
 #include "components/markdown_preview.h"
 #include "screens/markdown/markdown_page.h"
 #include "services/common/app_context.h"
@@ -177,8 +178,54 @@ void BM_TypingBurstLongestBlock(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1 KB").arg(text.toUtf8().size() / 1024).toStdString());
 }
 
+// Documents written to hurt a renderer: nesting that layouts handle in time growing with the square
+// of the depth.
+QString hostileDocument(int kind, QString* name)
+{
+    switch (kind) {
+    case 0:
+        *name = QStringLiteral("10,000 nested quotes");
+        return QStringLiteral("> ").repeated(10000) + QStringLiteral("deep");
+    case 1:
+        *name = QStringLiteral("10,000 nested bullets");
+        return QStringLiteral("- ").repeated(10000) + QStringLiteral("deep");
+    default:
+        *name = QStringLiteral("2,000 nested quotes");
+        return QStringLiteral("> ").repeated(2000) + QStringLiteral("deep");
+    }
+}
+
+// Opening a hostile document, and one keystroke at its end, until the preview has laid it out.
+void BM_HostileDocument(benchmark::State& state)
+{
+    QString name;
+    QString text = hostileDocument(int(state.range(0)), &name);
+    double openMs = 0;
+    for (auto _ : state) {
+        MarkdownPreview preview;
+        preview.resize(600, 800);
+        preview.show();
+        QElapsedTimer clock;
+        clock.start();
+        preview.setMarkdown(text);
+        waitUntil([&] { return !preview.isRendering(); });
+        preview.toPlainText(); // every block laid out
+        openMs = clock.nsecsElapsed() / 1e6;
+
+        text += QLatin1Char('x');
+        clock.restart();
+        preview.setMarkdown(text);
+        waitUntil([&] { return !preview.isRendering(); });
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    state.counters["open_ms"] = openMs;
+    state.counters["md4c_ms"] = md4cParseMs(text.toUtf8());
+    state.SetLabel(name.toStdString());
+}
+
 } // namespace
 
+BENCHMARK(BM_HostileDocument)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeystrokeToPreview)
     ->Arg(10 * 1024)
     ->Arg(100 * 1024)

@@ -294,8 +294,9 @@ private:
             return;
         ++m_depth;
         if (isContainer(type) && !openContainer(type)) {
-            // Past the limit an item still starts a line of its own.
-            if (type == MD_BLOCK_LI)
+            // Past the limit an item still starts a line of its own, unless nothing stands on the
+            // line yet (an item that opens with a deeper list).
+            if (type == MD_BLOCK_LI && !m_html.endsWith('>') && !m_html.endsWith('\n'))
                 raw("<br />");
             return;
         }
