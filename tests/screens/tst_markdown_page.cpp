@@ -303,6 +303,39 @@ private slots:
         QCOMPARE(contentOf(other), QByteArray("mine"));
     }
 
+    // The title above the editor renames the document in place; declining to replace another
+    // document's file takes the rename back.
+    void theTitleFieldRenamesTheDocument()
+    {
+        writeFile(QDir(m_dir).filePath("Notes.md"), "text");
+        writeFile(QDir(m_dir).filePath("Taken.md"), "other");
+        auto* page = openPage(QDir(m_dir).filePath("Notes.md"));
+        QTRY_COMPARE(page->titleField()->text(), QString("Notes"));
+        QVERIFY(page->titleField()->isVisible());
+        QVERIFY(page->titleField()->geometry().bottom() <
+                page->editor()->viewport()->mapTo(page, QPoint(0, 0)).y() + page->editor()->viewport()->height());
+
+        QSignalSpy saved(page, &MarkdownPage::saved);
+        page->titleField()->setFocus();
+        page->titleField()->selectAll();
+        QTest::keyClicks(page->titleField(), "Plans");
+        QTest::keyClick(page->titleField(), Qt::Key_Return);
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(page->currentPath(), std::optional<QString>(QDir(m_dir).filePath("Plans.md")));
+        QCOMPARE(contentOf(QDir(m_dir).filePath("Plans.md")), QByteArray("text"));
+        QVERIFY(!QFile::exists(QDir(m_dir).filePath("Notes.md")));
+
+        page->titleField()->setFocus();
+        page->titleField()->selectAll();
+        QTest::keyClicks(page->titleField(), "Taken");
+        QTest::keyClick(page->titleField(), Qt::Key_Return);
+        QTRY_COMPARE(dialogHeading(page), QString("Replace document?"));
+        pressDialogButton(page, "cancelButton");
+        QTRY_COMPARE(page->titleField()->text(), QString("Plans"));
+        QCOMPARE(page->title(), QString("Plans"));
+        QCOMPARE(contentOf(QDir(m_dir).filePath("Taken.md")), QByteArray("other"));
+    }
+
     void failedSaveIsShownAndKeepsTheText()
     {
         // A file stands where the Markdown directory belongs, so no save can succeed.

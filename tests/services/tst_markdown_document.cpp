@@ -127,6 +127,36 @@ private slots:
         QCOMPARE(m_dir.entryList(QDir::Files), QStringList{"First.md"});
     }
 
+    // A rename moves the document's file: the text goes with it, the old file goes, and another
+    // document's file under the new title is not replaced without a word.
+    void aRenameMovesTheFile()
+    {
+        const QString notes = m_dir.filePath("Notes.md");
+        writeFile(notes, "kept text");
+        writeFile(m_dir.filePath("Taken.md"), "someone else's");
+        openAndWait(notes);
+
+        QSignalSpy saved(&document(), &MarkdownDocument::saved);
+        document().rename("  Plans  ");
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(document().title(), QString("Plans"));
+        QCOMPARE(document().path(), std::optional<QString>(m_dir.filePath("Plans.md")));
+        QCOMPARE(contentOf(m_dir.filePath("Plans.md")), QByteArray("kept text"));
+        QVERIFY(!QFile::exists(notes));
+
+        QSignalSpy taken(&document(), &MarkdownDocument::titleTaken);
+        document().rename("Taken");
+        QTRY_COMPARE(taken.count(), 1);
+        QCOMPARE(contentOf(m_dir.filePath("Taken.md")), QByteArray("someone else's"));
+        QCOMPARE(document().path(), std::optional<QString>(m_dir.filePath("Plans.md")));
+
+        // A document without a file only changes its name.
+        document().open(std::nullopt);
+        document().rename("Draft");
+        QCOMPARE(document().title(), QString("Draft"));
+        QCOMPARE(document().path(), std::nullopt);
+    }
+
     // Another program wrote the file after it was read here.
     void aFileChangedOnDisk_data()
     {

@@ -14,10 +14,13 @@
 #include "split_divider.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextBlock>
+
+#include <memory>
 
 namespace benchloft {
 
@@ -92,6 +95,27 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
                                        int(m_mode), this);
     connect(m_modeSwitch, &SegmentedSwitch::selected, this, [this](int index) { setMode(MarkdownMode(index)); });
 
+    // The document's title, renamed in place: Enter or leaving the field moves the file.
+    m_titleField = new QLineEdit(this);
+    m_titleField->setObjectName(QStringLiteral("documentTitle"));
+    m_titleField->setAccessibleName(tr("Document title"));
+    m_titleField->setFrame(false);
+    m_titleField->setFont(theme::font(20, QFont::Bold));
+    m_titleField->setPlaceholderText(QString::fromLatin1(MarkdownDocument::untitled));
+    m_titleField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }"
+                                               "QLineEdit:focus { border-bottom: 2px solid %2; }")
+                                    .arg(theme::onSurface.name(), theme::seed.name()));
+    m_titleField->setText(m_document.title());
+    connect(m_titleField, &QLineEdit::editingFinished, this, [this] {
+        runLoggingErrors("Error renaming markdown: ", [this] {
+            if (m_titleField->text().trimmed().isEmpty())
+                m_titleField->setText(m_document.title());
+            else
+                m_document.rename(m_titleField->text());
+        });
+    });
+    connect(&m_document, &MarkdownDocument::titleChanged, this, [this] { m_titleField->setText(m_document.title()); });
+
     m_busy = new BusyIndicator(this);
     m_busy->hide();
 
@@ -109,6 +133,7 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
     });
     connect(&m_document, &MarkdownDocument::opened, this, &MarkdownPage::documentOpened);
     connect(&m_document, &MarkdownDocument::saved, this, [this](const QString& path) {
+        m_titleField->setText(m_document.title());
         rebuildBar();
         if (isVisible())
             showSaveAnimation();
@@ -177,6 +202,7 @@ void MarkdownPage::openDocument(std::optional<QString> path)
 
 void MarkdownPage::documentOpened()
 {
+    m_titleField->setText(m_document.title());
     rebuildBar();
     focusEditor();
 }
@@ -189,15 +215,28 @@ void MarkdownPage::saveMarkdown()
 void MarkdownPage::askToReplace()
 {
     const QPointer<MarkdownPage> self(this);
-    ask(BubbleDialog::open(
+    auto replaced = std::make_shared<bool>(false);
+    ModalOverlay* dialog = BubbleDialog::open(
         this,
         {tr("Replace document?"),
          tr("\"%1\" already exists. Replace it with this document?").arg(MarkdownService::fileNameForTitle(title())),
          QString(), tr("Replace"), theme::destructive},
-        [self](const QString&) {
+        [self, replaced](const QString&) {
+            *replaced = true;
             if (self)
                 self->m_document.save(MarkdownService::ExistingFile::Replace);
-        }));
+        });
+    // Not replacing takes a rename back: the title goes on naming the file shown.
+    connect(dialog, &ModalOverlay::dismissed, this, [this, replaced] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, replaced] {
+                if (!*replaced)
+                    m_document.restoreTitle();
+            },
+            Qt::QueuedConnection);
+    });
+    ask(dialog);
 }
 
 void MarkdownPage::askAboutChangedFile()
@@ -334,18 +373,27 @@ void MarkdownPage::layoutPanes()
 
     const QSize busy = m_busy->sizeHint();
     m_busy->setGeometry((w - busy.width()) / 2, (h - busy.height()) / 2, busy.width(), busy.height());
-    // Beside the chrome at the right end of the top band when it fits there; below the chrome
-    // otherwise, with the text starting below the switch.
+    // The switch stands beside the chrome at the right end of the top band when it fits there,
+    // below the chrome otherwise; the title takes the row below the chrome, left of the switch when
+    // that stands there too, and the text starts below both.
     const SafeArea& area = safeArea();
     const QRect band = area.topBandFree;
     QRect switchRect(QPoint(0, 0), m_modeSwitch->size());
-    int topInset = area.margins.top() + paneInsets.top();
+    const int rowTop = area.margins.top() + 10;
+    int titleRight = w - paneInsets.right();
+    int rowBottom = rowTop;
     if (band.width() >= switchRect.width()) {
         switchRect.moveTopRight(QPoint(band.right(), band.top() + (band.height() - switchRect.height()) / 2));
     } else {
-        switchRect.moveTopRight(QPoint(w - 24, area.margins.top() + 10));
-        topInset = switchRect.bottom() + switchGap;
+        switchRect.moveTopRight(QPoint(w - 24, rowTop));
+        titleRight = switchRect.left() - 12;
+        rowBottom = switchRect.bottom();
     }
+    const int titleHeight = m_titleField->sizeHint().height();
+    m_titleField->setGeometry(paneInsets.left(), rowTop, qMax(0, titleRight - paneInsets.left()), titleHeight);
+    m_titleField->setVisible(!loading);
+    m_titleField->raise();
+    const int topInset = qMax(rowBottom, rowTop + titleHeight) + switchGap;
     m_modeSwitch->move(switchRect.topLeft());
     setTopInset(topInset);
     m_modeSwitch->raise();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 class QPlainTextEdit;
 
 namespace benchloft {
@@ -68,6 +69,7 @@ public:
     MarkdownPreview* preview() const { return m_preview; }
     SplitDivider* divider() const { return m_divider; }
     SegmentedSwitch* modeSwitch() const { return m_modeSwitch; }
+    QLineEdit* titleField() const { return m_titleField; }
     CanvasFloatingBar* floatingBar() const { return m_bar; }
 
 signals:
@@ -101,6 +103,7 @@ private:
     MarkdownPreview* m_preview;
     SplitDivider* m_divider;
     SegmentedSwitch* m_modeSwitch;
+    QLineEdit* m_titleField;
     BusyIndicator* m_busy;
     QPointer<CanvasFloatingBar> m_bar;
 };

@@ -135,6 +135,7 @@ void MarkdownDocument::startNew(const QString& title)
 {
     open(std::nullopt);
     m_title = title;
+    emit titleChanged();
     save();
 }
 
@@ -146,6 +147,25 @@ void MarkdownDocument::save(MarkdownService::ExistingFile existing, ChangedFile 
 void MarkdownDocument::saveAsCopy()
 {
     write(m_title, MarkdownService::ExistingFile::Refuse, ChangedFile::Overwrite, true);
+}
+
+void MarkdownDocument::rename(const QString& title)
+{
+    const QString name = title.trimmed();
+    if (name.isEmpty() || name == m_title)
+        return;
+    m_title = name;
+    emit titleChanged();
+    if (m_path)
+        save();
+}
+
+void MarkdownDocument::restoreTitle()
+{
+    if (!m_path || m_title == titleForPath(*m_path))
+        return;
+    m_title = titleForPath(*m_path);
+    emit titleChanged();
 }
 
 void MarkdownDocument::write(const QString& title, MarkdownService::ExistingFile existing, ChangedFile changed,
@@ -175,8 +195,11 @@ void MarkdownDocument::write(const QString& title, MarkdownService::ExistingFile
             if (generation != m_generation)
                 return; // the document shows other text now; the file is written all the same
             m_path = written.path;
+            const bool retitled = m_title != written.title;
             m_title = written.title;
             m_tracker = tracker;
+            if (retitled)
+                emit titleChanged();
             // Typing that went on during the write is still unsaved.
             if (m_text->revision() == revision)
                 m_text->setModified(false);

@@ -61,12 +61,19 @@ public:
               ChangedFile changed = ChangedFile::Ask);
     // Saves the text as a new document "<title> copy" (the file on disk stays as it is).
     void saveAsCopy();
+    // Gives the document another title. A document with a file is saved under the new title at
+    // once, which moves its file (the store deletes the old one, the file the text came from);
+    // one without waits for its first save.
+    void rename(const QString& title);
+    // Takes a rename back: the title of the file shown again (nothing for a document without one).
+    void restoreTitle();
     // Looks whether another program changed the file: reloads quietly when there is no unsaved
     // text, and says fileChangedOutside() otherwise.
     void checkFile();
 
 signals:
     void loadingChanged();
+    void titleChanged();
     // The document now shows another file or text (open, reload, new).
     void opened();
     void saved(const QString& path);
