@@ -27,7 +27,8 @@ namespace benchloft {
 
 namespace {
 
-constexpr qint64 idleSliceMs = 6; // a slice of background layout stays well inside one frame
+constexpr qint64 idleSliceMs = 6;           // a slice of background layout stays well inside one frame
+constexpr qreal neighbourhoodScreens = 3.0; // how far above and below the viewport layout runs ahead
 
 } // namespace
 
@@ -161,10 +162,7 @@ void MarkdownPreview::apply(const Rendered& rendered)
     layOutVisible();
     updateScrollRange();
     viewport()->update();
-    if (!m_idleSliceQueued) {
-        m_idleSliceQueued = true;
-        QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
-    }
+    queueIdleSlice();
 }
 
 qreal MarkdownPreview::contentWidth() const
@@ -221,10 +219,7 @@ void MarkdownPreview::pictureLoaded(const QString& path)
     layOutVisible();
     updateScrollRange();
     viewport()->update();
-    if (!m_idleSliceQueued) {
-        m_idleSliceQueued = true;
-        QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
-    }
+    queueIdleSlice();
 }
 
 void MarkdownPreview::layOutVisible()
@@ -254,9 +249,14 @@ void MarkdownPreview::layOutIdleSlice()
     const int anchor = blockAt(viewTop);
     const qreal anchorOffset = anchor >= 0 ? viewTop - blockTop(anchor) : 0;
     const qreal width = contentWidth();
+    // Only the neighbourhood of the viewport is laid out ahead of need; the rest keeps estimated
+    // heights until it comes near, so a long document costs no layout it never shows.
+    const qreal reach = viewport()->height() * neighbourhoodScreens;
+    const int first = qMax(0, blockAt(viewTop - reach));
+    const int last = blockAt(viewTop + viewport()->height() + reach);
     bool changed = false;
     bool remaining = false;
-    for (int i = 0; i < m_blocks.size(); ++i) {
+    for (int i = first; i >= 0 && i <= last; ++i) {
         const Block& block = m_blocks[i];
         if (block.document && block.width == width)
             continue;
@@ -272,10 +272,16 @@ void MarkdownPreview::layOutIdleSlice()
             verticalScrollBar()->setValue(int(std::round(blockTop(anchor) + anchorOffset + m_insets.top())));
         viewport()->update();
     }
-    if (remaining) {
-        m_idleSliceQueued = true;
-        QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
-    }
+    if (remaining)
+        queueIdleSlice();
+}
+
+void MarkdownPreview::queueIdleSlice()
+{
+    if (m_idleSliceQueued || m_blocks.isEmpty())
+        return;
+    m_idleSliceQueued = true;
+    QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
 }
 
 qreal MarkdownPreview::blockTop(int index)
@@ -457,10 +463,7 @@ void MarkdownPreview::resizeEvent(QResizeEvent* event)
         // A new width lays out again what is in view now and the rest while the UI idles.
         m_layoutWidth = contentWidth();
         layOutVisible();
-        if (!m_idleSliceQueued && !m_blocks.isEmpty()) {
-            m_idleSliceQueued = true;
-            QTimer::singleShot(0, this, &MarkdownPreview::layOutIdleSlice);
-        }
+        queueIdleSlice();
     }
     updateScrollRange();
 }
@@ -468,6 +471,7 @@ void MarkdownPreview::resizeEvent(QResizeEvent* event)
 void MarkdownPreview::scrollContentsBy(int, int)
 {
     viewport()->update();
+    queueIdleSlice(); // the neighbourhood moved with the view
 }
 
 void MarkdownPreview::mousePressEvent(QMouseEvent* event)

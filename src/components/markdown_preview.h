@@ -19,8 +19,9 @@ class MarkdownTextDocument;
 // A scrolling, selectable view of GitHub-flavoured Markdown that keeps up with typing on long
 // documents. Parsing runs off the UI thread, one render at a time: text set while a render runs
 // waits, and only the newest waiting text is rendered next. Each top-level block is laid out as a
-// document of its own, so an edit lays out again only the blocks whose HTML changed; blocks not
-// yet seen are laid out near the viewport first and the rest in short slices while the UI idles.
+// document of its own, so an edit lays out again only the blocks whose HTML changed; blocks in view
+// are laid out first, those a few screens above and below in short slices while the UI idles, and
+// the rest only when scrolled near (estimated heights stand in for them until then).
 // Links show as links and do nothing; titles of links and pictures show as tool tips. Pictures of
 // local files are read off the UI thread and shown once decoded; nothing comes from the network.
 class MarkdownPreview : public QAbstractScrollArea {
@@ -90,6 +91,7 @@ private:
     void apply(const Rendered& rendered);
     bool layOut(int index);
     void layOutIdleSlice();
+    void queueIdleSlice();
     void layOutVisible();
     void updateScrollRange();
     qreal blockTop(int index);

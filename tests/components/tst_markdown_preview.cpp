@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QHelpEvent>
 #include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextDocument>
@@ -59,6 +61,33 @@ private slots:
     }
 
     // Which names are local files: only those are ever read.
+    // A long document costs layout only near what is shown: far blocks keep estimated heights
+    // until the view comes near them.
+    void onlyTheNeighbourhoodOfTheViewIsLaidOut()
+    {
+        MarkdownPreview preview;
+        preview.resize(600, 400);
+        preview.show();
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("Paragraph %1 of a long document.\n\n").arg(i);
+        QSignalSpy rendered(&preview, &MarkdownPreview::rendered);
+        preview.setMarkdown(text);
+        QTRY_VERIFY(!preview.isRendering() && !rendered.isEmpty());
+        // Let every idle slice run.
+        qint64 before = -1;
+        while (before != preview.layoutCount()) {
+            before = preview.layoutCount();
+            QTest::qWait(50);
+        }
+        QCOMPARE(preview.blockCount(), 3000);
+        QVERIFY2(preview.layoutCount() < 300, qPrintable(QString::number(preview.layoutCount())));
+
+        preview.verticalScrollBar()->setValue(preview.verticalScrollBar()->maximum());
+        QTRY_VERIFY(preview.layoutCount() > before);
+        QVERIFY(preview.layoutCount() < 600);
+    }
+
     void localPaths_data()
     {
         QTest::addColumn<QString>("url");
