@@ -1,5 +1,6 @@
 #include "services/markdown/markdown_renderer.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -88,9 +89,18 @@ private slots:
         QTest::newRow("tables: fewer header cells than delimiters is a paragraph")
             << "| a |\n| --- | --- |\n\n# after"
             << "<p>| a |\n| --- | --- |</p>\n<h1>after</h1>";
+        QTest::newRow("rendering: a plain item among tasks gets a bullet of its own")
+            << "- [ ] open\n- plain"
+            << "<li><span class=\"task\">&#x2022;</span>&nbsp;plain";
+        QTest::newRow("rendering: an ordered list inside a task list keeps its numbers") << "- [ ] open\n  1. first"
+                                                                                         << "<ol>\n<li>first";
+        QTest::newRow("rendering: a quote stands beside its bar")
+            << "> quoted"
+            << R"(<td class="quote-bar" width="3" bgcolor="#D8C2BD"></td><td class="quote">
+<p>quoted</p>)";
         QTest::newRow("tables: mismatch inside a quote, no leading pipe")
             << "> a | b\n> --- | --- | ---"
-            << "<blockquote>\n<p>a | b\n--- | --- | ---</p>";
+            << "<td class=\"quote\">\n<p>a | b\n--- | --- | ---</p>";
     }
     void html()
     {
@@ -114,9 +124,10 @@ private slots:
             from = end;
         }
         QCOMPARE(from, blocks.html.size());
-        QCOMPARE(starts, QStringList({"<h1>", "<p>", "<ul>",
-                                      R"(<table class="code" width="100%" cellspacing="0" cellpadding="10">)",
-                                      "<table>", "<hr />", "<blockquote>"}));
+        QCOMPARE(starts,
+                 QStringList({"<h1>", "<p>", "<ul>",
+                              R"(<table class="code" width="100%" cellspacing="0" cellpadding="10">)", "<table>",
+                              "<hr />", R"(<table class="quote" width="100%" cellspacing="0" cellpadding="0">)"}));
     }
 
     // Nesting costs the layout time that grows with the square of the depth: the HTML nests no
@@ -128,9 +139,9 @@ private slots:
         QTest::addColumn<int>("tags");
         QTest::addColumn<QStringList>("words");
         QTest::newRow("nominal: quotes within the limit") << "> > > three"
-                                                          << "<blockquote>" << 3 << QStringList{"three"};
+                                                          << "<td class=\"quote\">" << 3 << QStringList{"three"};
         QTest::newRow("robustness: 10,000 nested quotes") << QString("> ").repeated(10000) + "deep"
-                                                          << "<blockquote>" << 16 << QStringList{"deep"};
+                                                          << "<td class=\"quote\">" << 16 << QStringList{"deep"};
         QTest::newRow("robustness: 2,000 nested bullets") << QString("- ").repeated(2000) + "deep"
                                                           << "<ul>" << 16 << QStringList{"deep"};
         QString indented;
@@ -153,7 +164,9 @@ private slots:
         const QString html = markdown::toHtml(markdown);
         const int opened = int(html.count(tag)) + (tag == "<em>" ? int(html.count("<strong>")) : 0);
         QVERIFY2(tag == "<em>" ? opened <= tags : opened == tags, qPrintable(QString::number(opened)));
-        QCOMPARE(html.count("<" + tag.mid(1)), html.count("</" + tag.mid(1)));
+        // Every element opened is closed.
+        const QString element = tag.mid(1, tag.indexOf(QRegularExpression("[ >]")) - 1);
+        QCOMPARE(html.count("<" + element + " ") + html.count("<" + element + ">"), html.count("</" + element + ">"));
         qsizetype at = 0;
         for (const QString& word : words) {
             at = html.indexOf(word, at);

@@ -302,7 +302,10 @@ private:
         }
         switch (type) {
         case MD_BLOCK_QUOTE:
-            raw("<blockquote>\n");
+            // GFM writes <blockquote>, whose border QTextDocument does not draw: a two-cell table
+            // gives the quote its bar.
+            raw("<table class=\"quote\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                "<td class=\"quote-bar\" width=\"3\" bgcolor=\"#D8C2BD\"></td><td class=\"quote\">\n");
             break;
         case MD_BLOCK_UL:
             raw("<ul>\n");
@@ -314,6 +317,7 @@ private:
                 raw("<ol>\n");
             else
                 raw("<ol start=\"" + QByteArray::number(start) + "\">\n");
+            m_openLists.append(bulletList); // numbers stay, whatever its items are
             break;
         }
         case MD_BLOCK_LI: {
@@ -322,9 +326,12 @@ private:
             if (!m_openLists.isEmpty() && m_openLists.last() >= 0) {
                 if (item->is_task)
                     m_html.insert(m_openLists.last(), " style=\"list-style-type: none;\"");
-                m_openLists.last() = -1;
+                m_openLists.last() = item->is_task ? boxList : bulletList;
             }
-            if (!item->is_task) {
+            if (!item->is_task && !m_openLists.isEmpty() && m_openLists.last() == boxList) {
+                // A plain item among tasks has no list bullet to show: it gets one of its own.
+                raw("<li><span class=\"task\">&#x2022;</span>&nbsp;");
+            } else if (!item->is_task) {
                 raw("<li>");
             } else if (item->task_mark == ' ') {
                 // GFM writes a disabled checkbox <input>, which QTextDocument drops; a glyph shows
@@ -415,7 +422,7 @@ private:
     {
         switch (type) {
         case MD_BLOCK_QUOTE:
-            raw("</blockquote>\n");
+            raw("</td></tr></table>\n");
             break;
         case MD_BLOCK_UL:
             raw("</ul>\n");
@@ -423,6 +430,7 @@ private:
             break;
         case MD_BLOCK_OL:
             raw("</ol>\n");
+            m_openLists.removeLast();
             break;
         case MD_BLOCK_LI:
             raw("</li>\n");
@@ -656,7 +664,11 @@ private:
     int m_nesting = 0;        // quotes and lists written around the current point
     QList<bool> m_emphasis;   // per open emphasis span: whether its tags were written
 
-    QList<qsizetype> m_openLists; // per open bullet list: where its tag's attributes go, -1 once decided
+    // Per open bullet list: where its tag's attributes go until its first item decides the style,
+    // then bulletList or boxList.
+    static constexpr qsizetype bulletList = -1;
+    static constexpr qsizetype boxList = -2;
+    QList<qsizetype> m_openLists;
 };
 
 // One pass of md4c over markdown; returns where rows that GFM does not take for a table's
@@ -724,7 +736,10 @@ const QString& styleSheet()
         "color: #73342A; }"
         "pre { font-family: 'DejaVu Sans Mono', 'Liberation Mono', monospace; margin-top: 0px; margin-bottom: 0px; }"
         "pre code { background-color: #F6F2EE; color: #231918; }"
-        "blockquote { color: #6B5D59; margin-left: 12px; padding-left: 10px; border-left: 3px solid #D8C2BD; }"
+        "table.quote { border-collapse: collapse; border-width: 0px; margin-left: 4px; margin-top: 2px; "
+        "margin-bottom: 10px; }"
+        "td.quote-bar { border: 0px; padding: 0px; }"
+        "td.quote { color: #6B5D59; border: 0px; padding: 2px 0px 0px 12px; }"
         "table { border-collapse: collapse; margin-bottom: 12px; border-color: #D8C2BD; }"
         "table.code { border-collapse: collapse; border-width: 0px; margin-top: 4px; margin-bottom: 12px; }"
         "td.code { background-color: #F6F2EE; border: 0px; padding: 10px; }"
