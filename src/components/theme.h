@@ -127,6 +127,9 @@ inline constexpr char16_t preview = 0xe8f4;      // visibility
 inline constexpr char16_t errorIcon = 0xe000;    // error
 inline constexpr char16_t recenter = 0xe87a;     // explore (a compass)
 inline constexpr char16_t bringToFront = 0xe882; // flip_to_front
+inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t previousMatch = 0xe316; // keyboard_arrow_up
+inline constexpr char16_t nextMatch = 0xe313;     // keyboard_arrow_down
 // Home dashboard.
 inline constexpr char16_t star = 0xe838;
 } // namespace glyph

@@ -5,6 +5,7 @@
 #include "components/notice_pill.h"
 #include "components/pill_button.h"
 #include "screens/main_screen.h"
+#include "screens/markdown/find_bar.h"
 #include "screens/markdown/markdown_page.h"
 #include "screens/markdown/split_divider.h"
 #include "services/common/app_context.h"
@@ -334,6 +335,50 @@ private slots:
         QTRY_COMPARE(page->titleField()->text(), QString("Plans"));
         QCOMPARE(page->title(), QString("Plans"));
         QCOMPARE(contentOf(QDir(m_dir).filePath("Taken.md")), QByteArray("other"));
+    }
+
+    // Ctrl+F finds in the source, case insensitive, around the end; Ctrl+H replaces, all at once
+    // in one undo step; Escape gives the keys back to the editor.
+    void findAndReplaceInTheSource()
+    {
+        auto* page = openPage();
+        page->setMode(MarkdownMode::preview);
+        page->editor()->setPlainText("alpha beta Alpha gamma alpha");
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
+        FindBar* bar = page->findBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(page->mode(), MarkdownMode::split); // the matches must be in view
+        QCOMPARE(QApplication::focusWidget(), bar->findField());
+        QTest::keyClicks(bar->findField(), "alpha");
+        QCOMPARE(bar->matchCount(), 3);
+        QCOMPARE(page->editor()->textCursor().selectionStart(), 0);
+        QCOMPARE(bar->status(), QString("1 of 3"));
+        QTest::keyClick(bar->findField(), Qt::Key_Return);
+        QCOMPARE(page->editor()->textCursor().selectedText(), QString("Alpha"));
+        QCOMPARE(bar->status(), QString("2 of 3"));
+        QTest::keyClick(bar->findField(), Qt::Key_Return);
+        QTest::keyClick(bar->findField(), Qt::Key_Return); // around the end
+        QCOMPARE(bar->status(), QString("1 of 3"));
+        QTest::keyClick(bar->findField(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(bar->status(), QString("3 of 3"));
+        QVERIFY(bar->findField()->geometry().bottom() < page->editor()->height());
+
+        QTest::keyClick(bar->findField(), Qt::Key_H, Qt::ControlModifier);
+        QVERIFY(bar->isReplacing() && bar->replaceField()->isVisible());
+        bar->replaceField()->setText("omega");
+        QTest::keyClick(bar->replaceField(), Qt::Key_Return); // the selected match, the third
+        QCOMPARE(page->editor()->toPlainText(), QString("alpha beta Alpha gamma omega"));
+        QCOMPARE(bar->status(), QString("1 of 2"));
+        QCOMPARE(bar->replaceAll(), 2);
+        QCOMPARE(page->editor()->toPlainText(), QString("omega beta omega gamma omega"));
+        QCOMPARE(bar->status(), QString("No results"));
+        page->editor()->undo();
+        QCOMPARE(page->editor()->toPlainText(), QString("alpha beta Alpha gamma omega"));
+
+        QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), page->editor());
     }
 
     void failedSaveIsShownAndKeepsTheText()

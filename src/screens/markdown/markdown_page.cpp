@@ -10,6 +10,7 @@
 #include "components/snack_bar.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "find_bar.h"
 #include "services/markdown/markdown_document.h"
 #include "split_divider.h"
 
@@ -148,6 +149,16 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
                                errorNoticeMs, noticeMargins);
     });
 
+    // Find (Ctrl+F) and find and replace (Ctrl+H) in the source.
+    m_findBar = new FindBar(m_editor, this);
+    connect(m_findBar, &FindBar::resized, this, &MarkdownPage::layoutPanes);
+    for (const auto& [keys, replacing] :
+         {std::pair{QKeySequence(QKeySequence::Find), false}, std::pair{QKeySequence(Qt::CTRL | Qt::Key_H), true}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, replacing = replacing] { openFind(replacing); });
+    }
+
     // Command+S and Control+S on macOS (Ctrl+S and Meta+S elsewhere), anywhere in the page.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::META | Qt::Key_S)}) {
         auto* shortcut = new QShortcut(keys, this);
@@ -198,6 +209,16 @@ void MarkdownPage::openDocument(std::optional<QString> path)
         if (self)
             self->m_document.open(path);
     });
+}
+
+void MarkdownPage::openFind(bool replacing)
+{
+    if (isLoading())
+        return;
+    // The matches are selected in the source, which must be in view.
+    if (m_mode == MarkdownMode::preview)
+        setMode(MarkdownMode::split);
+    m_findBar->open(replacing);
 }
 
 void MarkdownPage::documentOpened()
@@ -394,20 +415,28 @@ void MarkdownPage::layoutPanes()
     m_titleField->setVisible(!loading);
     m_titleField->raise();
     const int topInset = qMax(rowBottom, rowTop + titleHeight) + switchGap;
+    int editorTop = topInset; // the find bar stands over the source only
+    if (!m_findBar->isHidden()) {
+        const int barWidth =
+            (m_mode == MarkdownMode::split ? m_editor->width() : w) - paneInsets.left() - paneInsets.right();
+        m_findBar->setGeometry(paneInsets.left(), topInset - 4, qMax(0, barWidth), m_findBar->sizeHint().height());
+        m_findBar->raise();
+        editorTop = m_findBar->geometry().bottom() + 12;
+    }
     m_modeSwitch->move(switchRect.topLeft());
-    setTopInset(topInset);
+    setTopInsets(editorTop, topInset);
     m_modeSwitch->raise();
     if (m_bar)
         m_bar->raise();
 }
 
-void MarkdownPage::setTopInset(int top)
+void MarkdownPage::setTopInsets(int editorTop, int previewTop)
 {
-    if (top == m_topInset)
+    if (std::pair(editorTop, previewTop) == m_topInsets)
         return;
-    m_topInset = top;
+    m_topInsets = {editorTop, previewTop};
     QMargins insets = paneInsets;
-    insets.setTop(top);
+    insets.setTop(editorTop);
     // Padding places the viewport inside the insets, so scrolled text never runs under the pill.
     m_editor->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: none; background: white; padding: %1px %2px %3px %4px; }")
@@ -415,6 +444,7 @@ void MarkdownPage::setTopInset(int top)
             .arg(insets.right())
             .arg(insets.bottom())
             .arg(insets.left()));
+    insets.setTop(previewTop);
     m_preview->setInsets(insets + previewInsets);
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -15,6 +16,7 @@ class QPlainTextEdit;
 namespace benchloft {
 
 class BusyIndicator;
+class FindBar;
 class MarkdownDocument;
 class MarkdownPreview;
 class ModalOverlay;
@@ -70,6 +72,10 @@ public:
     SplitDivider* divider() const { return m_divider; }
     SegmentedSwitch* modeSwitch() const { return m_modeSwitch; }
     QLineEdit* titleField() const { return m_titleField; }
+    FindBar* findBar() const { return m_findBar; }
+    // Shows the find bar over the source (switching from preview to split), with the replace row
+    // when replacing.
+    void openFind(bool replacing);
     CanvasFloatingBar* floatingBar() const { return m_bar; }
 
 signals:
@@ -90,20 +96,23 @@ private:
     void rebuildBar();
     void layoutPanes();
     void focusEditor();
-    void setTopInset(int top);
+    // Where the text starts below the chrome, the title and the switch: in the source (below the
+    // find bar too, when it shows) and in the preview.
+    void setTopInsets(int editorTop, int previewTop);
 
     MarkdownDocument& m_document;
     MarkdownMode m_mode = MarkdownMode::split;
     double m_splitRatio = 0.5;
     int m_dragStartEditorWidth = 0;
     bool m_barHasContent = false;
-    int m_topInset = -1;
+    std::pair<int, int> m_topInsets{-1, -1};
 
     QPlainTextEdit* m_editor;
     MarkdownPreview* m_preview;
     SplitDivider* m_divider;
     SegmentedSwitch* m_modeSwitch;
     QLineEdit* m_titleField;
+    FindBar* m_findBar;
     BusyIndicator* m_busy;
     QPointer<CanvasFloatingBar> m_bar;
 };
