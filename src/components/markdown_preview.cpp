@@ -64,6 +64,22 @@ void MarkdownPreview::setInsets(QMargins insets)
     viewport()->update();
 }
 
+void MarkdownPreview::setBaseFolder(const QString& folder)
+{
+    const QUrl base = folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    if (base == m_baseUrl)
+        return;
+    m_baseUrl = base;
+    // Pictures found (or not) from the old folder are looked up again.
+    for (Block& block : m_blocks)
+        block.document.reset();
+    m_topsDirty = true;
+    layOutVisible();
+    updateScrollRange();
+    viewport()->update();
+    queueIdleSlice();
+}
+
 void MarkdownPreview::setMarkdown(const QString& markdown)
 {
     m_waitingText = markdown;
@@ -184,6 +200,7 @@ bool MarkdownPreview::layOut(int index)
     if (!block.document) {
         auto document = std::make_shared<MarkdownTextDocument>(m_pictures);
         document->setDocumentMargin(0);
+        document->setBaseUrl(m_baseUrl);
         document->setDefaultFont(theme::font(14));
         document->setDefaultStyleSheet(markdown::styleSheet());
         document->setTextWidth(width);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMargins>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@ public:
     void sourceChanged();
     // Space kept clear around the rendered text inside the viewport.
     void setInsets(QMargins insets);
+    // The folder relative picture paths start from (a document's own folder); none by default.
+    void setBaseFolder(const QString& folder);
 
     // True while a render runs or text waits for one.
     bool isRendering() const { return m_renderRunning || m_waitingText.has_value() || m_sourceStale; }
@@ -107,6 +110,7 @@ private:
     QList<qreal> m_tops;  // valid while !m_topsDirty
     bool m_topsDirty = true;
     QMargins m_insets{24, 24, 24, 24};
+    QUrl m_baseUrl;
     qreal m_layoutWidth = -1;
     std::optional<QString> m_waitingText;
     std::function<QString()> m_source;

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -379,6 +380,19 @@ private slots:
         QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
         QVERIFY(!bar->isVisible());
         QCOMPARE(QApplication::focusWidget(), page->editor());
+    }
+
+    // A picture named relative to the document is found beside it.
+    void relativePicturesComeFromTheDocumentsFolder()
+    {
+        QImage picture(80, 120, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QDir().mkpath(QDir(m_dir).filePath("pictures"));
+        QVERIFY(picture.save(QDir(m_dir).filePath("pictures/tall.png")));
+        writeFile(QDir(m_dir).filePath("Pictures.md"), "![tall](pictures/tall.png)\n");
+        auto* page = openPage(QDir(m_dir).filePath("Pictures.md"));
+        QTRY_VERIFY(!page->isLoading() && !page->preview()->isRendering() && page->preview()->blockCount() == 1);
+        QTRY_VERIFY(page->preview()->blockDocument(0)->size().height() >= 120);
     }
 
     void failedSaveIsShownAndKeepsTheText()

@@ -15,6 +15,7 @@
 #include "split_divider.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -135,6 +136,7 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
     connect(&m_document, &MarkdownDocument::opened, this, &MarkdownPage::documentOpened);
     connect(&m_document, &MarkdownDocument::saved, this, [this](const QString& path) {
         m_titleField->setText(m_document.title());
+        followDocumentFolder();
         rebuildBar();
         if (isVisible())
             showSaveAnimation();
@@ -167,6 +169,7 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
                 [this] { runLoggingErrors("Error saving markdown: ", [this] { saveMarkdown(); }); });
     }
 
+    followDocumentFolder();
     rebuildBar();
     layoutPanes();
 }
@@ -221,8 +224,16 @@ void MarkdownPage::openFind(bool replacing)
     m_findBar->open(replacing);
 }
 
+void MarkdownPage::followDocumentFolder()
+{
+    // Pictures named relative to the document are found beside it.
+    const std::optional<QString>& path = m_document.path();
+    m_preview->setBaseFolder(path ? QFileInfo(*path).absolutePath() : QString());
+}
+
 void MarkdownPage::documentOpened()
 {
+    followDocumentFolder();
     m_titleField->setText(m_document.title());
     rebuildBar();
     focusEditor();

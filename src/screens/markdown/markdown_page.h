@@ -93,6 +93,7 @@ private:
     void askToDiscardThen(std::function<void()> discard);
     void ask(ModalOverlay* dialog);
     void documentOpened();
+    void followDocumentFolder();
     void rebuildBar();
     void layoutPanes();
     void focusEditor();
