@@ -98,6 +98,22 @@ private slots:
             << "> quoted"
             << R"(<td class="quote-bar" width="3" bgcolor="#D8C2BD"></td><td class="quote">
 <p>quoted</p>)";
+        QTest::newRow("code: shell") << "```sh\nif [ -n \"$x\" ]; then echo $# # count\nfi\n```"
+                                     << R"(<span class="k">if</span> [ -n <span class="s">&quot;$x&quot;</span> ]; )"
+                                        R"(<span class="k">then</span> <span class="k">echo</span> $# )"
+                                        R"(<span class="c"># count</span>)";
+        QTest::newRow("code: C++ with a block comment and a directive")
+            << "```cpp\n#include <x>\n/* a < b */ int n = 42;\n```"
+            << R"(<span class="k">#include</span> &lt;x&gt;)"
+               "\n"
+               R"(<span class="c">/* a &lt; b */</span> <span class="k">int</span> n = <span class="n">42</span>;)";
+        QTest::newRow("code: SQL keywords in any case")
+            << "```SQL\nSelect 'a--b' -- note\n```"
+            << R"(<span class="k">Select</span> <span class="s">'a--b'</span> )"
+               R"(<span class="c">-- note</span>)";
+        QTest::newRow("code: an unknown language stays plain")
+            << "```brainfuck\n+[-->-[>>+>-----<<]<--<---]\n```"
+            << R"(<code class="language-brainfuck">+[--&gt;-[&gt;&gt;+&gt;-----&lt;&lt;]&lt;--&lt;---]</code>)";
         QTest::newRow("tables: mismatch inside a quote, no leading pipe")
             << "> a | b\n> --- | --- | ---"
             << "<td class=\"quote\">\n<p>a | b\n--- | --- | ---</p>";

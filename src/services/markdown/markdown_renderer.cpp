@@ -1,5 +1,7 @@
 #include "markdown_renderer.h"
 
+#include "code_highlighter.h"
+
 #include <QTextDocument>
 
 #include <md4c.h>
@@ -354,12 +356,17 @@ private:
             // around it gives the code its box.
             raw("<table class=\"code\" width=\"100%\" cellspacing=\"0\" cellpadding=\"10\"><tr><td class=\"code\">");
             raw("<pre><code");
+            m_codeLanguage.clear();
             if (code->lang.text && code->lang.size > 0) {
                 raw(" class=\"language-");
                 attribute(code->lang);
                 raw("\"");
+                m_codeLanguage = QByteArray(code->lang.text, qsizetype(code->lang.size));
             }
             raw(">");
+            // The code is gathered and coloured as a whole when the block ends.
+            m_inCodeBlock = true;
+            m_codeText.clear();
             break;
         }
         case MD_BLOCK_P:
@@ -438,12 +445,18 @@ private:
         case MD_BLOCK_H:
             raw("</h" + QByteArray::number(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">\n");
             break;
-        case MD_BLOCK_CODE:
+        case MD_BLOCK_CODE: {
+            m_inCodeBlock = false;
             // The code's last line break would show as an empty line.
-            if (m_html.endsWith('\n'))
-                m_html.chop(1);
+            if (m_codeText.endsWith('\n'))
+                m_codeText.chop(1);
+            if (const std::optional<QByteArray> coloured = highlightCode(m_codeText, m_codeLanguage))
+                raw(*coloured);
+            else
+                escaped(m_codeText);
             raw("</code></pre></td></tr></table>\n");
             break;
+        }
         case MD_BLOCK_P:
             raw("</p>\n");
             break;
@@ -581,7 +594,10 @@ private:
         probeHeader(text.data());
         switch (type) {
         case MD_TEXT_NULLCHAR:
-            raw(replacementCharacter);
+            if (m_inCodeBlock)
+                m_codeText.append(replacementCharacter);
+            else
+                raw(replacementCharacter);
             break;
         case MD_TEXT_BR:
             raw(m_imageDepth > 0 ? " " : "<br />\n");
@@ -602,6 +618,10 @@ private:
             break;
         }
         case MD_TEXT_CODE:
+            if (m_inCodeBlock) {
+                m_codeText.append(text);
+                break;
+            }
             // A table cell's "\\|" is its text's '|', in code spans too; md4c keeps the backslash
             // there.
             if (m_cellDepth > 0 && m_codeDepth > 0 && text.contains("\\|"))
@@ -658,6 +678,9 @@ private:
     int m_headProbeCell = -1;
     int m_cellDepth = 0; // inside a table cell
     int m_codeDepth = 0; // inside a code span
+    bool m_inCodeBlock = false;
+    QByteArray m_codeLanguage; // of the code block open, as its fence names it
+    QByteArray m_codeText;     // of the code block open, not escaped yet
     int m_depth = 0;
     int m_imageDepth = 0;
     QList<bool> m_containers; // per open quote, list and item: whether its tags were written
@@ -749,6 +772,10 @@ const QString& styleSheet()
         "hr { color: #D8C2BD; }"
         "li { margin-bottom: 3px; }"
         ".task { color: #85736F; }"
+        "span.k { color: #8E3A9E; font-weight: 600; }"
+        "span.s { color: #2E7D32; }"
+        "span.c { color: #8A827C; font-style: italic; }"
+        "span.n { color: #B15C00; }"
         ".task.done { color: #4CAF50; }");
     return sheet;
 }
