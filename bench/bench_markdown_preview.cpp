@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTimer>
@@ -83,14 +84,19 @@ qint64 threadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Sleeps in the event loop until done() holds (QCoreApplication::processEvents with a time limit
+// never sleeps: it would spin and take the second core from the render worker).
 bool waitUntil(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
+    QEventLoop loop;
+    QTimer wakeUp; // so a timeout is noticed even when no event comes
+    wakeUp.start(100);
     while (!done()) {
         if (clock.elapsed() > 60000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -189,9 +195,15 @@ QString hostileDocument(int kind, QString* name)
     case 1:
         *name = QStringLiteral("10,000 nested bullets");
         return QStringLiteral("- ").repeated(10000) + QStringLiteral("deep");
-    default:
+    case 2:
         *name = QStringLiteral("2,000 nested quotes");
         return QStringLiteral("> ").repeated(2000) + QStringLiteral("deep");
+    case 3:
+        *name = QStringLiteral("a 5 MB line");
+        return QStringLiteral("word ").repeated(1024 * 1024);
+    default:
+        *name = QStringLiteral("400 KB of brackets");
+        return QStringLiteral("[(").repeated(100 * 1024) + QStringLiteral(")]").repeated(100 * 1024);
     }
 }
 
@@ -208,8 +220,7 @@ void BM_HostileDocument(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         preview.setMarkdown(text);
-        waitUntil([&] { return !preview.isRendering(); });
-        preview.toPlainText(); // every block laid out
+        waitUntil([&] { return !preview.isRendering(); }); // what is in view is laid out
         openMs = clock.nsecsElapsed() / 1e6;
 
         text += QLatin1Char('x');
@@ -225,7 +236,7 @@ void BM_HostileDocument(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_HostileDocument)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostileDocument)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeystrokeToPreview)
     ->Arg(10 * 1024)
     ->Arg(100 * 1024)

@@ -156,8 +156,9 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::newRow("nominal: quotes within the limit") << "> > > three"
                                                           << "<td class=\"quote\">" << 3 << QStringList{"three"};
+        // Three quotes stand beside bars (tables), the next thirteen are indented blocks.
         QTest::newRow("robustness: 10,000 nested quotes") << QString("> ").repeated(10000) + "deep"
-                                                          << "<td class=\"quote\">" << 16 << QStringList{"deep"};
+                                                          << "<blockquote>" << 13 << QStringList{"deep"};
         QTest::newRow("robustness: 2,000 nested bullets") << QString("- ").repeated(2000) + "deep"
                                                           << "<ul>" << 16 << QStringList{"deep"};
         QString indented;
@@ -192,6 +193,41 @@ private slots:
         QTextDocument document;
         markdown::render(document, markdown);
         QVERIFY(document.toPlainText().contains(words.last()));
+    }
+
+    // A long paragraph is laid out in pieces of its own, cut at spaces (or, with none near, between
+    // characters), each a top-level block; every word stays, in order.
+    void longParagraphsAreLaidOutInPieces_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("minimumPieces");
+        QTest::newRow("nominal: a short paragraph is one piece") << "a few words" << 1;
+        QTest::newRow("robustness: 100 KB of words") << QString("word ").repeated(20 * 1024) << 10;
+        QTest::newRow("robustness: 100 KB without a space") << QString("[(").repeated(50 * 1024) << 10;
+        QTest::newRow("robustness: 100 KB of two-byte characters") << QString("é").repeated(100 * 1024) << 10;
+        QTest::newRow("nominal: emphasis is never cut")
+            << "*" + QString("word ").repeated(4 * 1024).trimmed() + "*" << 1;
+    }
+    void longParagraphsAreLaidOutInPieces()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(int, minimumPieces);
+        const markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(markdown.toUtf8());
+        QVERIFY2(blocks.ends.size() >= minimumPieces, qPrintable(QString::number(blocks.ends.size())));
+        if (markdown.startsWith('*'))
+            QCOMPARE(blocks.ends.size(), 1);
+        QString text;
+        qsizetype from = 0;
+        for (qsizetype end : blocks.ends) {
+            const QByteArray piece = blocks.html.mid(from, end - from);
+            QVERIFY(piece.startsWith("<p"));
+            QVERIFY(QString::fromUtf8(piece).isValidUtf16());
+            QTextDocument document;
+            document.setHtml(QString::fromUtf8(piece));
+            text += document.toPlainText();
+            from = end;
+        }
+        QCOMPARE(text.remove(' '), markdown.remove(' ').remove('*'));
     }
 
     void tableBecomesATableInTheDocument()

@@ -29,6 +29,10 @@ constexpr QByteArrayView replacementCharacter = "\xEF\xBF\xBD";
 
 // How deep quotes and lists (and, apart, emphasis spans) nest in the HTML at the most.
 constexpr int maxNesting = 16;
+// How many quotes, one in another, get a bar (a table each) before deeper ones are only indented.
+constexpr int maxQuoteBars = 3;
+// About how much text of a long paragraph is laid out as one piece.
+constexpr qsizetype pieceBytes = 8 * 1024;
 
 void appendUtf8(QByteArray& out, char32_t point)
 {
@@ -305,9 +309,14 @@ private:
         switch (type) {
         case MD_BLOCK_QUOTE:
             // GFM writes <blockquote>, whose border QTextDocument does not draw: a two-cell table
-            // gives the quote its bar.
-            raw("<table class=\"quote\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                "<td class=\"quote-bar\" width=\"3\" bgcolor=\"#D8C2BD\"></td><td class=\"quote\">\n");
+            // gives the quote its bar. Tables nested in tables cost layout far more than nested
+            // blocks, so deeper quotes are indented blocks without a bar of their own.
+            m_quoteTables.append(m_quoteTables.count(true) < maxQuoteBars);
+            if (m_quoteTables.last())
+                raw("<table class=\"quote\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                    "<td class=\"quote-bar\" width=\"3\" bgcolor=\"#D8C2BD\"></td><td class=\"quote\">\n");
+            else
+                raw("<blockquote>\n");
             break;
         case MD_BLOCK_UL:
             raw("<ul>\n");
@@ -370,6 +379,9 @@ private:
             break;
         }
         case MD_BLOCK_P:
+            // A top-level paragraph may be laid out in pieces (see writeSplitting).
+            m_paragraphStart = m_depth == 1 ? m_html.size() : -1;
+            m_pieceText = 0;
             raw("<p>");
             break;
         case MD_BLOCK_TABLE:
@@ -429,7 +441,7 @@ private:
     {
         switch (type) {
         case MD_BLOCK_QUOTE:
-            raw("</td></tr></table>\n");
+            raw(m_quoteTables.takeLast() ? "</td></tr></table>\n" : "</blockquote>\n");
             break;
         case MD_BLOCK_UL:
             raw("</ul>\n");
@@ -459,6 +471,7 @@ private:
         }
         case MD_BLOCK_P:
             raw("</p>\n");
+            m_paragraphStart = -1;
             break;
         case MD_BLOCK_TABLE:
             raw("</table>\n");
@@ -494,6 +507,7 @@ private:
 
     void enterSpan(MD_SPANTYPE type, void* detail)
     {
+        ++m_openSpans;
         if (m_imageDepth > 0) {
             // Inside an image only its alt text counts.
             if (type == MD_SPAN_IMG)
@@ -550,6 +564,7 @@ private:
 
     void leaveSpan(MD_SPANTYPE type, void* detail)
     {
+        --m_openSpans;
         if (m_imageDepth > 0) {
             if (type == MD_SPAN_IMG && --m_imageDepth == 0) {
                 // QTextDocument shows an image's title as its tool tip.
@@ -630,9 +645,42 @@ private:
                 escaped(text);
             break;
         default:
-            escaped(text);
+            if (m_paragraphStart >= 0 && m_openSpans == 0)
+                writeSplitting(text);
+            else
+                escaped(text);
             break;
         }
+    }
+
+    // Text of a top-level paragraph, outside any span. QTextDocument lays a paragraph out in time
+    // that grows faster than its length (a 5 MB line took seconds, 400 KB of brackets more), so a
+    // long one is cut into pieces of about pieceBytes, at a space where there is one near: each
+    // piece is a top-level block of its own, laid out alone and only when near the view. The
+    // pieces' margins make them read as one paragraph.
+    void writeSplitting(QByteArrayView text)
+    {
+        while (m_pieceText + text.size() > pieceBytes) {
+            const qsizetype room = qMax<qsizetype>(1, pieceBytes - m_pieceText);
+            qsizetype cut = text.first(qMin(room, text.size())).lastIndexOf(' ');
+            if (cut < room - 1024)
+                cut = room; // no space near: cut between two characters
+            while (cut > 0 && cut < text.size() && (uchar(text[cut]) & 0xC0) == 0x80)
+                --cut; // never inside a character
+            if (cut <= 0)
+                cut = qMin(room, text.size());
+            escaped(text.first(cut));
+            text = text.sliced(cut);
+            // The piece ends here: its paragraph keeps no bottom margin, and the next begins.
+            m_html.insert(m_paragraphStart + 2, " class=\"part\"");
+            raw("</p>\n");
+            m_out.ends.append(m_html.size());
+            m_paragraphStart = m_html.size();
+            m_pieceText = 0;
+            raw("<p>");
+        }
+        escaped(text);
+        m_pieceText += text.size();
     }
 
     // The first text of the header row that lies in the source, to find that row's line.
@@ -679,6 +727,10 @@ private:
     int m_cellDepth = 0; // inside a table cell
     int m_codeDepth = 0; // inside a code span
     bool m_inCodeBlock = false;
+    QList<bool> m_quoteTables;       // per open quote: whether it stands in a table beside its bar
+    qsizetype m_paragraphStart = -1; // where the top-level paragraph piece open now begins
+    qsizetype m_pieceText = 0;       // bytes of text in it
+    int m_openSpans = 0;
     QByteArray m_codeLanguage; // of the code block open, as its fence names it
     QByteArray m_codeText;     // of the code block open, not escaped yet
     int m_depth = 0;
@@ -754,6 +806,7 @@ const QString& styleSheet()
         "h3 { font-size: 18px; font-weight: 600; margin-top: 12px; margin-bottom: 4px; }"
         "h4, h5, h6 { font-size: 15px; font-weight: 600; margin-top: 10px; margin-bottom: 4px; }"
         "p { margin-top: 0px; margin-bottom: 10px; line-height: 140%; }"
+        "p.part { margin-bottom: 0px; }"
         "a { color: #904B3D; text-decoration: underline; }"
         "code { font-family: 'DejaVu Sans Mono', 'Liberation Mono', monospace; background-color: #F3EEEA; "
         "color: #73342A; }"
@@ -763,6 +816,7 @@ const QString& styleSheet()
         "margin-bottom: 10px; }"
         "td.quote-bar { border: 0px; padding: 0px; }"
         "td.quote { color: #6B5D59; border: 0px; padding: 2px 0px 0px 12px; }"
+        "blockquote { color: #6B5D59; margin-left: 12px; }"
         "table { border-collapse: collapse; margin-bottom: 12px; border-color: #D8C2BD; }"
         "table.code { border-collapse: collapse; border-width: 0px; margin-top: 4px; margin-bottom: 12px; }"
         "td.code { background-color: #F6F2EE; border: 0px; padding: 10px; }"
