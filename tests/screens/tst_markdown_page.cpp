@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <memory>
@@ -380,6 +381,27 @@ private slots:
         QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
         QVERIFY(!bar->isVisible());
         QCOMPARE(QApplication::focusWidget(), page->editor());
+    }
+
+    // The source is coloured as it is typed: headings, list markers, fenced code.
+    void theSourceIsColoured()
+    {
+        auto* page = openPage();
+        page->editor()->setPlainText("# Title\n- item with `code`\n```\n# not a heading\n```\nplain");
+        QTextDocument* text = page->editor()->document();
+        QTRY_VERIFY(!text->findBlockByNumber(0).layout()->formats().isEmpty());
+        auto formatAt = [text](int blockNumber, int position) {
+            for (const QTextLayout::FormatRange& range : text->findBlockByNumber(blockNumber).layout()->formats()) {
+                if (position >= range.start && position < range.start + range.length)
+                    return range.format;
+            }
+            return QTextCharFormat();
+        };
+        QCOMPARE(formatAt(0, 2).fontWeight(), int(QFont::Bold));            // the heading
+        QCOMPARE(formatAt(1, 0).fontWeight(), int(QFont::Bold));            // the list marker
+        QVERIFY(formatAt(1, 15).foreground() != QBrush());                  // the inline code
+        QVERIFY(formatAt(3, 2).fontWeight() != int(QFont::Bold));           // inside the fence
+        QCOMPARE(text->findBlockByNumber(5).layout()->formats().size(), 0); // after it
     }
 
     // A picture named relative to the document is found beside it.

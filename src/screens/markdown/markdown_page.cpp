@@ -4,6 +4,7 @@
 #include "components/busy_indicator.h"
 #include "components/canvas_floating_bar.h"
 #include "components/markdown_preview.h"
+#include "components/markdown_source_highlighter.h"
 #include "components/modal_overlay.h"
 #include "components/notice_pill.h"
 #include "components/segmented_switch.h"
@@ -61,6 +62,7 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("markdownEditor"));
     m_editor->setDocument(text);
+    MarkdownSourceHighlighter::attachTo(text);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(editorFont());
     m_editor->setPlaceholderText(tr("Type your markdown here..."));
