@@ -23,6 +23,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace benchloft {
 
 namespace {
@@ -39,6 +43,16 @@ void styleMenu(QMenu* menu)
     palette.setColor(QPalette::Highlight, theme::surfaceContainer);
     palette.setColor(QPalette::HighlightedText, theme::onSurface);
     menu->setPalette(palette);
+}
+
+// A page can hold many megabytes (a long document's preview, a large canvas's pictures): once it
+// is gone, glibc's allocator is asked to hand the freed memory back to the system instead of
+// keeping it for later.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // The log prefix of anything a menu item or button of the screen throws.
@@ -187,6 +201,7 @@ void MainScreen::selectTab(int index)
     // button's callback), so it is deleted once control has left it.
     if (m_page) {
         m_page->hide();
+        connect(m_page, &QObject::destroyed, this, &returnFreedMemory);
         m_page->deleteLater();
     }
     m_page = buildPage(m_state.selectedTab);
