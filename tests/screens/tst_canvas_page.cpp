@@ -33,12 +33,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -540,6 +543,74 @@ private slots:
         QVERIFY(photoPath.endsWith(".PNG"));
         QVERIFY(QFileInfo(photoPath).isFile());
         QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(nodes[1].get()))->showsPicture());
+    }
+
+    // A drag from another program, released over the view: the view takes it wherever it is.
+    void dropsOverTheView_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("nominal: a picture") << "picture" << true;
+        QTest::newRow("robustness: a named pipe named .png") << "fifo" << false;
+        QTest::newRow("robustness: a directory named .png") << "directory" << false;
+        QTest::newRow("robustness: a file over the size cap") << "oversized" << false;
+        QTest::newRow("robustness: not a picture") << "text" << false;
+    }
+    void dropsOverTheView()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, added);
+        CanvasPage* page = openPage();
+        const QString path = QDir(m_home->documents()).filePath("dropped.png");
+        if (kind == "picture") {
+            writeFile(path, pngBytes(QSize(60, 40)));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "directory") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "oversized") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(DroppedFiles::maxFileBytes + 1)); // sparse: no disk used
+        } else {
+            writeFile(path, "plain text");
+        }
+        if (!added)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading image dimensions: cannot "));
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = viewPoint(QPointF(5000, 5000));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+
+        if (added) {
+            QTRY_COMPARE(page->document().nodes().size(), 1);
+            QCOMPARE(page->document().nodes()[0]->position, QPointF(5000, 5000));
+        } else {
+            // The read queue runs one file at a time: a picture dropped after it shows it is done.
+            const QString after = QDir(m_home->documents()).filePath("after.png");
+            writeFile(after, pngBytes(QSize(10, 10)));
+            await(page->processDroppedFiles({after}, QPointF(100, 100)));
+            QCOMPARE(page->document().nodes().size(), 1);
+        }
+    }
+
+    void aDragWithoutFilesIsRefused()
+    {
+        openPage();
+        QMimeData data;
+        data.setText("just text");
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
     }
 
     void aDropOnTheWindowLandsAtTheCanvasPointUnderIt()

@@ -23,9 +23,12 @@
 #include "services/common/dropped_files.h"
 #include "services/common/run_in_pool.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QUuid>
 
@@ -59,16 +62,38 @@ struct DroppedImage {
 
 DroppedImage readDroppedImage(const QString& path)
 {
+    // Checked before opening: a FIFO or a device would block the read for ever, and a huge file
+    // would be read whole into memory.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw Error(QStringLiteral("cannot read %1: not a regular file").arg(path));
+    if (info.size() > DroppedFiles::maxFileBytes)
+        throw Error(QStringLiteral("cannot read %1: larger than %2 MiB")
+                        .arg(path)
+                        .arg(DroppedFiles::maxFileBytes / (1024 * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    QImage image;
-    if (!image.loadFromData(bytes))
+    // The file may have grown since it was looked at: never read past the limit.
+    const QByteArray bytes = file.read(DroppedFiles::maxFileBytes + 1);
+    if (bytes.size() > DroppedFiles::maxFileBytes)
+        throw Error(QStringLiteral("cannot read %1: larger than %2 MiB")
+                        .arg(path)
+                        .arg(DroppedFiles::maxFileBytes / (1024 * 1024)));
+    // Only the size is needed here: the node decodes its picture at the size it is drawn.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize pixels = reader.size();
+    if (pixels.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        pixels.transpose();
+    if (!pixels.isValid() || pixels.isEmpty())
         throw Error(QStringLiteral("cannot decode %1").arg(path));
-    DroppedImage result{QSizeF(image.size()), path, {}};
+    DroppedImage result{QSizeF(pixels), path, {}};
     try {
-        result.path = copied_images::copyIn(path);
+        // The bytes just read, not the file again: what is copied is what was measured.
+        result.path = copied_images::writeIn(info.fileName(), bytes);
     } catch (const std::exception& error) {
         result.copyError = QString::fromUtf8(error.what());
     }
@@ -81,7 +106,7 @@ constexpr int topGap = 14;
 } // namespace
 
 CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWidget* parent)
-    : Page(parent), m_document(document)
+    : Page(parent), m_document(document), m_droppedFiles(droppedFiles)
 {
     setObjectName(QStringLiteral("canvasPage"));
     setAutoFillBackground(true);
@@ -128,6 +153,12 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
                 showNodeContextMenu(globalPos, node->sharedModel());
             else
                 showCanvasContextMenu(globalPos);
+        });
+    });
+    connect(m_view, &CanvasView::filesDropped, this, [this](const QStringList& paths, const QPointF& position) {
+        runLoggingErrors("Error receiving dropped files: ", [&] {
+            if (!m_document.isLoading())
+                processDroppedFiles(paths, canvas_geometry::toCanvas(viewport(), position));
         });
     });
     connect(&droppedFiles, &DroppedFiles::filesDropped, this,
@@ -487,7 +518,7 @@ void CanvasPage::processDrop(const QStringList& paths, qsizetype index, const st
         return;
     }
     const QString path = paths[index];
-    runInPool([path] { return readDroppedImage(path); })
+    runInPool(m_droppedFiles.readQueue(), [path] { return readDroppedImage(path); })
         .then(this,
               [this, paths, index, layout, promise](const DroppedImage& image) {
                   runLoggingErrors("Error adding image: ", [&] {

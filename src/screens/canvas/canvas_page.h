@@ -90,6 +90,7 @@ private:
                      const std::shared_ptr<QPromise<void>>& promise);
 
     CanvasDocument& m_document;
+    DroppedFiles& m_droppedFiles;
     QGraphicsScene* m_scene;
     CanvasView* m_view;
     ImageCache* m_imageCache;

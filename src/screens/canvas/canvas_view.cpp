@@ -4,7 +4,10 @@
 #include "canvas_node_item.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGraphicsItem>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -18,6 +21,18 @@ namespace {
 // The scrollable area, in canvas units: far beyond the square, so panning never stops at its
 // edge, and small enough that its size in pixels fits the scroll bars' int range at zoom 10.
 constexpr double reach = 1.0e7;
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
 
 } // namespace
 
@@ -34,6 +49,7 @@ CanvasView::CanvasView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(s
     setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
     setRenderHint(QPainter::TextAntialiasing);
     setMouseTracking(true);
+    setAcceptDrops(true);
     applyViewport();
 }
 
@@ -139,6 +155,42 @@ void CanvasView::contextMenuEvent(QContextMenuEvent* event)
     while (item && item->parentItem())
         item = item->parentItem();
     emit contextMenuRequested(item, event->globalPos());
+}
+
+// The scene has no drop targets, so drags are the view's own: QGraphicsView's handlers would hand
+// them to the scene, which refuses them.
+void CanvasView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void CanvasView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void CanvasView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+}
+
+void CanvasView::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths, event->position());
 }
 
 } // namespace benchloft

@@ -25,6 +25,8 @@ signals:
     void viewportChanged(const benchloft::Viewport& viewport);
     // A secondary-button press inside the square: on the node item at that point, or on none.
     void contextMenuRequested(QGraphicsItem* item, const QPoint& globalPos);
+    // Local files dropped at position (in the view's viewport).
+    void filesDropped(const QStringList& paths, const QPointF& position);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -33,6 +35,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void applyViewport();
