@@ -307,6 +307,96 @@ private slots:
         QVERIFY(page->document().nodes().isEmpty());
     }
 
+    // However a note is added, typing goes into it and only it shows a caret.
+    void aNewNoteTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("nominal: the floating bar's Note") << "bar";
+        QTest::newRow("nominal: the canvas menu's Add Markdown") << "menu";
+    }
+    void aNewNoteTakesTheKeyboard()
+    {
+        QFETCH(QString, path);
+        CanvasPage* page = openPage();
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        page->addMarkdownNode(QPointF(4600, 4600));
+        QTest::keyClicks(page->view(), "first");
+        if (path == "bar") {
+            PillButton* note = nullptr;
+            for (PillButton* button : page->floatingBar()->findChildren<PillButton*>())
+                if (button->text() == "Note")
+                    note = button;
+            QVERIFY(note);
+            QTest::mouseClick(note, Qt::LeftButton);
+        } else {
+            rightClick(viewPoint(QPointF(5200, 5000)));
+            choose("Add Markdown");
+            QTRY_VERIFY(!ModalOverlay::current(page));
+        }
+        QCOMPARE(page->document().nodes().size(), 2);
+        QTest::keyClicks(QApplication::focusWidget(), "second");
+        const auto& first = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        const auto& second = static_cast<CanvasNoteModel&>(*page->document().nodes()[1]);
+        QCOMPARE(first.content, QString("first"));
+        QCOMPARE(second.content, QString("second"));
+        auto* firstItem = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&first));
+        auto* secondItem = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&second));
+        QVERIFY(secondItem->editor()->hasFocus());
+        QVERIFY(!firstItem->editor() || !firstItem->editor()->hasFocus());
+    }
+
+    // What is typed is what is stored, blank lines and all.
+    void typedTextIsStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QString>("keys"); // a line break is Return
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nominal: plain words") << ""
+                                              << "ab c"
+                                              << "ab c";
+        QTest::newRow("nominal: one line break") << ""
+                                                 << "a\nb"
+                                                 << "a\nb";
+        QTest::newRow("edge: a blank line in a new note") << ""
+                                                          << "a\n\nb"
+                                                          << "a\n\nb";
+        QTest::newRow("edge: two blank lines") << ""
+                                               << "a\n\n\nb"
+                                               << "a\n\n\nb";
+        QTest::newRow("edge: starts with blank lines") << ""
+                                                       << "\n\na"
+                                                       << "\n\na";
+        QTest::newRow("edge: a blank line after loaded text") << "x\ny"
+                                                              << "\n\nz"
+                                                              << "x\ny\n\nz";
+    }
+    void typedTextIsStoredAsTyped()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QString, keys);
+        QFETCH(QString, stored);
+
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), initial)});
+        CanvasPage* page = openPage(id);
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note));
+        click(itemPoint(note, item->editOptionRect().center()));
+        QVERIFY(item->editor());
+        QTest::keyClick(page->view(), Qt::Key_End, Qt::ControlModifier);
+        const QStringList lines = keys.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(page->view(), Qt::Key_Return);
+            QTest::keyClicks(page->view(), lines[i]);
+        }
+        QCOMPARE(note.content, stored);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QTRY_COMPARE(storedItems(id)[0].sourcePath, std::optional<QString>(stored));
+    }
+
     void saveDialogCancelThenSaveWithoutTyping()
     {
         CanvasPage* page = openPage();

@@ -363,8 +363,9 @@ void CanvasPage::raiseItem(const CanvasNodeModel* node)
 void CanvasPage::addMarkdownNode(std::optional<QPointF> position)
 {
     const QPointF at = position.value_or(canvas_geometry::newNodePosition(viewport(), QSizeF(size())));
-    m_view->setFocus();
-    m_document.appendNode(std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), QString(), true));
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), QString(), true);
+    m_document.appendNode(note);
+    takeKeyboard(note.get());
 }
 
 void CanvasPage::addCommandNode(std::optional<QPointF> position)
@@ -373,7 +374,20 @@ void CanvasPage::addCommandNode(std::optional<QPointF> position)
     auto group = std::make_shared<CommandGroup>(newUuid(), tr("New Command Group"));
     group->addTask(std::make_shared<CommandTask>(newUuid(), tr("Task 1"), QStringLiteral("echo \"Hello benchLoft\""),
                                                  QStringLiteral("/")));
-    m_document.appendNode(std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), std::move(group)));
+    auto node = std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), std::move(group));
+    m_document.appendNode(node);
+    takeKeyboard(node.get());
+}
+
+// A node the user just added is what they work on next: a note's editor gets the keys, and no
+// other note keeps them (its caret would stay and take what is typed).
+void CanvasPage::takeKeyboard(const CanvasNodeModel* node)
+{
+    m_view->setFocus(Qt::OtherFocusReason);
+    if (auto* note = qgraphicsitem_cast<NoteNodeItem*>(m_items.value(node)))
+        note->focusEditor();
+    else
+        m_scene->setFocusItem(nullptr);
 }
 
 // ---- Menus -------------------------------------------------------------------------------------

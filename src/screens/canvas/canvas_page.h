@@ -82,6 +82,7 @@ private:
     void removeItem(const CanvasNodeModel* node);
     void rebuildItems();
     void raiseItem(const CanvasNodeModel* node);
+    void takeKeyboard(const CanvasNodeModel* node);
     void nodeChanged(CanvasNodeModel& node);
     void askToSaveAsNew();
     void refresh();

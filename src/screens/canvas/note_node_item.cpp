@@ -8,7 +8,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
@@ -22,10 +24,29 @@ namespace benchloft {
 
 namespace {
 
-// The editor is borderless: no focus frame around the text.
+// The editor is borderless: no focus frame around the text. It edits plain text, one line per
+// block: Return always starts a new block. (The rich-text control's own Return turns a Return in an
+// empty block into a change of that block's format, so a blank line typed was never stored; and
+// Shift+Return would put a line separator into text that is stored as plain lines.)
 class NoteEditor : public QGraphicsTextItem {
 public:
     using QGraphicsTextItem::QGraphicsTextItem;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (lineBreak && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QTextCursor cursor = textCursor();
+            cursor.insertBlock();
+            setTextCursor(cursor);
+            event->accept();
+            return;
+        }
+        QGraphicsTextItem::keyPressEvent(event);
+    }
+
+public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
     {
         QStyleOptionGraphicsItem plain(*option);
@@ -40,8 +61,17 @@ NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_p
                            ImageCache* cache)
     : CanvasNodeItem(std::move(model), std::move(callbacks)), m_cache(cache)
 {
+    // Focus is given once the item is in its scene: an item outside one only notes it.
     if (note().isEditing)
-        createEditor(true);
+        createEditor(false);
+}
+
+void NoteNodeItem::focusEditor()
+{
+    if (!m_editor)
+        createEditor(false);
+    if (QGraphicsScene* scene = this->scene())
+        scene->setFocusItem(m_editor, Qt::OtherFocusReason);
 }
 
 NoteNodeItem::~NoteNodeItem() = default;

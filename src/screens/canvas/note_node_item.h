@@ -41,6 +41,8 @@ public:
     QRectF deleteButtonRect() const;
     QRectF bodyRect() const;
 
+    // Gives the editor the keyboard (the item must be in a scene).
+    void focusEditor();
     // The two options of the switch; both act even when already selected.
     void showEditor();
     void showPreview();
