@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -395,6 +396,65 @@ private slots:
         QCOMPARE(note.content, stored);
         QTRY_COMPARE(m_db->backlog(), 0);
         QTRY_COMPARE(storedItems(id)[0].sourcePath, std::optional<QString>(stored));
+    }
+
+    // The view scrolls itself to keep a caret in sight: the stored viewport follows, so the next
+    // pan and the next menu use what is shown.
+    void typingPastTheBottomMovesTheStoredViewport()
+    {
+        CanvasPage* page = openPage();
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        page->addMarkdownNode(QPointF(4600, 4500 + 800 - 320));
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        note.size = QSizeF(400, 2000);
+        page->itemFor(&note)->syncFromModel();
+        qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note))->focusEditor();
+        const Viewport before = page->viewport();
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(page->view(), Qt::Key_Return);
+        QVERIFY(page->viewport().y < before.y); // it did scroll
+        QCOMPARE(page->document().viewport(), page->viewport());
+        const QPointF probe(5000, 5000);
+        QCOMPARE(page->view()->mapFromScene(probe), viewPoint(probe));
+
+        rightClick(viewPoint(QPointF(5100, 5100)));
+        choose("Add Command");
+        QCOMPARE(page->document().nodes().last()->position, QPointF(5100, 5100));
+    }
+
+    void noteEditingByMouse()
+    {
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), text)});
+        CanvasPage* page = openPage(id);
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note));
+        QVERIFY(!item->editor());
+
+        // Double-click on the rendered text edits it.
+        const QPoint body = itemPoint(note, item->bodyRect().center());
+        click(body);
+        QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, body);
+        QVERIFY(note.isEditing);
+        QVERIFY(item->editor());
+        QVERIFY(item->editor()->hasFocus());
+
+        // The wheel over an editor that can scroll scrolls it, and leaves the zoom alone.
+        const double scale = page->viewport().scale;
+        const double top = item->editor()->pos().y();
+        QWheelEvent wheel(QPointF(body), QPointF(viewport()->mapToGlobal(body)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &wheel);
+        QCOMPARE(page->viewport().scale, scale);
+        QVERIFY(item->editor()->pos().y() < top);
+
+        // Grown tall enough for every line, the editor shows its first line again.
+        note.size = QSizeF(note.size.width(), 4000);
+        item->syncFromModel();
+        QCOMPARE(item->editor()->pos().y(), item->bodyRect().top() + NoteNodeItem::bodyPadding);
     }
 
     void saveDialogCancelThenSaveWithoutTyping()

@@ -9,6 +9,7 @@
 #include <QGraphicsItem>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -51,6 +52,25 @@ CanvasView::CanvasView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(s
     setMouseTracking(true);
     setAcceptDrops(true);
     applyViewport();
+    // Qt scrolls the view by itself too (a text item keeping its caret in sight): the viewport
+    // follows, so what is stored is always what is shown.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &CanvasView::scrolledElsewhere);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CanvasView::scrolledElsewhere);
+}
+
+void CanvasView::scrolledElsewhere()
+{
+    if (m_applying)
+        return;
+    // An axis that did not move keeps its fraction of a pixel.
+    const int h = horizontalScrollBar()->value();
+    const int v = verticalScrollBar()->value();
+    const bool hMoved = h != int(std::lround(-m_viewport.x));
+    const bool vMoved = v != int(std::lround(-m_viewport.y));
+    if (!hMoved && !vMoved)
+        return;
+    m_viewport = Viewport{hMoved ? -double(h) : m_viewport.x, vMoved ? -double(v) : m_viewport.y, m_viewport.scale};
+    emit viewportChanged(m_viewport);
 }
 
 void CanvasView::setCanvasViewport(const Viewport& viewport)
@@ -61,6 +81,7 @@ void CanvasView::setCanvasViewport(const Viewport& viewport)
 
 void CanvasView::applyViewport()
 {
+    const QScopedValueRollback applying(m_applying, true);
     setTransform(QTransform::fromScale(m_viewport.scale, m_viewport.scale));
     // QGraphicsView draws scene point p at scale·p − scroll, so the translation is minus the scroll.
     horizontalScrollBar()->setValue(int(std::lround(-m_viewport.x)));
@@ -69,7 +90,10 @@ void CanvasView::applyViewport()
 
 void CanvasView::resizeEvent(QResizeEvent* event)
 {
-    QGraphicsView::resizeEvent(event);
+    {
+        const QScopedValueRollback applying(m_applying, true);
+        QGraphicsView::resizeEvent(event);
+    }
     applyViewport(); // new scroll ranges may have moved the scroll position
 }
 
@@ -133,7 +157,11 @@ void CanvasView::wheelEvent(QWheelEvent* event)
     const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, event->position());
     // A node's overflowing content (a note's preview, a card's task list) scrolls under the wheel.
     if (canvas_geometry::insideScene(scenePoint)) {
-        if (auto* node = dynamic_cast<CanvasNodeItem*>(itemAt(event->position().toPoint()))) {
+        QGraphicsItem* item = itemAt(event->position().toPoint());
+        // A note's editor is a child of its note.
+        if (item)
+            item = item->topLevelItem();
+        if (auto* node = dynamic_cast<CanvasNodeItem*>(item)) {
             if (node->scrollAt(node->mapFromScene(scenePoint), -event->angleDelta().y() / 120.0 * 50.0))
                 return;
         }

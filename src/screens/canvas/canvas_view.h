@@ -43,8 +43,10 @@ protected:
 private:
     void applyViewport();
     void userChanged(const Viewport& viewport);
+    void scrolledElsewhere();
 
     Viewport m_viewport;
+    bool m_applying = false; // scroll bars moved by applyViewport, not by anyone else
     bool m_panning = false;
     QPointF m_lastPanPos;
 };

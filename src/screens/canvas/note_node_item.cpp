@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QPainter>
@@ -159,8 +160,17 @@ void NoteNodeItem::layoutEditor()
     const QRectF body = bodyRect();
     m_editorClip->setRect(body);
     m_editor->setTextWidth(std::max(10.0, body.width() - 2 * bodyPadding));
+    // A taller body shows more: text scrolled away above must come back rather than leave space
+    // below it.
+    m_scroll = std::clamp(m_scroll, 0.0, maxScroll());
     m_editor->setPos(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
     keepCursorVisible();
+}
+
+double NoteNodeItem::maxScroll() const
+{
+    const double content = m_editor ? m_editor->document()->size().height() : m_previewHeight;
+    return std::max(0.0, content - (bodyRect().height() - 2 * bodyPadding));
 }
 
 void NoteNodeItem::keepCursorVisible()
@@ -209,15 +219,28 @@ void NoteNodeItem::showPreview()
 
 bool NoteNodeItem::scrollBody(double dy)
 {
-    if (m_editor)
-        return false;
-    const double visible = bodyRect().height() - 2 * bodyPadding;
-    const double scroll = std::clamp(m_scroll + dy, 0.0, std::max(0.0, m_previewHeight - visible));
+    const double scroll = std::clamp(m_scroll + dy, 0.0, maxScroll());
     if (scroll == m_scroll)
         return false;
     m_scroll = scroll;
+    if (m_editor)
+        m_editor->setPos(bodyRect().left() + bodyPadding, bodyRect().top() + bodyPadding - m_scroll);
     update();
     return true;
+}
+
+void NoteNodeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    // "Double-click to edit": on the rendered note, away from the header's controls.
+    if (event->button() == Qt::LeftButton && !m_editor && bodyRect().contains(event->pos())) {
+        event->accept();
+        runLoggingErrors("Error switching note: ", [this] {
+            showEditor();
+            focusEditor();
+        });
+        return;
+    }
+    CanvasNodeItem::mouseDoubleClickEvent(event);
 }
 
 bool NoteNodeItem::pressControl(QPointF local)

@@ -46,19 +46,21 @@ public:
     // The two options of the switch; both act even when already selected.
     void showEditor();
     void showPreview();
-    // Scrolls the preview by dy units; false when it has nothing to scroll in that direction.
+    // Scrolls the editor or the preview by dy units; false when it has nothing to scroll that way.
     bool scrollBody(double dy);
     bool scrollAt(QPointF local, double dy) override { return bodyRect().contains(local) && scrollBody(dy); }
 
 protected:
     bool pressControl(QPointF local) override;
     bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     void createEditor(bool focus);
     void destroyEditor();
     void layoutEditor();
     void keepCursorVisible();
+    double maxScroll() const;
     void paintHeader(QPainter* painter) const;
     void paintPreview(QPainter* painter);
     void paintToggleOption(QPainter* painter, const QRectF& rect, const QString& label, char16_t icon,
