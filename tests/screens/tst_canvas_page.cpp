@@ -811,6 +811,71 @@ private slots:
         QCOMPARE(copiedFiles().size(), 1);
     }
 
+    // Same name, same millisecond: every picture still gets a file of its own, with its bytes.
+    void restoredPicturesNeverCollide()
+    {
+        test::BundleBuilder builder;
+        QStringList items;
+        QHash<QString, QByteArray> packed;
+        for (int i = 0; i < 20; ++i) {
+            const QString id = QStringLiteral("pic%1").arg(i);
+            items << QStringLiteral("{\"id\":\"%1\",\"itemType\":\"image\",\"sourcePath\":\"/gone/logo.png\","
+                                    "\"positionX\":%2,\"positionY\":0,\"width\":20,\"height\":20}")
+                         .arg(id)
+                         .arg(i * 30);
+            packed[id] = pngBytes(QSize(20, 20), QColor::fromHsv(i * 18, 200, 200));
+            builder.add(("assets/" + id + ".png").toUtf8(), packed[id]);
+        }
+        const qint64 id = await(m_service->importFromBlcanvasBytes(
+            builder.manifest(("{\"items\":[" + items.join(',') + "]}").toUtf8()).build()));
+        CanvasPage* page = openPage(id);
+        QSet<QString> paths;
+        for (const auto& node : page->document().nodes()) {
+            const QString path = *static_cast<CanvasImageModel&>(*node).imagePath;
+            paths.insert(path);
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), packed.value(*node->id));
+        }
+        QCOMPARE(paths.size(), 20);
+        QCOMPARE(copiedFiles().size(), 20);
+    }
+
+    // Until its file is written a picture's packed bytes are its only copy: saves keep them.
+    void aFailedRestoreKeepsThePackedBytes()
+    {
+        const QByteArray bytes = pngBytes(QSize(20, 20));
+        const QByteArray manifest = "{\"items\":[{\"id\":\"pic\",\"itemType\":\"image\",\"sourcePath\":\"/gone/a.png\","
+                                    "\"positionX\":4600,\"positionY\":4600,\"width\":200,\"height\":200}]}";
+        const qint64 id = await(m_service->importFromBlcanvasBytes(
+            test::BundleBuilder().manifest(manifest).add("assets/pic.png", bytes).build()));
+        // A file where the folder should be: the folder cannot be made.
+        const QString folder = QFileInfo(copied_images::directory()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        writeFile(folder, "in the way");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Error restoring packed image: cannot create directory"));
+        CanvasPage* page = openPage(id);
+        auto& image = static_cast<CanvasImageModel&>(*page->document().nodes()[0]);
+        QCOMPARE(image.imagePath, std::optional<QString>("/gone/a.png"));
+
+        QSignalSpy saved(&page->document(), &CanvasDocument::saved);
+        drag(itemPoint(image, QPointF(100, 100)), QPoint(20, 0));
+        QTRY_VERIFY(saved.count() > 0);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QCOMPARE(storedItems(id)[0].packedData, std::optional<QByteArray>(bytes));
+
+        // Once the folder can be made, the picture is written and shown.
+        QVERIFY(QFile::remove(folder));
+        m_context->canvas().newCanvas();
+        page = openPage(id);
+        auto& again = static_cast<CanvasImageModel&>(*page->document().nodes()[0]);
+        QVERIFY(again.imagePath->startsWith(copied_images::directory()));
+        QFile file(*again.imagePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
     void aCanvasOnlyLookedAtIsNotWrittenOutAgain()
     {
         const QByteArray manifest = "{\"items\":[{\"id\":\"pic\",\"itemType\":\"image\",\"sourcePath\":\"/gone/a.png\","
