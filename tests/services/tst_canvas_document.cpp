@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace benchloft;
@@ -111,6 +113,81 @@ private slots:
         settle();
         QCOMPARE(requested.count(), fromSavedCanvas ? 1 : 0);
         QCOMPARE(storedItems(4242).size(), 0);
+    }
+
+    // Absurd stored values (edited by hand, written by a broken build) load as values the canvas
+    // can draw, recenter and save.
+    void absurdStoredValuesLoadAndSave_data()
+    {
+        QTest::addColumn<QString>("canvasSql"); // SET clause for saved_canvases
+        QTest::addColumn<QString>("itemSql");   // SET clause for canvas_items
+        QTest::addColumn<double>("scale");      // the scale loaded
+        QTest::newRow("robustness: zero scale") << "viewport_scale = 0"
+                                                << "" << 1.0;
+        QTest::newRow("robustness: negative scale") << "viewport_scale = -3"
+                                                    << "" << 1.0;
+        QTest::newRow("robustness: infinite scale") << "viewport_scale = 9e999"
+                                                    << "" << 1.0;
+        QTest::newRow("robustness: scale above the zoom range") << "viewport_scale = 1e6"
+                                                                << "" << 10.0;
+        QTest::newRow("robustness: scale below the zoom range") << "viewport_scale = 1e-9"
+                                                                << "" << 0.1;
+        QTest::newRow("robustness: infinite translation") << "viewport_x = 9e999, viewport_y = -9e999"
+                                                          << "" << 1.0;
+        QTest::newRow("robustness: huge translation") << "viewport_x = 1e300, viewport_y = 1e300"
+                                                      << "" << 1.0;
+        QTest::newRow("robustness: infinite node position") << ""
+                                                            << "position_x = 9e999, position_y = -9e999" << 1.0;
+        QTest::newRow("robustness: infinite and zero node size") << ""
+                                                                 << "width = 9e999, height = 0" << 1.0;
+        QTest::newRow("robustness: negative node size") << ""
+                                                        << "width = -5, height = -1e300" << 1.0;
+        QTest::newRow("robustness: node far outside the square") << ""
+                                                                 << "position_x = 1e300, position_y = -1e300" << 1.0;
+    }
+    void absurdStoredValuesLoadAndSave()
+    {
+        QFETCH(QString, canvasSql);
+        QFETCH(QString, itemSql);
+        QFETCH(double, scale);
+        const qint64 id = saveDirectly({noteInput("n")});
+        await(database().run([&](SqliteConnection& c) {
+            if (!canvasSql.isEmpty())
+                c.execute(("UPDATE saved_canvases SET " + canvasSql).toUtf8().constData());
+            if (!itemSql.isEmpty())
+                c.execute(("UPDATE canvas_items SET " + itemSql).toUtf8().constData());
+        }));
+        openAndWait(id);
+        QCOMPARE(document().id(), std::optional<qint64>(id));
+        const Viewport view = document().viewport();
+        QCOMPARE(view.scale, scale);
+        QVERIFY(std::isfinite(view.x) && std::isfinite(view.y));
+        // The view's top-left corner is within a square of the square.
+        QVERIFY(-view.x / view.scale >= -10000 && -view.x / view.scale <= 20000);
+        const CanvasNodeModel& node = *document().nodes()[0];
+        QVERIFY(node.size.width() >= 1 && node.size.width() <= 10000);
+        QVERIFY(node.size.height() >= 1 && node.size.height() <= 10000);
+        // Some of it is inside the square, so it can be grabbed.
+        QVERIFY(QRectF(node.position, node.size).intersects(QRectF(0, 0, 10000, 10000)));
+
+        QSignalSpy announced(&m_context->notices(), &FailureNotices::announced);
+        QSignalSpy saved(&document(), &CanvasDocument::saved);
+        document().autoSave();
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(announced.count(), 0);
+        const std::optional<SavedCanvas> stored = await(database().canvasDao().getCanvas(id));
+        QCOMPARE(stored->viewportScale, scale);
+        QCOMPARE(storedItems(id)[0].width, node.size.width());
+    }
+
+    // A view that is not finite is never taken.
+    void aViewportThatIsNotFiniteIsRefused()
+    {
+        const Viewport before = document().viewport();
+        document().setViewport(Viewport{std::nan(""), 0, 1});
+        document().setViewport(Viewport{0, 0, std::numeric_limits<double>::infinity()});
+        document().setViewport(Viewport{0, 0, 0});
+        QCOMPARE(document().viewport(), before);
     }
 
     // The row went away while the canvas was open (another window, a restored backup): the save

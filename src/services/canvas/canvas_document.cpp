@@ -1,11 +1,13 @@
 #include "canvas_document.h"
 
 #include "canvas_codec.h"
+#include "canvas_limits.h"
 #include "canvas_service.h"
 #include "services/commands/command_group.h"
 #include "services/common/failure_notices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace benchloft {
 
@@ -77,15 +79,17 @@ void CanvasDocument::adopt(const LoadedCanvas& loaded)
     QStringList kept;
     nodes.reserve(loaded.items.size());
     for (const CanvasItem& item : loaded.items) {
-        if (std::shared_ptr<CanvasNodeModel> node = canvas_codec::decodeItem(item))
+        if (std::shared_ptr<CanvasNodeModel> node = canvas_codec::decodeItem(item)) {
+            canvas_limits::sanitize(*node);
             nodes.append(std::move(node));
-        else
+        } else
             kept.append(item.id);
     }
     ++m_generation;
     m_id = loaded.canvas.id;
     m_name = loaded.canvas.name;
-    m_viewport = Viewport{loaded.canvas.viewportX, loaded.canvas.viewportY, loaded.canvas.viewportScale};
+    m_viewport = canvas_limits::sanitized(
+        Viewport{loaded.canvas.viewportX, loaded.canvas.viewportY, loaded.canvas.viewportScale});
     m_keptItemIds = std::move(kept);
     replaceNodes(std::move(nodes));
     emit replaced();
@@ -166,7 +170,9 @@ void CanvasDocument::removeNode(const CanvasNodeModel& node)
 
 void CanvasDocument::setViewport(const Viewport& viewport)
 {
-    m_viewport = viewport;
+    // A view that is not finite could never be saved (SQLite stores NaN as NULL); keep the last.
+    if (std::isfinite(viewport.x) && std::isfinite(viewport.y) && std::isfinite(viewport.scale) && viewport.scale > 0)
+        m_viewport = viewport;
 }
 
 void CanvasDocument::autoSave()

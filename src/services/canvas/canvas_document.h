@@ -27,7 +27,9 @@ struct LoadedCanvas;
 //
 // A load is adopted only when it succeeds: a canvas that cannot be read is reported and the
 // document stays as it was. Once the canvas has an id every change is saved at once. Stored items
-// the program cannot read are kept as stored and never deleted by a save. Command groups with
+// the program cannot read are kept as stored and never deleted by a save. Loaded values are
+// brought within the canvas's limits (canvas_limits) so that absurd stored ones cannot break
+// drawing or saving. Command groups with
 // running tasks outlive the canvas being replaced: loading that canvas again re-attaches its nodes
 // to the live groups (by group id), so running tasks stay reachable.
 class CanvasDocument : public QObject {
