@@ -36,6 +36,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -725,8 +726,12 @@ private slots:
         } else {
             writeFile(path, "plain text");
         }
-        if (!added)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading image dimensions: cannot "));
+        // The refusal is logged once the read is over, which nothing else shows: watch the log.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
 
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
@@ -745,11 +750,8 @@ private slots:
             QTRY_COMPARE(page->document().nodes().size(), 1);
             QCOMPARE(page->document().nodes()[0]->position, QPointF(5000, 5000));
         } else {
-            // The read queue runs one file at a time: a picture dropped after it shows it is done.
-            const QString after = QDir(m_home->documents()).filePath("after.png");
-            writeFile(after, pngBytes(QSize(10, 10)));
-            await(page->processDroppedFiles({after}, QPointF(100, 100)));
-            QCOMPARE(page->document().nodes().size(), 1);
+            QTRY_VERIFY(!logged.filter(QRegularExpression("^Error loading image dimensions: cannot ")).isEmpty());
+            QVERIFY(page->document().nodes().isEmpty());
         }
     }
 
