@@ -458,6 +458,104 @@ private slots:
         QCOMPARE(item->editor()->pos().y(), item->bodyRect().top() + NoteNodeItem::bodyPadding);
     }
 
+    // Click, Shift+click and a Shift+drag band select; a drag moves the selection together, and is
+    // one step to undo; Delete removes the selection unless text is being edited.
+    void selectingMovingAndDeletingSeveral()
+    {
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), "a"), noteInput(QPointF(5000, 4600), "b"),
+                                        noteInput(QPointF(4600, 4900), "c")});
+        CanvasPage* page = openPage(id);
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        const auto nodes = page->document().nodes();
+        auto selected = [&] {
+            QStringList texts;
+            for (const auto& node : page->document().nodes())
+                if (page->selectedNodes().contains(node.get()))
+                    texts << static_cast<CanvasNoteModel&>(*node).content;
+            texts.sort();
+            return texts.join(',');
+        };
+        const QPointF card(150, 120); // inside a card, below its header
+        click(itemPoint(*nodes[0], card));
+        QCOMPARE(selected(), QString("a"));
+        const QPoint b = itemPoint(*nodes[1], card);
+        QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, b);
+        QCOMPARE(selected(), QString("a,b"));
+        QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, b);
+        QCOMPARE(selected(), QString("a"));
+        click(viewPoint(QPointF(4550, 4550))); // empty canvas
+        QCOMPARE(selected(), QString());
+
+        // A band from empty canvas around the first two.
+        const QPoint from = viewPoint(QPointF(4580, 4580));
+        const QPoint to = viewPoint(QPointF(5330, 4830));
+        QTest::mousePress(viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(viewport()->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(viewport(), &move);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+        QCOMPARE(selected(), QString("a,b"));
+        QCOMPARE(page->viewport(), Viewport(canvas_geometry::defaultViewport())); // no pan
+
+        // Both move together; one undo puts both back.
+        drag(itemPoint(*nodes[1], card), QPoint(30, 20), 3);
+        QCOMPARE(nodes[0]->position, QPointF(4630, 4620));
+        QCOMPARE(nodes[1]->position, QPointF(5030, 4620));
+        QCOMPARE(nodes[2]->position, QPointF(4600, 4900));
+        page->document().undo();
+        QCOMPARE(nodes[0]->position, QPointF(4600, 4600));
+        QCOMPARE(nodes[1]->position, QPointF(5000, 4600));
+        QCOMPARE(page->itemFor(nodes[1].get())->pos(), QPointF(5000, 4600));
+
+        // Delete removes the selection, in one step.
+        QCOMPARE(selected(), QString("a,b"));
+        QTest::keyClick(page->view(), Qt::Key_Delete);
+        QCOMPARE(page->document().nodes().size(), 1);
+        page->document().undo();
+        QCOMPARE(page->document().nodes().size(), 3);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QCOMPARE(storedItems(id).size(), 3);
+
+        // Not while a note's text has the keyboard: Backspace edits the text.
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(nodes[2].get()));
+        item->focusEditor();
+        QTest::keyClick(page->view(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(page->view(), Qt::Key_Backspace);
+        QCOMPARE(page->document().nodes().size(), 3);
+        QCOMPARE(static_cast<CanvasNoteModel&>(*nodes[2]).content, QString());
+        page->document().undo(); // the text edit
+        QCOMPARE(static_cast<CanvasNoteModel&>(*nodes[2]).content, QString("c"));
+        QCOMPARE(item->editor()->toPlainText(), QString("c"));
+    }
+
+    void zoomToFitAndActualSize()
+    {
+        const qint64 id = saveDirectly({noteInput(QPointF(1000, 1000), "a"), noteInput(QPointF(7000, 5000), "b")});
+        CanvasPage* page = openPage(id);
+        const auto nodes = page->document().nodes();
+        page->zoomCanvas(CanvasZoom::FitAll);
+        const QRect shown = viewport()->rect();
+        for (const auto& node : nodes) {
+            const QRectF box(canvas_geometry::toView(page->viewport(), node->position),
+                             node->size * page->viewport().scale);
+            QVERIFY(QRectF(shown).contains(box));
+        }
+        QVERIFY(page->viewport().scale < 0.2);
+
+        click(itemPoint(*nodes[1], QPointF(150, 120)));
+        page->zoomCanvas(CanvasZoom::FitSelection);
+        QVERIFY(page->viewport().scale > 1.5); // one 300 × 200 note fills the page
+        const QPointF centre =
+            canvas_geometry::toView(page->viewport(), QRectF(nodes[1]->position, nodes[1]->size).center());
+        QVERIFY(std::abs(centre.x() - shown.center().x()) < 2);
+
+        page->zoomCanvas(CanvasZoom::ActualSize);
+        QCOMPARE(page->viewport().scale, 1.0);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QCOMPARE(await(m_db->canvasDao().getCanvas(id))->viewportScale, 1.0);
+    }
+
     void saveDialogCancelThenSaveWithoutTyping()
     {
         CanvasPage* page = openPage();

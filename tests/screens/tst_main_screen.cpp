@@ -408,10 +408,12 @@ private slots:
             }
             seen << menu->title() + ": " + items.join(", ");
         }
-        QCOMPARE(seen, QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
-                                    "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
-                                    "Markdown Ctrl+4",
-                                    "Canvas: Recenter Ctrl+R"}));
+        QCOMPARE(seen,
+                 QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
+                              "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
+                              "Markdown Ctrl+4",
+                              "Canvas: Recenter Ctrl+R, Undo Ctrl+Z, Redo Ctrl+Shift+Z, Zoom to Fit Ctrl+Shift+F, "
+                              "Zoom to Selection Ctrl+Shift+E, Actual Size Ctrl+0"}));
     }
 
     void withoutAGlobalMenuBarTheMenusOpenFromThePill()

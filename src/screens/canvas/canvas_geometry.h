@@ -42,6 +42,10 @@ Viewport zoomedAbout(const Viewport& viewport, double factor, QPointF viewPoint)
 // zoom; the default view when there are no nodes.
 Viewport centered(const Viewport& viewport, std::span<const QRectF> nodeRects, QSizeF windowPixels);
 
+// The view that shows all of nodeRects as large as fits in area (view pixels) with a margin of
+// 40 pixels, centred, the zoom within [minZoom, maxZoom]; nodeRects must not be empty.
+Viewport fitted(std::span<const QRectF> nodeRects, const QRectF& area);
+
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 struct Frame {

@@ -155,6 +155,8 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
                 showCanvasContextMenu(globalPos);
         });
     });
+    connect(m_view, &CanvasView::deleteRequested, this,
+            [this] { runLoggingErrors("Error deleting nodes: ", [this] { deleteSelection(); }); });
     connect(m_view, &CanvasView::filesDropped, this, [this](const QStringList& paths, const QPointF& position) {
         runLoggingErrors("Error receiving dropped files: ", [&] {
             if (!m_document.isLoading())
@@ -182,6 +184,10 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
         refresh();
     });
     connect(&m_document, &CanvasDocument::nodeRaised, this, &CanvasPage::raiseItem);
+    connect(&m_document, &CanvasDocument::nodesRestored, this, [this] {
+        rebuildItems();
+        refresh();
+    });
     connect(&m_document, &CanvasDocument::saved, this, [this](qint64, bool announce) {
         refresh();
         if (announce)
@@ -278,7 +284,16 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
     if (!m_callbacks) {
         NodeCallbacks callbacks;
         callbacks.onUpdate = [this](CanvasNodeModel& model) { nodeChanged(model); };
-        callbacks.onBringToFront = [this](CanvasNodeModel& model) { m_document.bringToFront(model); };
+        // A drag raises its node as it starts; the drag as a whole is the step to undo.
+        callbacks.onBringToFront = [this](CanvasNodeModel& model) { return m_document.bringToFront(model, false); };
+        callbacks.onGestureEnd = [this](const QList<CanvasDocument::FrameChange>& changes) {
+            m_document.framesChanged(changes);
+        };
+        callbacks.onTextEdited = [this](CanvasNoteModel& note, const QString& before) {
+            if (CanvasNodeItem* item = m_items.value(&note))
+                item->syncFromModel();
+            m_document.noteTextChanged(note, before);
+        };
         callbacks.onDelete = [this](CanvasNodeModel& model) { m_document.removeNode(model); };
         callbacks.getScale = [this] { return currentScale(); };
         m_callbacks = std::make_shared<const NodeCallbacks>(callbacks);
@@ -450,6 +465,47 @@ void CanvasPage::centerCanvas()
     for (const auto& node : nodes)
         rects.emplace_back(node->position, node->size);
     setViewport(canvas_geometry::centered(viewport(), rects, QSizeF(size())));
+    m_document.autoSave();
+}
+
+QList<const CanvasNodeModel*> CanvasPage::selectedNodes() const
+{
+    QList<const CanvasNodeModel*> selected;
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        if (auto* node = dynamic_cast<CanvasNodeItem*>(item))
+            selected.append(&node->model());
+    }
+    return selected;
+}
+
+void CanvasPage::deleteSelection()
+{
+    const QList<const CanvasNodeModel*> selected = selectedNodes();
+    if (!selected.isEmpty())
+        m_document.removeNodes(selected);
+}
+
+void CanvasPage::zoomCanvas(CanvasZoom zoom)
+{
+    // The part of the page the chrome leaves free: what "fit" fits into.
+    const QRectF free = QRectF(rect()).adjusted(0, safeArea().margins.top(), 0, -safeArea().margins.bottom());
+    if (zoom == CanvasZoom::ActualSize) {
+        // Zoom 1 about the centre of the free part, which stays over the same canvas point.
+        setViewport(canvas_geometry::zoomedAbout(viewport(), 1.0 / viewport().scale, free.center()));
+        m_document.autoSave();
+        return;
+    }
+    std::vector<QRectF> rects;
+    if (zoom == CanvasZoom::FitSelection) {
+        for (const CanvasNodeModel* node : selectedNodes())
+            rects.emplace_back(node->position, node->size);
+    } else {
+        for (const auto& node : m_document.nodes())
+            rects.emplace_back(node->position, node->size);
+    }
+    if (rects.empty())
+        return;
+    setViewport(canvas_geometry::fitted(rects, free));
     m_document.autoSave();
 }
 

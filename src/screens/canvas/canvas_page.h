@@ -53,6 +53,10 @@ public:
     // A saved canvas (loaded, and shown once the load succeeded) or a new empty one.
     void openCanvas(std::optional<qint64> canvasId) override;
     void centerCanvas() override;
+    void zoomCanvas(CanvasZoom zoom) override;
+    // The nodes selected in the view, and deleting them (one step to undo).
+    QList<const CanvasNodeModel*> selectedNodes() const;
+    void deleteSelection();
     void newCanvas();
     // Saves with the name dialog while the canvas has no id; shows "Canvas saved!" when asked.
     void saveCanvas(bool showSnackbar = true);

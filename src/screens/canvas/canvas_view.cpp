@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGraphicsItem>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -108,8 +109,12 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, event->position());
     const bool inside = canvas_geometry::insideScene(scenePoint);
     if (inside && event->button() != Qt::MiddleButton) {
+        // Shift on empty canvas: a rubber band instead of a pan (QGraphicsView draws and applies
+        // it when no item takes the press).
+        const bool band = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
+        setDragMode(band ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
         QGraphicsView::mousePressEvent(event);
-        if (event->isAccepted() || event->button() != Qt::LeftButton)
+        if (band || event->isAccepted() || event->button() != Qt::LeftButton)
             return;
     }
     if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
@@ -142,6 +147,20 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QGraphicsView::mouseReleaseEvent(event);
+    setDragMode(QGraphicsView::NoDrag);
+}
+
+void CanvasView::keyPressEvent(QKeyEvent* event)
+{
+    const bool editing =
+        scene() && scene()->focusItem() && (scene()->focusItem()->flags() & QGraphicsItem::ItemAcceptsInputMethod);
+    if (!editing && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        emit deleteRequested();
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event)

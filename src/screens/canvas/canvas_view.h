@@ -25,6 +25,8 @@ signals:
     void viewportChanged(const benchloft::Viewport& viewport);
     // A secondary-button press inside the square: on the node item at that point, or on none.
     void contextMenuRequested(QGraphicsItem* item, const QPoint& globalPos);
+    // Delete or Backspace while no text is being edited.
+    void deleteRequested();
     // Local files dropped at position (in the view's viewport).
     void filesDropped(const QStringList& paths, const QPointF& position);
 
@@ -33,6 +35,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

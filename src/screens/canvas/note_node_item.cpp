@@ -20,6 +20,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace benchloft {
 
@@ -34,8 +35,26 @@ public:
     using QGraphicsTextItem::QGraphicsTextItem;
 
 protected:
+    // Undo and redo are the canvas's (one history of every change, text included): the editor
+    // keeps no stack of its own and lets those keys through to the canvas's shortcuts.
+    bool sceneEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QGraphicsTextItem::sceneEvent(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
+        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return;
+        }
         const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         if (lineBreak && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             QTextCursor cursor = textCursor();
@@ -69,8 +88,12 @@ NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_p
 
 void NoteNodeItem::focusEditor()
 {
-    if (!m_editor)
+    if (!m_editor) {
+        note().isEditing = true;
+        m_scroll = 0;
         createEditor(false);
+        update();
+    }
     if (QGraphicsScene* scene = this->scene())
         scene->setFocusItem(m_editor, Qt::OtherFocusReason);
 }
@@ -133,15 +156,20 @@ void NoteNodeItem::createEditor(bool focus)
     QTextBlockFormat lines;
     lines.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
     all.mergeBlockFormat(lines);
-    m_editor->document()->clearUndoRedoStacks();
+    m_editor->document()->setUndoRedoEnabled(false);
     QObject::connect(m_editor->document(), &QTextDocument::contentsChanged, m_editor->document(), [this] {
         const QString text = m_editor->document()->toPlainText();
         if (text == note().content)
             return; // a format change, or the model's own text set back
-        note().content = text;
+        const QString before = std::exchange(note().content, text);
         keepCursorVisible();
         update();
-        runLoggingErrors("Error updating note: ", [&] { reportUpdate(); });
+        runLoggingErrors("Error updating note: ", [&] {
+            if (m_callbacks->onTextEdited)
+                m_callbacks->onTextEdited(note(), before);
+            else
+                reportUpdate();
+        });
     });
     layoutEditor();
     if (focus)
