@@ -2,7 +2,10 @@
 // painted rectangles with one line of text in a bare QGraphicsScene, measured alternately in one
 // run. Scene build, one frame with every node in view (software raster, 1200 × 800), and one drag
 // step (pointer move → model change → autosave request → repaint of the area the node left and
-// entered, as the view repaints it).
+// entered, as the view repaints it), all at zoom 0.1 where cards are drawn plainly; then at zoom
+// 1.0, where cards show their details: a frame with 50 detailed notes in view, a pan step of the
+// shown window (scroll and repaint, as the window system gets it), and the first paint and a
+// repaint of a 1 MB note.
 #include "db/app_database.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
@@ -23,6 +26,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -325,8 +329,141 @@ void BM_DragStep(benchmark::State& state)
     state.counters["saves_per_step"] = double(saveRequests) / rounds; // proves the steps moved the node
 }
 
+// 50 notes of a screenful of Markdown each, overlapping in a 10 × 5 grid that fits the window at
+// zoom 1, and their limit at the same places.
+struct DetailedInView {
+    PageFixture fixture;
+    CanvasPage& page;
+    Limit limit;
+    QImage target{window, QImage::Format_ARGB32_Premultiplied};
+
+    explicit DetailedInView(int count) : page(fixture.open())
+    {
+        const QString markdown = screenfulOfMarkdown();
+        QList<std::shared_ptr<CanvasNodeModel>> nodes;
+        for (int i = 0; i < count; ++i) {
+            const QPointF at(100 + i % 10 * 90, 100 + i / 10 % 5 * 90);
+            nodes.append(std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), markdown, false));
+        }
+        page.document().setNodes(nodes);
+        page.setViewport(Viewport{0, 0, 1.0});
+        for (int i = 0; i < count; ++i) {
+            auto* item = new PlainItem(QSizeF(400, 300));
+            item->setPos(nodes[i]->position);
+            limit.scene.addItem(item);
+            limit.items.append(item);
+        }
+        limit.scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+        limit.view.setFrameShape(QFrame::NoFrame);
+        limit.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        limit.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        limit.view.resize(window);
+        limit.view.setSceneRect(0, 0, 1200, 800);
+        limit.view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+};
+
+void BM_FrameDetailedNotes(benchmark::State& state)
+{
+    DetailedInView scene(int(state.range(0)));
+    QElapsedTimer first;
+    first.start();
+    renderMs(scene.page.view(), scene.target); // the first frame lays every note out
+    const double firstMs = first.nsecsElapsed() / 1e6;
+    renderMs(&scene.limit.view, scene.target);
+    double pageMs = 0, limitMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const double ms = renderMs(scene.page.view(), scene.target);
+        pageMs += ms;
+        limitMs += renderMs(&scene.limit.view, scene.target);
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    report(state, pageMs, limitMs, rounds);
+    state.counters["first_frame_ms"] = firstMs;
+}
+
+// Pans the shown window by 10 pixels and lets it repaint, as a pointer drag on empty canvas does;
+// count nodes fill the square at zoom 1.
+void BM_PanStep(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    PageFixture fixture;
+    CanvasPage& page = fixture.open();
+    QList<std::shared_ptr<CanvasNodeModel>> nodes = mixedNodes(count, fixture.picture);
+    page.document().setNodes(nodes);
+    page.setViewport(Viewport{-3000, -2000, 1.0});
+    fixture.waitForPictures();
+    Limit limit;
+    limit.build(count);
+    showLimit(limit);
+    limit.view.setTransform(QTransform());
+    limit.view.show();
+    (void)QTest::qWaitForWindowExposed(&limit.view);
+    (void)QTest::qWaitForWindowExposed(&page);
+    const auto settle = [](QWidget* widget) {
+        QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
+    };
+    settle(&page);
+    settle(&limit.view);
+    double pageMs = 0, limitMs = 0;
+    int rounds = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        const double dx = rounds % 2 ? 10 : -10;
+        timer.start();
+        const Viewport now = page.viewport();
+        page.setViewport(Viewport{now.x + dx, now.y, now.scale});
+        settle(&page);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        pageMs += ms;
+        timer.start();
+        limit.view.horizontalScrollBar()->setValue(limit.view.horizontalScrollBar()->value() - int(dx));
+        settle(&limit.view);
+        limitMs += timer.nsecsElapsed() / 1e6;
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    report(state, pageMs, limitMs, rounds);
+}
+
+// A note of about a megabyte of Markdown in view at zoom 1: its first paint (layout included) and
+// then a repaint after it changed nothing but needs drawing again (another item over it moved).
+void BM_LargeNote(benchmark::State& state)
+{
+    PageFixture fixture;
+    CanvasPage& page = fixture.open();
+    QString text;
+    const QString markdown = screenfulOfMarkdown();
+    while (text.size() < state.range(0) * 1024)
+        text += markdown;
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, false);
+    page.document().setNodes({note});
+    page.setViewport(Viewport{0, 0, 1.0});
+    QImage target(window, QImage::Format_ARGB32_Premultiplied);
+    const double firstMs = renderMs(page.view(), target);
+    QGraphicsItem* item = page.itemFor(note.get());
+    double repaintMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        item->update(); // drawn again from scratch, as after a change of its own
+        const double ms = renderMs(page.view(), target);
+        repaintMs += ms;
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    state.counters["first_paint_ms"] = firstMs;
+    state.counters["repaint_ms"] = repaintMs / rounds;
+    state.counters["frame_limit_ms"] = 16.7;
+    state.counters["ratio"] = repaintMs / rounds / 16.7;
+}
+
 } // namespace
 
+BENCHMARK(BM_FrameDetailedNotes)->Arg(50)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStep)->Arg(1000)->Arg(10000)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -556,6 +556,23 @@ private slots:
         QCOMPARE(await(m_db->canvasDao().getCanvas(id))->viewportScale, 1.0);
     }
 
+    // Nothing floats over the viewport (a pan then copies pixels instead of repainting the view):
+    // the bar, the recenter button and their shadows sit in strips kept out of it.
+    void theChromeCoversNoPartOfTheViewport()
+    {
+        CanvasPage* page = openPage();
+        page->setSafeArea(SafeArea{QMargins(0, 64, 0, 0), QRect(700, 14, 400, 50)});
+        page->addMarkdownNode();
+        const QRect shown(viewport()->mapTo(page, QPoint(0, 0)), viewport()->size());
+        QVERIFY(shown.height() > 500);
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child == page->view() || !child->isVisible())
+                continue;
+            QVERIFY2(!child->geometry().intersects(shown), qPrintable(child->metaObject()->className()));
+        }
+        QVERIFY(page->recenterButton()->geometry().intersects(QRect(700, 14, 400, 50)));
+    }
+
     void saveDialogCancelThenSaveWithoutTyping()
     {
         CanvasPage* page = openPage();
@@ -870,7 +887,10 @@ private slots:
         QImage(QSize(60, 60), QImage::Format_RGB32).save(path, "JPG");
         page->onDragDone({path}, QPointF(500, 500));
         QTRY_COMPARE(page->document().nodes().size(), 1);
-        QCOMPARE(page->document().nodes()[0]->position, QPointF(5000, 5000));
+        // The window is the page here; the viewport starts below the strip kept for the chrome.
+        const QPoint under = viewport()->mapFrom(page, QPoint(500, 500));
+        QCOMPARE(page->document().nodes()[0]->position, canvas_geometry::toCanvas(page->viewport(), QPointF(under)));
+        QCOMPARE(viewPoint(page->document().nodes()[0]->position), under);
     }
 
     void packedPicturesAreWrittenOutOnceAndKept()

@@ -27,6 +27,9 @@ CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shar
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
     setFlag(ItemIsSelectable);
+    // A card is drawn once per zoom and change and then copied: a frame in which nothing changed
+    // (a pan, a drag of another node) no longer lays out and shapes every card's text.
+    setCacheMode(DeviceCoordinateCache);
     m_size = m_model->size;
     setPos(m_model->position);
 }

@@ -11,6 +11,7 @@
 #include "components/busy_indicator.h"
 #include "components/canvas_floating_bar.h"
 #include "components/context_action_menu.h"
+#include "components/drop_shadow.h"
 #include "components/image_cache.h"
 #include "components/pill_button.h"
 #include "components/snack_bar.h"
@@ -30,6 +31,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QUuid>
 
 #include <algorithm>
@@ -102,6 +104,10 @@ DroppedImage readDroppedImage(const QString& path)
 
 // Between the chrome at the top and the recenter button.
 constexpr int topGap = 14;
+// How far the shadows of the main screen's chrome reach below its safe area, and those of the
+// page's own floating widgets around them.
+constexpr int chromeShadowReach = 32;
+constexpr int shadowReach = 28;
 
 } // namespace
 
@@ -115,13 +121,23 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     setPalette(palette);
 
     m_scene = new QGraphicsScene(this);
-    // Items come and go and move all the time; a flat list beats keeping an index up to date.
-    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    // An index of where items are: a frame or a pan step at zoom 1 asks for the few items in
+    // view, and a flat list of 10,000 costs more to scan than a moved item costs to re-index.
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     m_scene->setBackgroundBrush(theme::background);
     m_view = new CanvasView(m_scene, this);
     m_view->setObjectName(QStringLiteral("canvasView"));
     m_imageCache = new ImageCache(this);
-    connect(m_imageCache, &ImageCache::loaded, this, [this] { m_scene->update(); });
+    // Items are cached as pixmaps: each must be told to draw again, not just the scene.
+    connect(m_imageCache, &ImageCache::loaded, this, [this] {
+        for (CanvasNodeItem* item : std::as_const(m_items))
+            item->update();
+    });
+    // The cards' pixmaps share Qt's pixmap cache: room for a screenful of cards several times
+    // over (at 4 bytes a pixel), so the cards in view stay cached while the view changes.
+    const int wantedKb = 64 * 1024;
+    if (QPixmapCache::cacheLimit() < wantedKb)
+        QPixmapCache::setCacheLimit(wantedKb);
 
     m_hint = new QLabel(tr("Right click to add notes or commands,\nor Drag & Drop images here!"), this);
     m_hint->setObjectName(QStringLiteral("emptyHint"));
@@ -220,9 +236,34 @@ void CanvasPage::layoutChildren()
 {
     m_view->setGeometry(rect());
     m_hint->setGeometry(rect());
-    m_recenter->move(width() - m_recenter->sizeHint().width() - 24, safeArea().margins.top() + topGap);
+    // The recenter button goes in the free part of the top band beside the chrome when there is
+    // room, else below the chrome.
+    const QSize recenter = m_recenter->sizeHint();
+    const QRect band = safeArea().topBandFree;
+    if (band.width() >= recenter.width() + 24 && band.height() >= recenter.height())
+        m_recenter->move(band.right() - recenter.width() - 12, band.center().y() - recenter.height() / 2);
+    else
+        m_recenter->move(width() - recenter.width() - 24, safeArea().margins.top() + topGap);
     const QSize busy = m_busy->sizeHint();
     m_busy->setGeometry(QRect(QPoint((width() - busy.width()) / 2, (height() - busy.height()) / 2), busy));
+
+    // Keep the viewport clear of everything floating over it (the chrome, the bar, the recenter
+    // button and their shadows): overlapped, a pan would repaint the whole view.
+    int top = safeArea().margins.top() > 0 ? safeArea().margins.top() + chromeShadowReach : 0;
+    int bottom = 0;
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        // Shadows follow their widgets only once shown: each widget counts with its shadow's reach.
+        if (!child || child == m_view || child == m_hint || child == m_busy || !child->isVisibleTo(this) ||
+            child->isWindow() || qobject_cast<DropShadow*>(child))
+            continue;
+        const QRect box = child->geometry().adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
+        if (box.center().y() < height() / 2)
+            top = std::max(top, box.bottom() + 1);
+        else
+            bottom = std::max(bottom, height() - box.top());
+    }
+    m_view->setChromeMargins(QMargins(0, std::min(top, height() / 3), 0, std::min(bottom, height() / 3)));
 }
 
 void CanvasPage::safeAreaChanged()
@@ -272,6 +313,9 @@ void CanvasPage::refresh()
     }
     m_bar->setVisible(!loading);
     if (!loading) {
+        // In place before the viewport's margins are worked out from it.
+        m_bar->adjustSize();
+        m_bar->place();
         m_bar->raise();
         m_recenter->raise();
     }
@@ -487,8 +531,8 @@ void CanvasPage::deleteSelection()
 
 void CanvasPage::zoomCanvas(CanvasZoom zoom)
 {
-    // The part of the page the chrome leaves free: what "fit" fits into.
-    const QRectF free = QRectF(rect()).adjusted(0, safeArea().margins.top(), 0, -safeArea().margins.bottom());
+    // The viewport is the part of the page the chrome leaves free: what "fit" fits into.
+    const QRectF free(m_view->viewport()->rect());
     if (zoom == CanvasZoom::ActualSize) {
         // Zoom 1 about the centre of the free part, which stays over the same canvas point.
         setViewport(canvas_geometry::zoomedAbout(viewport(), 1.0 / viewport().scale, free.center()));

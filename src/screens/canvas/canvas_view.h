@@ -17,6 +17,10 @@ public:
     explicit CanvasView(QGraphicsScene* scene, QWidget* parent = nullptr);
 
     Viewport canvasViewport() const { return m_viewport; }
+    // Strips at the view's edges kept out of its viewport: floating chrome over them then covers
+    // no part of the viewport, so a pan scrolls by copying pixels and repaints only what came
+    // into view.
+    void setChromeMargins(const QMargins& margins) { setViewportMargins(margins); }
     // Shows the scene through viewport (no signal).
     void setCanvasViewport(const Viewport& viewport);
 

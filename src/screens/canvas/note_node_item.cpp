@@ -368,25 +368,26 @@ void NoteNodeItem::paintPreview(QPainter* painter)
     const QString& text = note().content;
     const bool pictureArrived = std::any_of(m_previewWaiting.cbegin(), m_previewWaiting.cend(),
                                             [this](const QString& path) { return !m_cache->isPending(path); });
-    if (width != m_previewWidth || text != m_previewText || m_preview.isNull() || pictureArrived) {
-        MarkdownTextDocument document(m_cache);
-        document.setDocumentMargin(0);
-        document.setDefaultFont(theme::font(14));
-        document.setTextWidth(width);
-        markdown::render(document, text.isEmpty() ? QStringLiteral("*Empty note*") : text);
-        m_preview = QPicture();
-        QPainter recorder(&m_preview);
-        document.drawContents(&recorder);
-        recorder.end();
+    if (!m_preview || width != m_previewWidth || text != m_previewText || pictureArrived) {
+        auto document = std::make_unique<MarkdownTextDocument>(m_cache);
+        document->setDocumentMargin(0);
+        document->setDefaultFont(theme::font(14));
+        document->setTextWidth(width);
+        markdown::render(*document, text.isEmpty() ? QStringLiteral("*Empty note*") : text);
         m_previewText = text;
         m_previewWidth = width;
-        m_previewHeight = document.size().height();
-        m_previewWaiting = document.waitingPictures();
+        m_previewHeight = document->size().height();
+        m_previewWaiting = document->waitingPictures();
+        m_preview = std::move(document);
     }
     painter->save();
     painter->setClipRect(body.adjusted(0, 1, 0, -1), Qt::IntersectClip);
     painter->translate(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
-    painter->drawPicture(0, 0, m_preview);
+    // Only the part in sight is drawn: a long note costs what shows, not what it holds.
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, theme::onSurface); // headings and text in the theme's colour
+    context.clip = QRectF(0, m_scroll, width, body.height());
+    m_preview->documentLayout()->draw(painter, context);
     painter->restore();
 }
 

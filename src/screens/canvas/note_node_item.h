@@ -2,8 +2,9 @@
 
 #include "canvas_node_item.h"
 
-#include <QPicture>
 #include <QSet>
+
+#include <memory>
 
 class QGraphicsRectItem;
 class QGraphicsTextItem;
@@ -11,12 +12,14 @@ class QGraphicsTextItem;
 namespace benchloft {
 
 class ImageCache;
+class MarkdownTextDocument;
 
 // The view of a Markdown note: a white card with a header (note icon, Edit/Preview switch, delete
 // button) over either a borderless text editor or the rendered Markdown. The editor is a real
-// text item that exists only while the note is being edited; the preview is rendered once into a
-// picture and drawn from it until the text or the width changes, or a picture it waited for has
-// been read (pictures come from cache, off the UI thread).
+// text item that exists only while the note is being edited; the preview is laid out once and
+// kept until the text or the width changes, or a picture it waited for has been read (pictures
+// come from cache, off the UI thread); a paint draws only the lines in sight. The item is cached
+// as a device pixmap, so a frame in which it did not change costs a copy.
 class NoteNodeItem : public CanvasNodeItem {
 public:
     enum { Type = UserType + 1 };
@@ -69,7 +72,7 @@ private:
     QGraphicsRectItem* m_editorClip = nullptr;
     QGraphicsTextItem* m_editor = nullptr;
     ImageCache* m_cache;
-    QPicture m_preview;
+    std::unique_ptr<MarkdownTextDocument> m_preview;
     QSet<QString> m_previewWaiting; // pictures still being read when the preview was made
     QString m_previewText;
     double m_previewWidth = -1;
