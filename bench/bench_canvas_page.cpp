@@ -6,6 +6,7 @@
 // 1.0, where cards show their details: a frame with 50 detailed notes in view, a pan step of the
 // shown window (scroll and repaint, as the window system gets it), and the first paint and a
 // repaint of a 1 MB note.
+#include "components/image_cache.h"
 #include "db/app_database.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -459,8 +461,57 @@ void BM_LargeNote(benchmark::State& state)
     state.counters["ratio"] = repaintMs / rounds / 16.7;
 }
 
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Resident memory once 200 pictures of 2048 × 2048 (small files) are dropped, shown and drawn,
+// against 400 MB.
+void BM_DroppedPictures(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        PageFixture fixture;
+        CanvasPage& page = fixture.open();
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            QImage image(2048, 2048, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i % 360, 160, 200));
+            paths << fixture.dir.filePath(QStringLiteral("big%1.png").arg(i));
+            image.save(paths.last());
+        }
+        const double before = residentMb();
+        QElapsedTimer timer;
+        timer.start();
+        auto dropped = page.processDroppedFiles(paths, QPointF(100, 100));
+        (void)QTest::qWaitFor([&] { return dropped.isFinished(); }, 600000);
+        fixture.waitForPictures();
+        QImage target(window, QImage::Format_ARGB32_Premultiplied);
+        page.setViewport(everythingInView());
+        renderMs(page.view(), target);
+        page.setViewport(Viewport{0, 0, 1.0});
+        renderMs(page.view(), target);
+        fixture.settleSaves();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.counters["resident_mb"] = residentMb();
+        state.counters["resident_before_mb"] = before;
+        state.counters["limit_mb"] = 400;
+        state.counters["ratio"] = residentMb() / 400;
+        state.counters["cache_mb"] = page.imageCache()->bytes() / 1048576.0;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DroppedPictures)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameDetailedNotes)->Arg(50)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStep)->Arg(1000)->Arg(10000)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
