@@ -12,6 +12,7 @@
 #include "screens/canvas/canvas_page.h"
 #include "screens/canvas/canvas_view.h"
 #include "screens/canvas/image_node_item.h"
+#include "screens/canvas/note_node_item.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
 #include "services/commands/command_group.h"
@@ -430,8 +431,8 @@ void BM_PanStep(benchmark::State& state)
     report(state, pageMs, limitMs, rounds);
 }
 
-// A note of about a megabyte of Markdown in view at zoom 1: its first paint (layout included) and
-// then a repaint after it changed nothing but needs drawing again (another item over it moved).
+// A note of 100 KB or 1 MB of Markdown in view at zoom 1: the UI thread's part of its first paint,
+// the time until its preview is laid out (off the UI thread), and then a repaint from scratch.
 void BM_LargeNote(benchmark::State& state)
 {
     PageFixture fixture;
@@ -444,8 +445,13 @@ void BM_LargeNote(benchmark::State& state)
     page.document().setNodes({note});
     page.setViewport(Viewport{0, 0, 1.0});
     QImage target(window, QImage::Format_ARGB32_Premultiplied);
-    const double firstMs = renderMs(page.view(), target);
-    QGraphicsItem* item = page.itemFor(note.get());
+    QElapsedTimer ready;
+    ready.start();
+    const double firstMs = renderMs(page.view(), target); // the UI thread's part of the first paint
+    auto* item = qgraphicsitem_cast<NoteNodeItem*>(page.itemFor(note.get()));
+    (void)QTest::qWaitFor([item] { return item->previewHeight() > 0; }, 120000);
+    const double readyMs = ready.nsecsElapsed() / 1e6;
+    renderMs(page.view(), target);
     double repaintMs = 0;
     int rounds = 0;
     for (auto _ : state) {
@@ -456,6 +462,7 @@ void BM_LargeNote(benchmark::State& state)
         state.SetIterationTime(ms / 1e3);
     }
     state.counters["first_paint_ms"] = firstMs;
+    state.counters["preview_ready_ms"] = readyMs;
     state.counters["repaint_ms"] = repaintMs / rounds;
     state.counters["frame_limit_ms"] = 16.7;
     state.counters["ratio"] = repaintMs / rounds / 16.7;

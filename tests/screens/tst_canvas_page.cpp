@@ -573,6 +573,33 @@ private slots:
         QVERIFY(page->recenterButton()->geometry().intersects(QRect(700, 14, 400, 50)));
     }
 
+    // A short note is laid out as it is first drawn; a long one off the UI thread, drawn once it
+    // is ready. Either way the text, headings included, is in the theme's dark text colour.
+    void previewsShowTheirTextInTheThemesColour_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("nominal: a short note") << 1;
+        QTest::newRow("edge: a long note, laid out in the background") << 2000;
+    }
+    void previewsShowTheirTextInTheThemesColour()
+    {
+        QFETCH(int, repeats);
+        const QString text = QString("# Heading\n\nSome **text** here.\n\n").repeated(repeats);
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), text)});
+        CanvasPage* page = openPage(id);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(page->document().nodes()[0].get()));
+        (void)page->view()->viewport()->grab(); // the first paint
+        QTRY_VERIFY(item->previewHeight() > 40.0 * std::min(repeats, 3));
+        const QImage shot = page->view()->viewport()->grab().toImage();
+        const QRect body =
+            QRect(viewPoint(QPointF(4600 + 24, 4600 + 8 + NoteNodeItem::headerHeight + 8)), QSize(250, 60));
+        int dark = 0;
+        for (int y = body.top(); y <= body.bottom(); ++y)
+            for (int x = body.left(); x <= body.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 80;
+        QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+    }
+
     void saveDialogCancelThenSaveWithoutTyping()
     {
         CanvasPage* page = openPage();

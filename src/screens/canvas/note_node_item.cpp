@@ -4,6 +4,7 @@
 #include "components/markdown_text_document.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "services/common/run_in_pool.h"
 #include "services/markdown/markdown_renderer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,6 +19,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -25,6 +27,10 @@
 namespace benchloft {
 
 namespace {
+
+// Above this many characters a preview is laid out off the UI thread (a screenful of Markdown
+// lays out in a few milliseconds; a megabyte takes seconds).
+constexpr qsizetype backgroundLayoutChars = 16 * 1024;
 
 // The editor is borderless: no focus frame around the text. It edits plain text, one line per
 // block: Return always starts a new block. (The rich-text control's own Return turns a Return in an
@@ -366,10 +372,17 @@ void NoteNodeItem::paintPreview(QPainter* painter)
     const QRectF body = bodyRect();
     const double width = std::max(10.0, body.width() - 2 * bodyPadding);
     const QString& text = note().content;
-    const bool pictureArrived = std::any_of(m_previewWaiting.cbegin(), m_previewWaiting.cend(),
-                                            [this](const QString& path) { return !m_cache->isPending(path); });
-    if (!m_preview || width != m_previewWidth || text != m_previewText || pictureArrived) {
-        auto document = std::make_unique<MarkdownTextDocument>(m_cache);
+    // A picture that arrived since: from the cache (laid out here), or to be handed over in a
+    // snapshot (laid out off the UI thread).
+    const bool pictureArrived =
+        m_cache && std::any_of(m_previewWaiting.cbegin(), m_previewWaiting.cend(), [this](const QString& path) {
+            return m_previewAsync ? !m_cache->peek(path).isNull() : !m_cache->isPending(path);
+        });
+    const bool stale = !m_preview || width != m_previewWidth || text != m_previewText || pictureArrived;
+    if (stale && m_cache && text.size() > backgroundLayoutChars) {
+        layOutInBackground(width);
+    } else if (stale) {
+        auto document = std::make_shared<MarkdownTextDocument>(m_cache);
         document->setDocumentMargin(0);
         document->setDefaultFont(theme::font(14));
         document->setTextWidth(width);
@@ -378,8 +391,11 @@ void NoteNodeItem::paintPreview(QPainter* painter)
         m_previewWidth = width;
         m_previewHeight = document->size().height();
         m_previewWaiting = document->waitingPictures();
+        m_previewAsync = false;
         m_preview = std::move(document);
     }
+    if (!m_preview)
+        return; // a long note's first layout is still running
     painter->save();
     painter->setClipRect(body.adjusted(0, 1, 0, -1), Qt::IntersectClip);
     painter->translate(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
@@ -389,6 +405,57 @@ void NoteNodeItem::paintPreview(QPainter* painter)
     context.clip = QRectF(0, m_scroll, width, body.height());
     m_preview->documentLayout()->draw(painter, context);
     painter->restore();
+}
+
+void NoteNodeItem::layOutInBackground(double width)
+{
+    if (m_layoutRunning)
+        return; // when it is over, the next paint sees what changed meanwhile
+    m_layoutRunning = true;
+    const QString text = note().content;
+    // The pictures the last layout waited for that the cache now has.
+    QHash<QString, QImage> pictures;
+    for (const QString& path : std::as_const(m_previewWaiting)) {
+        if (QImage picture = m_cache->peek(path); !picture.isNull())
+            pictures.insert(path, picture);
+    }
+    QThread* uiThread = QThread::currentThread();
+    const std::weak_ptr<char> alive = m_alive;
+    runInPool([text, width, pictures, uiThread] {
+        auto document = std::make_shared<MarkdownTextDocument>(nullptr);
+        document->setPictureSnapshot(pictures);
+        document->setDocumentMargin(0);
+        document->setDefaultFont(theme::font(14));
+        document->setTextWidth(width);
+        markdown::render(*document, text);
+        document->size(); // the whole layout, here
+        document->moveToThread(uiThread);
+        return document;
+    })
+        .then(m_cache,
+              [this, alive, text, width](std::shared_ptr<MarkdownTextDocument> document) {
+                  if (alive.expired())
+                      return; // the item went while its layout ran
+                  m_layoutRunning = false;
+                  m_previewText = text;
+                  m_previewWidth = width;
+                  m_previewHeight = document->size().height();
+                  m_previewWaiting = document->waitingPictures();
+                  m_previewAsync = true;
+                  m_preview = std::move(document);
+                  // Pictures it names that nobody asked for yet are read now; their arrival lays
+                  // the note out again with them.
+                  for (const QString& path : std::as_const(m_previewWaiting))
+                      m_cache->image(path);
+                  m_scroll = std::clamp(m_scroll, 0.0, maxScroll());
+                  update();
+              })
+        .onFailed(m_cache, [this, alive](const std::exception_ptr& error) {
+            if (alive.expired())
+                return;
+            m_layoutRunning = false;
+            logError("Error rendering note: ", error);
+        });
 }
 
 } // namespace benchloft
