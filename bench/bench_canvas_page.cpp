@@ -2,12 +2,17 @@
 // painted rectangles with one line of text in a bare QGraphicsScene, measured alternately in one
 // run. Scene build, one frame with every node in view (software raster, 1200 × 800), and one drag
 // step (pointer move → model change → autosave request → repaint of the area the node left and
-// entered, as the view repaints it).
+// entered, as the view repaints it), all at zoom 0.1 where cards are drawn plainly; then at zoom
+// 1.0, where cards show their details: a frame with 50 detailed notes in view, a pan step of the
+// shown window (scroll and repaint, as the window system gets it), and the first paint and a
+// repaint of a 1 MB note.
+#include "components/image_cache.h"
 #include "db/app_database.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
 #include "screens/canvas/canvas_view.h"
 #include "screens/canvas/image_node_item.h"
+#include "screens/canvas/note_node_item.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
 #include "services/commands/command_group.h"
@@ -17,12 +22,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -325,8 +332,196 @@ void BM_DragStep(benchmark::State& state)
     state.counters["saves_per_step"] = double(saveRequests) / rounds; // proves the steps moved the node
 }
 
+// 50 notes of a screenful of Markdown each, overlapping in a 10 × 5 grid that fits the window at
+// zoom 1, and their limit at the same places.
+struct DetailedInView {
+    PageFixture fixture;
+    CanvasPage& page;
+    Limit limit;
+    QImage target{window, QImage::Format_ARGB32_Premultiplied};
+
+    explicit DetailedInView(int count) : page(fixture.open())
+    {
+        const QString markdown = screenfulOfMarkdown();
+        QList<std::shared_ptr<CanvasNodeModel>> nodes;
+        for (int i = 0; i < count; ++i) {
+            const QPointF at(100 + i % 10 * 90, 100 + i / 10 % 5 * 90);
+            nodes.append(std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), markdown, false));
+        }
+        page.document().setNodes(nodes);
+        page.setViewport(Viewport{0, 0, 1.0});
+        for (int i = 0; i < count; ++i) {
+            auto* item = new PlainItem(QSizeF(400, 300));
+            item->setPos(nodes[i]->position);
+            limit.scene.addItem(item);
+            limit.items.append(item);
+        }
+        limit.scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+        limit.view.setFrameShape(QFrame::NoFrame);
+        limit.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        limit.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        limit.view.resize(window);
+        limit.view.setSceneRect(0, 0, 1200, 800);
+        limit.view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+};
+
+void BM_FrameDetailedNotes(benchmark::State& state)
+{
+    DetailedInView scene(int(state.range(0)));
+    QElapsedTimer first;
+    first.start();
+    renderMs(scene.page.view(), scene.target); // the first frame lays every note out
+    const double firstMs = first.nsecsElapsed() / 1e6;
+    renderMs(&scene.limit.view, scene.target);
+    double pageMs = 0, limitMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const double ms = renderMs(scene.page.view(), scene.target);
+        pageMs += ms;
+        limitMs += renderMs(&scene.limit.view, scene.target);
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    report(state, pageMs, limitMs, rounds);
+    state.counters["first_frame_ms"] = firstMs;
+}
+
+// Pans the shown window by 10 pixels and lets it repaint, as a pointer drag on empty canvas does;
+// count nodes fill the square at zoom 1.
+void BM_PanStep(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    PageFixture fixture;
+    CanvasPage& page = fixture.open();
+    QList<std::shared_ptr<CanvasNodeModel>> nodes = mixedNodes(count, fixture.picture);
+    page.document().setNodes(nodes);
+    page.setViewport(Viewport{-3000, -2000, 1.0});
+    fixture.waitForPictures();
+    Limit limit;
+    limit.build(count);
+    showLimit(limit);
+    limit.view.setTransform(QTransform());
+    limit.view.show();
+    (void)QTest::qWaitForWindowExposed(&limit.view);
+    (void)QTest::qWaitForWindowExposed(&page);
+    const auto settle = [](QWidget* widget) {
+        QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
+    };
+    settle(&page);
+    settle(&limit.view);
+    double pageMs = 0, limitMs = 0;
+    int rounds = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        const double dx = rounds % 2 ? 10 : -10;
+        timer.start();
+        const Viewport now = page.viewport();
+        page.setViewport(Viewport{now.x + dx, now.y, now.scale});
+        settle(&page);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        pageMs += ms;
+        timer.start();
+        limit.view.horizontalScrollBar()->setValue(limit.view.horizontalScrollBar()->value() - int(dx));
+        settle(&limit.view);
+        limitMs += timer.nsecsElapsed() / 1e6;
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    report(state, pageMs, limitMs, rounds);
+}
+
+// A note of 100 KB or 1 MB of Markdown in view at zoom 1: the UI thread's part of its first paint,
+// the time until its preview is laid out (off the UI thread), and then a repaint from scratch.
+void BM_LargeNote(benchmark::State& state)
+{
+    PageFixture fixture;
+    CanvasPage& page = fixture.open();
+    QString text;
+    const QString markdown = screenfulOfMarkdown();
+    while (text.size() < state.range(0) * 1024)
+        text += markdown;
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, false);
+    page.document().setNodes({note});
+    page.setViewport(Viewport{0, 0, 1.0});
+    QImage target(window, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer ready;
+    ready.start();
+    const double firstMs = renderMs(page.view(), target); // the UI thread's part of the first paint
+    auto* item = qgraphicsitem_cast<NoteNodeItem*>(page.itemFor(note.get()));
+    (void)QTest::qWaitFor([item] { return item->previewHeight() > 0; }, 120000);
+    const double readyMs = ready.nsecsElapsed() / 1e6;
+    renderMs(page.view(), target);
+    double repaintMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        item->update(); // drawn again from scratch, as after a change of its own
+        const double ms = renderMs(page.view(), target);
+        repaintMs += ms;
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+    }
+    state.counters["first_paint_ms"] = firstMs;
+    state.counters["preview_ready_ms"] = readyMs;
+    state.counters["repaint_ms"] = repaintMs / rounds;
+    state.counters["frame_limit_ms"] = 16.7;
+    state.counters["ratio"] = repaintMs / rounds / 16.7;
+}
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Resident memory once 200 pictures of 2048 × 2048 (small files) are dropped, shown and drawn,
+// against 400 MB.
+void BM_DroppedPictures(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        PageFixture fixture;
+        CanvasPage& page = fixture.open();
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            QImage image(2048, 2048, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i % 360, 160, 200));
+            paths << fixture.dir.filePath(QStringLiteral("big%1.png").arg(i));
+            image.save(paths.last());
+        }
+        const double before = residentMb();
+        QElapsedTimer timer;
+        timer.start();
+        auto dropped = page.processDroppedFiles(paths, QPointF(100, 100));
+        (void)QTest::qWaitFor([&] { return dropped.isFinished(); }, 600000);
+        fixture.waitForPictures();
+        QImage target(window, QImage::Format_ARGB32_Premultiplied);
+        page.setViewport(everythingInView());
+        renderMs(page.view(), target);
+        page.setViewport(Viewport{0, 0, 1.0});
+        renderMs(page.view(), target);
+        fixture.settleSaves();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.counters["resident_mb"] = residentMb();
+        state.counters["resident_before_mb"] = before;
+        state.counters["limit_mb"] = 400;
+        state.counters["ratio"] = residentMb() / 400;
+        state.counters["cache_mb"] = page.imageCache()->bytes() / 1048576.0;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DroppedPictures)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameDetailedNotes)->Arg(50)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStep)->Arg(1000)->Arg(10000)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -38,12 +38,13 @@ public:
     static PillButton* buildButton(char16_t icon, const QString& label, std::function<void()> action,
                                    std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
 
+    // Moves the bar to the bottom-right corner of its parent (it does so itself on every resize of
+    // the parent).
+    void place();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void place();
 };
 
 } // namespace benchloft

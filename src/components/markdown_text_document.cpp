@@ -43,9 +43,15 @@ QVariant MarkdownTextDocument::loadResource(int type, const QUrl& name)
         return image;
     }();
     const QString path = localPath(name, baseUrl());
-    if (path.isEmpty() || !m_pictures)
+    if (path.isEmpty())
         return nothing;
-    QImage picture = m_pictures->image(path);
+    QImage picture = m_snapshot.value(path);
+    if (picture.isNull() && !m_pictures) {
+        m_waiting.insert(path);
+        return nothing;
+    }
+    if (picture.isNull())
+        picture = m_pictures->image(path);
     if (picture.isNull()) {
         if (m_pictures->isPending(path))
             m_waiting.insert(path);

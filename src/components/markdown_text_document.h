@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QString>
 #include <QTextDocument>
@@ -22,6 +24,10 @@ class MarkdownTextDocument : public QTextDocument {
 public:
     explicit MarkdownTextDocument(ImageCache* pictures, QObject* parent = nullptr);
 
+    // Pictures to use as they are, by local path, before asking the cache; with no cache (a document
+    // laid out off the UI thread) the only pictures shown, the others are named as waiting.
+    void setPictureSnapshot(QHash<QString, QImage> pictures) { m_snapshot = std::move(pictures); }
+
     // Paths of the pictures asked for that were still being read.
     const QSet<QString>& waitingPictures() const { return m_waiting; }
     // Whether a picture was placed, so that the layout depends on the width it was made at.
@@ -35,6 +41,7 @@ protected:
 
 private:
     ImageCache* m_pictures;
+    QHash<QString, QImage> m_snapshot;
     QSet<QString> m_waiting;
     bool m_placedPictures = false;
 };

@@ -2,6 +2,7 @@
 
 #include "theme.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,7 +74,10 @@ ModalOverlay* ModalOverlay::open(QWidget* anchor, QWidget* content, Placement pl
                                  Backdrop backdrop)
 {
     QWidget* host = anchor->window();
+    QWidget* focused = QApplication::focusWidget();
     auto* overlay = new ModalOverlay(host, content, placement, margins, backdrop);
+    if (focused && focused->window() == host)
+        overlay->m_focusBefore = focused;
     overlay->show();
     overlay->raise();
     content->show();
@@ -96,6 +100,15 @@ void ModalOverlay::dismiss()
     if (m_dismissed)
         return;
     m_dismissed = true;
+    // Focus moves before the overlay hides: a focused widget that is hidden hands the focus to
+    // the next one in the tab chain, as if Tab had been pressed (the menu button, with its
+    // keyboard focus ring, and Space would then open the window menu).
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+            m_focusBefore->setFocus(Qt::PopupFocusReason);
+        else
+            window()->setFocus(Qt::PopupFocusReason);
+    }
     hide();
     emit dismissed();
     deleteLater();

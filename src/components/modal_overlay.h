@@ -9,7 +9,8 @@ namespace benchloft {
 
 // A modal layer over the whole window: a blurred picture of what was behind it under a lightly
 // darkened barrier, with one content widget placed on top. A click on the barrier or Escape
-// dismisses it; dismissing emits dismissed() once and deletes the overlay with its content.
+// dismisses it; dismissing emits dismissed() once and deletes the overlay with its content, and
+// gives the keyboard back to the widget that had it before the overlay opened.
 class ModalOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ private:
     void layoutContent();
 
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_focusBefore;
     Placement m_placement;
     QMargins m_margins;
     Backdrop m_backdrop;

@@ -68,12 +68,15 @@ void CanvasItemDao::upsertItem(SqliteConnection& connection, const CanvasItemsCo
     upsert.execute();
 }
 
-void CanvasItemDao::upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows)
+void CanvasItemDao::upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows,
+                                const QSet<QString>& keepPackedIds)
 {
     static const QByteArray sql =
         QByteArray("INSERT INTO canvas_items (") + CanvasItem::columns +
         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET canvas_id = excluded.canvas_id, "
-        "item_type = excluded.item_type, source_path = excluded.source_path, packed_data = excluded.packed_data, "
+        "item_type = excluded.item_type, source_path = excluded.source_path, "
+        "packed_data = CASE WHEN excluded.packed_data IS NULL AND ?11 THEN canvas_items.packed_data "
+        "ELSE excluded.packed_data END, "
         "position_x = excluded.position_x, position_y = excluded.position_y, width = excluded.width, "
         "height = excluded.height, z_index = excluded.z_index";
     SqliteStatement upsert = connection.prepare(sql);
@@ -88,7 +91,8 @@ void CanvasItemDao::upsertItems(SqliteConnection& connection, const QList<Canvas
             .bindDouble(7, row.positionY)
             .bindDouble(8, row.width)
             .bindDouble(9, row.height)
-            .bindInt64(10, row.zIndex);
+            .bindInt64(10, row.zIndex)
+            .bindInt64(11, keepPackedIds.contains(row.id) ? 1 : 0);
         upsert.execute();
         upsert.reset();
     }

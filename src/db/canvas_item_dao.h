@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 namespace benchloft {
@@ -29,7 +30,10 @@ public:
     static int deleteItemsForCanvas(SqliteConnection& connection, qint64 canvasId, const QStringList& keep);
     static void upsertItem(SqliteConnection& connection, const CanvasItemsCompanion& row);
     // upsertItem for complete rows, all through one prepared statement: the fast path of saves.
-    static void upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows);
+    // A row whose id is in keepPackedIds and that brings no packed data keeps the packed data
+    // it has (a picture whose file is not there yet must not lose its only copy).
+    static void upsertItems(SqliteConnection& connection, const QList<CanvasItem>& rows,
+                            const QSet<QString>& keepPackedIds = {});
     // Stores the bytes of the file at path as the packed data of the item with this id, streamed
     // a chunk at a time, so a large picture never sits in memory whole. Throws Error naming the
     // file when it cannot be read or is larger than a row can hold.

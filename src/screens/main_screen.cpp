@@ -9,6 +9,7 @@
 #include "components/window_controls.h"
 #include "core/error.h"
 #include "navigation_pill.h"
+#include "services/canvas/canvas_document.h"
 #include "services/common/app_context.h"
 #include "services/common/failure_notices.h"
 #include "services/markdown/markdown_service.h"
@@ -359,6 +360,32 @@ void MainScreen::createMenus()
     auto* canvas = new QMenu(tr("Canvas"), this);
     canvas->addAction(makeAction(QStringLiteral("recenterAction"), tr("Recenter"), QKeySequence(Qt::CTRL | Qt::Key_R),
                                  [this] { recenter(); }));
+    canvas->addSeparator();
+    // Undo and redo act on the open canvas (the document, so they work after a tab switch too),
+    // while its tab is shown; a text field with the keyboard keeps these keys for itself.
+    canvas->addAction(makeAction(QStringLiteral("undoAction"), tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+        if (m_state.selectedTab == MainScreenState::Canvas)
+            m_context.canvas().undo();
+    }));
+    canvas->addAction(
+        makeAction(QStringLiteral("redoAction"), tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
+            if (m_state.selectedTab == MainScreenState::Canvas)
+                m_context.canvas().redo();
+        }));
+    canvas->addSeparator();
+    const auto zoomAction = [this, &makeAction](const QString& name, const QString& text, const QKeySequence& keys,
+                                                CanvasZoom zoom) {
+        return makeAction(name, text, keys, [this, zoom] {
+            if (m_state.selectedTab == MainScreenState::Canvas && m_page)
+                m_page->zoomCanvas(zoom);
+        });
+    };
+    canvas->addAction(zoomAction(QStringLiteral("zoomToFitAction"), tr("Zoom to Fit"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), CanvasZoom::FitAll));
+    canvas->addAction(zoomAction(QStringLiteral("zoomToSelectionAction"), tr("Zoom to Selection"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), CanvasZoom::FitSelection));
+    canvas->addAction(zoomAction(QStringLiteral("actualSizeAction"), tr("Actual Size"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_0), CanvasZoom::ActualSize));
 
     m_menus = {appMenu, navigation, canvas};
 

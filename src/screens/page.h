@@ -25,6 +25,9 @@ struct SafeArea {
     bool operator==(const SafeArea&) const = default;
 };
 
+// The zoom commands of the canvas menu.
+enum class CanvasZoom { FitAll, FitSelection, ActualSize };
+
 // What the main screen knows of the page of a tab: a view it may ask to show another canvas or
 // document, or to recenter, and whose safe area it sets. A page that shows neither ignores them.
 class Page : public QWidget {
@@ -38,6 +41,8 @@ public:
     virtual void openDocument(std::optional<QString> path) { Q_UNUSED(path); }
     // "Recenter"; the canvas page only.
     virtual void centerCanvas() {}
+    // "Zoom to Fit", "Zoom to Selection", "Actual Size"; the canvas page only.
+    virtual void zoomCanvas(CanvasZoom zoom) { Q_UNUSED(zoom); }
 
     const SafeArea& safeArea() const { return m_safeArea; }
     void setSafeArea(const SafeArea& area);

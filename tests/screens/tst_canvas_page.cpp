@@ -39,12 +39,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -311,6 +316,297 @@ private slots:
         QVERIFY(page->document().nodes().isEmpty());
     }
 
+    // However a note is added, typing goes into it and only it shows a caret.
+    void aNewNoteTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("nominal: the floating bar's Note") << "bar";
+        QTest::newRow("nominal: the canvas menu's Add Markdown") << "menu";
+    }
+    void aNewNoteTakesTheKeyboard()
+    {
+        QFETCH(QString, path);
+        CanvasPage* page = openPage();
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        page->addMarkdownNode(QPointF(4600, 4600));
+        QTest::keyClicks(page->view(), "first");
+        if (path == "bar") {
+            PillButton* note = nullptr;
+            for (PillButton* button : page->floatingBar()->findChildren<PillButton*>())
+                if (button->text() == "Note")
+                    note = button;
+            QVERIFY(note);
+            QTest::mouseClick(note, Qt::LeftButton);
+        } else {
+            rightClick(viewPoint(QPointF(5200, 5000)));
+            choose("Add Markdown");
+            QTRY_VERIFY(!ModalOverlay::current(page));
+        }
+        QCOMPARE(page->document().nodes().size(), 2);
+        QTest::keyClicks(QApplication::focusWidget(), "second");
+        const auto& first = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        const auto& second = static_cast<CanvasNoteModel&>(*page->document().nodes()[1]);
+        QCOMPARE(first.content, QString("first"));
+        QCOMPARE(second.content, QString("second"));
+        auto* firstItem = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&first));
+        auto* secondItem = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&second));
+        QVERIFY(secondItem->editor()->hasFocus());
+        QVERIFY(!firstItem->editor() || !firstItem->editor()->hasFocus());
+    }
+
+    // What is typed is what is stored, blank lines and all.
+    void typedTextIsStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QString>("keys"); // a line break is Return
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nominal: plain words") << ""
+                                              << "ab c"
+                                              << "ab c";
+        QTest::newRow("nominal: one line break") << ""
+                                                 << "a\nb"
+                                                 << "a\nb";
+        QTest::newRow("edge: a blank line in a new note") << ""
+                                                          << "a\n\nb"
+                                                          << "a\n\nb";
+        QTest::newRow("edge: two blank lines") << ""
+                                               << "a\n\n\nb"
+                                               << "a\n\n\nb";
+        QTest::newRow("edge: starts with blank lines") << ""
+                                                       << "\n\na"
+                                                       << "\n\na";
+        QTest::newRow("edge: a blank line after loaded text") << "x\ny"
+                                                              << "\n\nz"
+                                                              << "x\ny\n\nz";
+    }
+    void typedTextIsStoredAsTyped()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QString, keys);
+        QFETCH(QString, stored);
+
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), initial)});
+        CanvasPage* page = openPage(id);
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note));
+        click(itemPoint(note, item->editOptionRect().center()));
+        QVERIFY(item->editor());
+        QTest::keyClick(page->view(), Qt::Key_End, Qt::ControlModifier);
+        const QStringList lines = keys.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(page->view(), Qt::Key_Return);
+            QTest::keyClicks(page->view(), lines[i]);
+        }
+        QCOMPARE(note.content, stored);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QTRY_COMPARE(storedItems(id)[0].sourcePath, std::optional<QString>(stored));
+    }
+
+    // The view scrolls itself to keep a caret in sight: the stored viewport follows, so the next
+    // pan and the next menu use what is shown.
+    void typingPastTheBottomMovesTheStoredViewport()
+    {
+        CanvasPage* page = openPage();
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        page->addMarkdownNode(QPointF(4600, 4500 + 800 - 320));
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        note.size = QSizeF(400, 2000);
+        page->itemFor(&note)->syncFromModel();
+        qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note))->focusEditor();
+        const Viewport before = page->viewport();
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(page->view(), Qt::Key_Return);
+        QVERIFY(page->viewport().y < before.y); // it did scroll
+        QCOMPARE(page->document().viewport(), page->viewport());
+        const QPointF probe(5000, 5000);
+        QCOMPARE(page->view()->mapFromScene(probe), viewPoint(probe));
+
+        rightClick(viewPoint(QPointF(5100, 5100)));
+        choose("Add Command");
+        QCOMPARE(page->document().nodes().last()->position, QPointF(5100, 5100));
+    }
+
+    void noteEditingByMouse()
+    {
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), text)});
+        CanvasPage* page = openPage(id);
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note));
+        QVERIFY(!item->editor());
+
+        // Double-click on the rendered text edits it.
+        const QPoint body = itemPoint(note, item->bodyRect().center());
+        click(body);
+        QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, body);
+        QVERIFY(note.isEditing);
+        QVERIFY(item->editor());
+        QVERIFY(item->editor()->hasFocus());
+
+        // The wheel over an editor that can scroll scrolls it, and leaves the zoom alone.
+        const double scale = page->viewport().scale;
+        const double top = item->editor()->pos().y();
+        QWheelEvent wheel(QPointF(body), QPointF(viewport()->mapToGlobal(body)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &wheel);
+        QCOMPARE(page->viewport().scale, scale);
+        QVERIFY(item->editor()->pos().y() < top);
+
+        // Grown tall enough for every line, the editor shows its first line again.
+        note.size = QSizeF(note.size.width(), 4000);
+        item->syncFromModel();
+        QCOMPARE(item->editor()->pos().y(), item->bodyRect().top() + NoteNodeItem::bodyPadding);
+    }
+
+    // Click, Shift+click and a Shift+drag band select; a drag moves the selection together, and is
+    // one step to undo; Delete removes the selection unless text is being edited.
+    void selectingMovingAndDeletingSeveral()
+    {
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), "a"), noteInput(QPointF(5000, 4600), "b"),
+                                        noteInput(QPointF(4600, 4900), "c")});
+        CanvasPage* page = openPage(id);
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        const auto nodes = page->document().nodes();
+        auto selected = [&] {
+            QStringList texts;
+            for (const auto& node : page->document().nodes())
+                if (page->selectedNodes().contains(node.get()))
+                    texts << static_cast<CanvasNoteModel&>(*node).content;
+            texts.sort();
+            return texts.join(',');
+        };
+        const QPointF card(150, 120); // inside a card, below its header
+        click(itemPoint(*nodes[0], card));
+        QCOMPARE(selected(), QString("a"));
+        const QPoint b = itemPoint(*nodes[1], card);
+        QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, b);
+        QCOMPARE(selected(), QString("a,b"));
+        QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, b);
+        QCOMPARE(selected(), QString("a"));
+        click(viewPoint(QPointF(4550, 4550))); // empty canvas
+        QCOMPARE(selected(), QString());
+
+        // A band from empty canvas around the first two.
+        const QPoint from = viewPoint(QPointF(4580, 4580));
+        const QPoint to = viewPoint(QPointF(5330, 4830));
+        QTest::mousePress(viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(viewport()->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(viewport(), &move);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+        QCOMPARE(selected(), QString("a,b"));
+        QCOMPARE(page->viewport(), Viewport(canvas_geometry::defaultViewport())); // no pan
+
+        // Both move together; one undo puts both back.
+        drag(itemPoint(*nodes[1], card), QPoint(30, 20), 3);
+        QCOMPARE(nodes[0]->position, QPointF(4630, 4620));
+        QCOMPARE(nodes[1]->position, QPointF(5030, 4620));
+        QCOMPARE(nodes[2]->position, QPointF(4600, 4900));
+        page->document().undo();
+        QCOMPARE(nodes[0]->position, QPointF(4600, 4600));
+        QCOMPARE(nodes[1]->position, QPointF(5000, 4600));
+        QCOMPARE(page->itemFor(nodes[1].get())->pos(), QPointF(5000, 4600));
+
+        // Delete removes the selection, in one step.
+        QCOMPARE(selected(), QString("a,b"));
+        QTest::keyClick(page->view(), Qt::Key_Delete);
+        QCOMPARE(page->document().nodes().size(), 1);
+        page->document().undo();
+        QCOMPARE(page->document().nodes().size(), 3);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QCOMPARE(storedItems(id).size(), 3);
+
+        // Not while a note's text has the keyboard: Backspace edits the text.
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(nodes[2].get()));
+        item->focusEditor();
+        QTest::keyClick(page->view(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(page->view(), Qt::Key_Backspace);
+        QCOMPARE(page->document().nodes().size(), 3);
+        QCOMPARE(static_cast<CanvasNoteModel&>(*nodes[2]).content, QString());
+        page->document().undo(); // the text edit
+        QCOMPARE(static_cast<CanvasNoteModel&>(*nodes[2]).content, QString("c"));
+        QCOMPARE(item->editor()->toPlainText(), QString("c"));
+    }
+
+    void zoomToFitAndActualSize()
+    {
+        const qint64 id = saveDirectly({noteInput(QPointF(1000, 1000), "a"), noteInput(QPointF(7000, 5000), "b")});
+        CanvasPage* page = openPage(id);
+        const auto nodes = page->document().nodes();
+        page->zoomCanvas(CanvasZoom::FitAll);
+        const QRect shown = viewport()->rect();
+        for (const auto& node : nodes) {
+            const QRectF box(canvas_geometry::toView(page->viewport(), node->position),
+                             node->size * page->viewport().scale);
+            QVERIFY(QRectF(shown).contains(box));
+        }
+        QVERIFY(page->viewport().scale < 0.2);
+
+        click(itemPoint(*nodes[1], QPointF(150, 120)));
+        page->zoomCanvas(CanvasZoom::FitSelection);
+        QVERIFY(page->viewport().scale > 1.5); // one 300 × 200 note fills the page
+        const QPointF centre =
+            canvas_geometry::toView(page->viewport(), QRectF(nodes[1]->position, nodes[1]->size).center());
+        QVERIFY(std::abs(centre.x() - shown.center().x()) < 2);
+
+        page->zoomCanvas(CanvasZoom::ActualSize);
+        QCOMPARE(page->viewport().scale, 1.0);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QCOMPARE(await(m_db->canvasDao().getCanvas(id))->viewportScale, 1.0);
+    }
+
+    // Nothing floats over the viewport (a pan then copies pixels instead of repainting the view):
+    // the bar, the recenter button and their shadows sit in strips kept out of it.
+    void theChromeCoversNoPartOfTheViewport()
+    {
+        CanvasPage* page = openPage();
+        page->setSafeArea(SafeArea{QMargins(0, 64, 0, 0), QRect(700, 14, 400, 50)});
+        page->addMarkdownNode();
+        const QRect shown(viewport()->mapTo(page, QPoint(0, 0)), viewport()->size());
+        QVERIFY(shown.height() > 500);
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child == page->view() || !child->isVisible())
+                continue;
+            QVERIFY2(!child->geometry().intersects(shown), qPrintable(child->metaObject()->className()));
+        }
+        QVERIFY(page->recenterButton()->geometry().intersects(QRect(700, 14, 400, 50)));
+    }
+
+    // A short note is laid out as it is first drawn; a long one off the UI thread, drawn once it
+    // is ready. Either way the text, headings included, is in the theme's dark text colour.
+    void previewsShowTheirTextInTheThemesColour_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("nominal: a short note") << 1;
+        QTest::newRow("edge: a long note, laid out in the background") << 2000;
+    }
+    void previewsShowTheirTextInTheThemesColour()
+    {
+        QFETCH(int, repeats);
+        const QString text = QString("# Heading\n\nSome **text** here.\n\n").repeated(repeats);
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), text)});
+        CanvasPage* page = openPage(id);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(page->document().nodes()[0].get()));
+        (void)page->view()->viewport()->grab(); // the first paint
+        QTRY_VERIFY(item->previewHeight() > 40.0 * std::min(repeats, 3));
+        const QImage shot = page->view()->viewport()->grab().toImage();
+        const QRect body =
+            QRect(viewPoint(QPointF(4600 + 24, 4600 + 8 + NoteNodeItem::headerHeight + 8)), QSize(250, 60));
+        int dark = 0;
+        for (int y = body.top(); y <= body.bottom(); ++y)
+            for (int x = body.left(); x <= body.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 80;
+        QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+    }
+
     void saveDialogCancelThenSaveWithoutTyping()
     {
         CanvasPage* page = openPage();
@@ -549,6 +845,75 @@ private slots:
         QTRY_VERIFY(qgraphicsitem_cast<ImageNodeItem*>(page->itemFor(nodes[1].get()))->showsPicture());
     }
 
+    // A drag from another program, released over the view: the view takes it wherever it is.
+    void dropsOverTheView_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("nominal: a picture") << "picture" << true;
+        QTest::newRow("robustness: a named pipe named .png") << "fifo" << false;
+        QTest::newRow("robustness: a directory named .png") << "directory" << false;
+        QTest::newRow("robustness: a file over the size cap") << "oversized" << false;
+        QTest::newRow("robustness: not a picture") << "text" << false;
+    }
+    void dropsOverTheView()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, added);
+        CanvasPage* page = openPage();
+        const QString path = QDir(m_home->documents()).filePath("dropped.png");
+        if (kind == "picture") {
+            writeFile(path, pngBytes(QSize(60, 40)));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "directory") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "oversized") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(DroppedFiles::maxFileBytes + 1)); // sparse: no disk used
+        } else {
+            writeFile(path, "plain text");
+        }
+        // The refusal is logged once the read is over, which nothing else shows: watch the log.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = viewPoint(QPointF(5000, 5000));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+
+        if (added) {
+            QTRY_COMPARE(page->document().nodes().size(), 1);
+            QCOMPARE(page->document().nodes()[0]->position, QPointF(5000, 5000));
+        } else {
+            QTRY_VERIFY(!logged.filter(QRegularExpression("^Error loading image dimensions: cannot ")).isEmpty());
+            QVERIFY(page->document().nodes().isEmpty());
+        }
+    }
+
+    void aDragWithoutFilesIsRefused()
+    {
+        openPage();
+        QMimeData data;
+        data.setText("just text");
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
     void aDropOnTheWindowLandsAtTheCanvasPointUnderIt()
     {
         CanvasPage* page = openPage();
@@ -556,7 +921,10 @@ private slots:
         QImage(QSize(60, 60), QImage::Format_RGB32).save(path, "JPG");
         page->onDragDone({path}, QPointF(500, 500));
         QTRY_COMPARE(page->document().nodes().size(), 1);
-        QCOMPARE(page->document().nodes()[0]->position, QPointF(5000, 5000));
+        // The window is the page here; the viewport starts below the strip kept for the chrome.
+        const QPoint under = viewport()->mapFrom(page, QPoint(500, 500));
+        QCOMPARE(page->document().nodes()[0]->position, canvas_geometry::toCanvas(page->viewport(), QPointF(under)));
+        QCOMPARE(viewPoint(page->document().nodes()[0]->position), under);
     }
 
     void packedPicturesAreWrittenOutOnceAndKept()
@@ -646,6 +1014,71 @@ private slots:
         clickCard([](CommandNodeItem& c) { return c.runStopButtonRect(0); });
         QTRY_VERIFY_WITH_TIMEOUT(!test::processExists(shell), 5000);
         QVERIFY(!group->isTaskRunning(task));
+    }
+
+    // Same name, same millisecond: every picture still gets a file of its own, with its bytes.
+    void restoredPicturesNeverCollide()
+    {
+        test::BundleBuilder builder;
+        QStringList items;
+        QHash<QString, QByteArray> packed;
+        for (int i = 0; i < 20; ++i) {
+            const QString id = QStringLiteral("pic%1").arg(i);
+            items << QStringLiteral("{\"id\":\"%1\",\"itemType\":\"image\",\"sourcePath\":\"/gone/logo.png\","
+                                    "\"positionX\":%2,\"positionY\":0,\"width\":20,\"height\":20}")
+                         .arg(id)
+                         .arg(i * 30);
+            packed[id] = pngBytes(QSize(20, 20), QColor::fromHsv(i * 18, 200, 200));
+            builder.add(("assets/" + id + ".png").toUtf8(), packed[id]);
+        }
+        const qint64 id = await(m_service->importFromBlcanvasBytes(
+            builder.manifest(("{\"items\":[" + items.join(',') + "]}").toUtf8()).build()));
+        CanvasPage* page = openPage(id);
+        QSet<QString> paths;
+        for (const auto& node : page->document().nodes()) {
+            const QString path = *static_cast<CanvasImageModel&>(*node).imagePath;
+            paths.insert(path);
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), packed.value(*node->id));
+        }
+        QCOMPARE(paths.size(), 20);
+        QCOMPARE(copiedFiles().size(), 20);
+    }
+
+    // Until its file is written a picture's packed bytes are its only copy: saves keep them.
+    void aFailedRestoreKeepsThePackedBytes()
+    {
+        const QByteArray bytes = pngBytes(QSize(20, 20));
+        const QByteArray manifest = "{\"items\":[{\"id\":\"pic\",\"itemType\":\"image\",\"sourcePath\":\"/gone/a.png\","
+                                    "\"positionX\":4600,\"positionY\":4600,\"width\":200,\"height\":200}]}";
+        const qint64 id = await(m_service->importFromBlcanvasBytes(
+            test::BundleBuilder().manifest(manifest).add("assets/pic.png", bytes).build()));
+        // A file where the folder should be: the folder cannot be made.
+        const QString folder = QFileInfo(copied_images::directory()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        writeFile(folder, "in the way");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Error restoring packed image: cannot create directory"));
+        CanvasPage* page = openPage(id);
+        auto& image = static_cast<CanvasImageModel&>(*page->document().nodes()[0]);
+        QCOMPARE(image.imagePath, std::optional<QString>("/gone/a.png"));
+
+        QSignalSpy saved(&page->document(), &CanvasDocument::saved);
+        drag(itemPoint(image, QPointF(100, 100)), QPoint(20, 0));
+        QTRY_VERIFY(saved.count() > 0);
+        QTRY_COMPARE(m_db->backlog(), 0);
+        QCOMPARE(storedItems(id)[0].packedData, std::optional<QByteArray>(bytes));
+
+        // Once the folder can be made, the picture is written and shown.
+        QVERIFY(QFile::remove(folder));
+        m_context->canvas().newCanvas();
+        page = openPage(id);
+        auto& again = static_cast<CanvasImageModel&>(*page->document().nodes()[0]);
+        QVERIFY(again.imagePath->startsWith(copied_images::directory()));
+        QFile file(*again.imagePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
     }
 
     void aCanvasOnlyLookedAtIsNotWrittenOutAgain()

@@ -10,6 +10,8 @@
 #include "screens/main_screen.h"
 #include "screens/navigation_pill.h"
 #include "screens/page.h"
+#include "services/canvas/canvas_document.h"
+#include "services/canvas/canvas_service.h"
 #include "services/common/app_context.h"
 #include "services/common/failure_notices.h"
 
@@ -294,6 +296,79 @@ private slots:
         QTRY_VERIFY(overlay.isNull());
     }
 
+    // Closing a menu, dialog or popover gives the keyboard back to where it was; it never falls to
+    // the next button in the tab chain (the menu button, with a keyboard focus ring).
+    void focusReturnsWhereItWasAfterAnOverlay_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<bool>("pageHadFocus");
+        QTest::newRow("nominal: the about dialog") << "about" << true;
+        QTest::newRow("nominal: the timeline popover") << "timeline" << true;
+        QTest::newRow("edge: the page never took the keyboard") << "timeline" << false;
+    }
+    void focusReturnsWhereItWasAfterAnOverlay()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(bool, pageHadFocus);
+        QMainWindow window;
+        auto* screen = new MainScreen(*m_context, nullptr, recordingPages());
+        window.setCentralWidget(screen);
+        window.menuBar()->setNativeMenuBar(false);
+        screen->installMenus(window.menuBar());
+        window.resize(1000, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        screen->selectTab(1);
+        QWidget* page = screen->currentPage();
+        page->setFocusPolicy(Qt::StrongFocus);
+        if (pageHadFocus)
+            page->setFocus();
+        QWidget* before = QApplication::focusWidget();
+
+        if (overlay == "about")
+            screen->findChild<QAction*>("aboutAction")->trigger();
+        else
+            screen->showTimelineList();
+        ModalOverlay* open = ModalOverlay::current(screen);
+        QVERIFY(open);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!ModalOverlay::current(screen));
+        auto* menuButton = screen->findChild<PillButton*>("menuButton");
+        QCOMPARE(QApplication::focusWidget(), before);
+        QVERIFY(!menuButton->hasFocus() || before == menuButton);
+    }
+
+    // Whatever the document went through meanwhile, choosing a canvas shows it.
+    void choosingACanvasAlwaysShowsIt()
+    {
+        AppContext& context = *m_context;
+        CanvasSaveRequest request;
+        request.name = "Chosen";
+        const qint64 chosen = await(context.canvasService().saveCanvas(request));
+        MainScreen screen(context);
+        screen.resize(1000, 700);
+        screen.show();
+        auto loaded = [&] { return !context.canvas().isLoading() && context.canvas().id() == chosen; };
+
+        screen.openCanvas(chosen);
+        QTRY_VERIFY(loaded());
+        // New, then the same canvas again.
+        screen.openCanvas(std::nullopt);
+        QVERIFY(!context.canvas().id());
+        screen.openCanvas(chosen);
+        QTRY_VERIFY(loaded());
+        // A first save of a new canvas, then the one before.
+        screen.openCanvas(std::nullopt);
+        context.canvas().save("Second", false, false);
+        QTRY_VERIFY(context.canvas().id() && context.canvas().id() != chosen);
+        screen.selectTab(0);
+        screen.openCanvas(chosen);
+        QTRY_VERIFY(loaded());
+        QCOMPARE(screen.state().selectedTab, 1);
+        context.canvas().newCanvas();
+    }
+
     // A failed data operation shows a notice over any page, once per cause.
     void failuresShowANoticeOncePerCause()
     {
@@ -333,10 +408,12 @@ private slots:
             }
             seen << menu->title() + ": " + items.join(", ");
         }
-        QCOMPARE(seen, QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
-                                    "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
-                                    "Markdown Ctrl+4",
-                                    "Canvas: Recenter Ctrl+R"}));
+        QCOMPARE(seen,
+                 QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
+                              "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
+                              "Markdown Ctrl+4",
+                              "Canvas: Recenter Ctrl+R, Undo Ctrl+Z, Redo Ctrl+Shift+Z, Zoom to Fit Ctrl+Shift+F, "
+                              "Zoom to Selection Ctrl+Shift+E, Actual Size Ctrl+0"}));
     }
 
     void withoutAGlobalMenuBarTheMenusOpenFromThePill()

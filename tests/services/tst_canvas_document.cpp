@@ -19,8 +19,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <future>
+#include <limits>
 #include <memory>
+#include <utility>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -69,6 +72,37 @@ class TestCanvasDocument : public QObject {
 
     void settle() { QTRY_COMPARE(database().backlog(), 0); }
 
+    // The nodes in paint order, as "x,y wxh text" lines: of the document, and as stored.
+    QString shown() const
+    {
+        QStringList lines;
+        for (const auto& node : document().nodes()) {
+            const QString text =
+                node->kind() == CanvasNodeModel::Kind::Note ? static_cast<CanvasNoteModel&>(*node).content : "-";
+            lines << QStringLiteral("%1,%2 %3x%4 %5")
+                         .arg(node->position.x())
+                         .arg(node->position.y())
+                         .arg(node->size.width())
+                         .arg(node->size.height())
+                         .arg(text);
+        }
+        return lines.join('|');
+    }
+    QString stored(qint64 id)
+    {
+        QStringList lines;
+        for (const CanvasItem& item : storedItems(id)) {
+            const QString text = item.itemType == "note" ? item.sourcePath.value_or(QString()) : "-";
+            lines << QStringLiteral("%1,%2 %3x%4 %5")
+                         .arg(item.positionX)
+                         .arg(item.positionY)
+                         .arg(item.width)
+                         .arg(item.height)
+                         .arg(text);
+        }
+        return lines.join('|');
+    }
+
 private slots:
     void init()
     {
@@ -112,6 +146,174 @@ private slots:
         settle();
         QCOMPARE(requested.count(), fromSavedCanvas ? 1 : 0);
         QCOMPARE(storedItems(4242).size(), 0);
+    }
+
+    // Every step the user takes can be undone and redone, and each result is what is stored.
+    void undoAndRedo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("nominal: add") << "add";
+        QTest::newRow("nominal: delete") << "delete";
+        QTest::newRow("nominal: delete two at once") << "delete two";
+        QTest::newRow("nominal: move two together (raising the dragged one)") << "move";
+        QTest::newRow("nominal: resize") << "resize";
+        QTest::newRow("nominal: bring to front") << "front";
+        QTest::newRow("nominal: a burst of typing is one step") << "type";
+    }
+    void undoAndRedo()
+    {
+        QFETCH(QString, action);
+        const qint64 id = saveDirectly({noteInput("a"), noteInput("b"), noteInput("c")});
+        openAndWait(id);
+        CanvasDocument& doc = document();
+        const auto nodes = doc.nodes();
+        const QString before = shown();
+        if (action == "add") {
+            doc.appendNode(std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(1, 2), QSizeF(300, 200), "d", true));
+        } else if (action == "delete") {
+            doc.removeNode(*nodes[1]);
+        } else if (action == "delete two") {
+            doc.removeNodes({nodes[2].get(), nodes[0].get()});
+        } else if (action == "move") {
+            const CanvasEdit::Frame frame0{nodes[0]->position, nodes[0]->size};
+            const CanvasEdit::Frame frame1{nodes[1]->position, nodes[1]->size};
+            const qsizetype from = doc.bringToFront(*nodes[0], false);
+            for (int step = 0; step < 3; ++step) { // drag steps, each saved
+                nodes[0]->position += QPointF(10, 5);
+                nodes[1]->position += QPointF(10, 5);
+                doc.nodeChanged(*nodes[0]);
+                doc.nodeChanged(*nodes[1]);
+            }
+            doc.framesChanged({{nodes[0].get(), frame0, from}, {nodes[1].get(), frame1, -1}});
+        } else if (action == "resize") {
+            const CanvasEdit::Frame frame{nodes[2]->position, nodes[2]->size};
+            nodes[2]->size = QSizeF(500, 400);
+            nodes[2]->position -= QPointF(20, 20);
+            doc.nodeChanged(*nodes[2]);
+            doc.framesChanged({{nodes[2].get(), frame, -1}});
+        } else if (action == "front") {
+            doc.bringToFront(*nodes[0]);
+        } else {
+            auto& note = static_cast<CanvasNoteModel&>(*nodes[1]);
+            for (const char* text : {"b1", "b12", "b123"}) {
+                const QString old = std::exchange(note.content, text);
+                doc.noteTextChanged(note, old);
+            }
+        }
+        settle();
+        const QString after = shown();
+        QVERIFY(after != before);
+        QCOMPARE(stored(id), after);
+        QVERIFY(doc.canUndo());
+
+        doc.undo();
+        QCOMPARE(shown(), before);
+        settle();
+        QCOMPARE(stored(id), before);
+        QVERIFY(!doc.canUndo());
+        QVERIFY(doc.canRedo());
+
+        doc.redo();
+        QCOMPARE(shown(), after);
+        settle();
+        QCOMPARE(stored(id), after);
+        QVERIFY(!doc.canRedo());
+        // The very nodes come back (a command group's running tasks with them).
+        for (const auto& node : nodes) {
+            if (action.startsWith("delete"))
+                break;
+            QVERIFY(doc.nodes().contains(node));
+        }
+    }
+
+    void aNewStepClearsRedoAndALoadClearsBoth()
+    {
+        const qint64 id = saveDirectly({noteInput("a")});
+        openAndWait(id);
+        CanvasDocument& doc = document();
+        doc.removeNode(*doc.nodes()[0]);
+        doc.undo();
+        QVERIFY(doc.canRedo());
+        doc.appendNode(std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(), QSizeF(300, 200), "n", false));
+        QVERIFY(!doc.canRedo());
+        QVERIFY(doc.canUndo());
+        doc.newCanvas();
+        QVERIFY(!doc.canUndo());
+    }
+
+    // Absurd stored values (edited by hand, written by a broken build) load as values the canvas
+    // can draw, recenter and save.
+    void absurdStoredValuesLoadAndSave_data()
+    {
+        QTest::addColumn<QString>("canvasSql"); // SET clause for saved_canvases
+        QTest::addColumn<QString>("itemSql");   // SET clause for canvas_items
+        QTest::addColumn<double>("scale");      // the scale loaded
+        QTest::newRow("robustness: zero scale") << "viewport_scale = 0"
+                                                << "" << 1.0;
+        QTest::newRow("robustness: negative scale") << "viewport_scale = -3"
+                                                    << "" << 1.0;
+        QTest::newRow("robustness: infinite scale") << "viewport_scale = 9e999"
+                                                    << "" << 1.0;
+        QTest::newRow("robustness: scale above the zoom range") << "viewport_scale = 1e6"
+                                                                << "" << 10.0;
+        QTest::newRow("robustness: scale below the zoom range") << "viewport_scale = 1e-9"
+                                                                << "" << 0.1;
+        QTest::newRow("robustness: infinite translation") << "viewport_x = 9e999, viewport_y = -9e999"
+                                                          << "" << 1.0;
+        QTest::newRow("robustness: huge translation") << "viewport_x = 1e300, viewport_y = 1e300"
+                                                      << "" << 1.0;
+        QTest::newRow("robustness: infinite node position") << ""
+                                                            << "position_x = 9e999, position_y = -9e999" << 1.0;
+        QTest::newRow("robustness: infinite and zero node size") << ""
+                                                                 << "width = 9e999, height = 0" << 1.0;
+        QTest::newRow("robustness: negative node size") << ""
+                                                        << "width = -5, height = -1e300" << 1.0;
+        QTest::newRow("robustness: node far outside the square") << ""
+                                                                 << "position_x = 1e300, position_y = -1e300" << 1.0;
+    }
+    void absurdStoredValuesLoadAndSave()
+    {
+        QFETCH(QString, canvasSql);
+        QFETCH(QString, itemSql);
+        QFETCH(double, scale);
+        const qint64 id = saveDirectly({noteInput("n")});
+        await(database().run([&](SqliteConnection& c) {
+            if (!canvasSql.isEmpty())
+                c.execute(("UPDATE saved_canvases SET " + canvasSql).toUtf8().constData());
+            if (!itemSql.isEmpty())
+                c.execute(("UPDATE canvas_items SET " + itemSql).toUtf8().constData());
+        }));
+        openAndWait(id);
+        QCOMPARE(document().id(), std::optional<qint64>(id));
+        const Viewport view = document().viewport();
+        QCOMPARE(view.scale, scale);
+        QVERIFY(std::isfinite(view.x) && std::isfinite(view.y));
+        // The view's top-left corner is within a square of the square.
+        QVERIFY(-view.x / view.scale >= -10000 && -view.x / view.scale <= 20000);
+        const CanvasNodeModel& node = *document().nodes()[0];
+        QVERIFY(node.size.width() >= 1 && node.size.width() <= 10000);
+        QVERIFY(node.size.height() >= 1 && node.size.height() <= 10000);
+        // Some of it is inside the square, so it can be grabbed.
+        QVERIFY(QRectF(node.position, node.size).intersects(QRectF(0, 0, 10000, 10000)));
+
+        QSignalSpy announced(&m_context->notices(), &FailureNotices::announced);
+        QSignalSpy saved(&document(), &CanvasDocument::saved);
+        document().autoSave();
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(announced.count(), 0);
+        const std::optional<SavedCanvas> stored = await(database().canvasDao().getCanvas(id));
+        QCOMPARE(stored->viewportScale, scale);
+        QCOMPARE(storedItems(id)[0].width, node.size.width());
+    }
+
+    // A view that is not finite is never taken.
+    void aViewportThatIsNotFiniteIsRefused()
+    {
+        const Viewport before = document().viewport();
+        document().setViewport(Viewport{std::nan(""), 0, 1});
+        document().setViewport(Viewport{0, 0, std::numeric_limits<double>::infinity()});
+        document().setViewport(Viewport{0, 0, 0});
+        QCOMPARE(document().viewport(), before);
     }
 
     // The row went away while the canvas was open (another window, a restored backup): the save

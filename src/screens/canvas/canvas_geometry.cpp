@@ -57,6 +57,20 @@ Viewport centered(const Viewport& viewport, std::span<const QRectF> nodeRects, Q
                     s};
 }
 
+Viewport fitted(std::span<const QRectF> nodeRects, const QRectF& area)
+{
+    QRectF bounds = nodeRects.front();
+    for (const QRectF& rect : nodeRects)
+        bounds = bounds.united(rect);
+    constexpr double margin = 40;
+    const double width = std::max(1.0, area.width() - 2 * margin);
+    const double height = std::max(1.0, area.height() - 2 * margin);
+    const double scale = std::clamp(
+        std::min(width / std::max(bounds.width(), 1.0), height / std::max(bounds.height(), 1.0)), minZoom, maxZoom);
+    const QPointF translation = area.center() - bounds.center() * scale;
+    return Viewport{translation.x(), translation.y(), scale};
+}
+
 namespace {
 
 // Position shift and size change of a corner drag, before the limits are checked.

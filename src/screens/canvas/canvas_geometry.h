@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/canvas/canvas_limits.h"
 #include "services/canvas/viewport_transform.h"
 
 #include <QPointF>
@@ -13,9 +14,9 @@
 // pipeline compute, testable without widgets. Canvas units throughout unless a name says pixels.
 namespace benchloft::canvas_geometry {
 
-inline constexpr double sceneSize = 10000.0;
-inline constexpr double minZoom = 0.1;
-inline constexpr double maxZoom = 10.0;
+inline constexpr double sceneSize = canvas_limits::sceneSize;
+inline constexpr double minZoom = canvas_limits::minZoom;
+inline constexpr double maxZoom = canvas_limits::maxZoom;
 inline constexpr double handleSize = 16.0; // corner handles; also the box's extra width and height
 inline constexpr double cardInset = handleSize / 2;
 
@@ -40,6 +41,10 @@ Viewport zoomedAbout(const Viewport& viewport, double factor, QPointF viewPoint)
 // The view that puts the centre of the nodes' bounding box at the window's centre at the same
 // zoom; the default view when there are no nodes.
 Viewport centered(const Viewport& viewport, std::span<const QRectF> nodeRects, QSizeF windowPixels);
+
+// The view that shows all of nodeRects as large as fits in area (view pixels) with a margin of
+// 40 pixels, centred, the zoom within [minZoom, maxZoom]; nodeRects must not be empty.
+Viewport fitted(std::span<const QRectF> nodeRects, const QRectF& area);
 
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 

@@ -4,9 +4,12 @@
 #include "core/error.h"
 
 #include <QCursor>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
 
 namespace benchloft {
 
@@ -23,6 +26,10 @@ CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shar
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
+    setFlag(ItemIsSelectable);
+    // A card is drawn once per zoom and change and then copied: a frame in which nothing changed
+    // (a pan, a drag of another node) no longer lays out and shapes every card's text.
+    setCacheMode(DeviceCoordinateCache);
     m_size = m_model->size;
     setPos(m_model->position);
 }
@@ -66,6 +73,11 @@ QRectF CanvasNodeItem::handleRect(Corner corner) const
 
 void CanvasNodeItem::paintHandles(QPainter* painter, const QColor& fill, const QColor& ring) const
 {
+    if (isSelected()) {
+        painter->setPen(QPen(theme::seed, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(cardRect().adjusted(-3, -3, 3, 3), 14, 14);
+    }
     painter->setPen(QPen(ring, 2));
     painter->setBrush(fill);
     for (Corner corner : corners)
@@ -87,6 +99,12 @@ bool CanvasNodeItem::paintCard(QPainter* painter, double headerHeight, const QCo
     if (!detailed(painter)) {
         painter->fillRect(card, theme::white);
         painter->fillRect(QRectF(card.left(), card.top(), card.width(), headerHeight), accent.lighter(170));
+        if (isSelected()) {
+            // At least two pixels wide however far out the view is.
+            painter->setPen(QPen(theme::seed, 2 / std::max(painter->worldTransform().m11(), 0.01)));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(card);
+        }
         return false;
     }
     painter->setRenderHint(QPainter::Antialiasing);
@@ -115,6 +133,18 @@ bool CanvasNodeItem::detailed(const QPainter* painter)
     return painter->worldTransform().m11() >= 0.35;
 }
 
+QList<CanvasNodeItem*> CanvasNodeItem::movingItems()
+{
+    QList<CanvasNodeItem*> items{this};
+    if (!isSelected() || !scene())
+        return items;
+    for (QGraphicsItem* item : scene()->selectedItems()) {
+        if (auto* node = dynamic_cast<CanvasNodeItem*>(item); node && node != this)
+            items.append(node);
+    }
+    return items;
+}
+
 void CanvasNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -124,6 +154,7 @@ void CanvasNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     const QPointF local = event->pos();
     m_drag = Drag::None;
     m_moved = false;
+    m_gesture.clear();
     for (Corner corner : corners) {
         if (QPainterPath circle; (circle.addEllipse(handleRect(corner)), circle.contains(local))) {
             m_drag = Drag::Resize;
@@ -142,11 +173,24 @@ void CanvasNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
         }
         m_drag = Drag::Move;
     }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Shift+click adds to the selection or takes out; it moves nothing.
+        setSelected(!isSelected());
+        m_drag = Drag::None;
+        event->accept();
+        return;
+    }
+    if (!isSelected() && scene()) {
+        scene()->clearSelection();
+        setSelected(true);
+    }
     m_lastScreenPos = event->screenPos();
     event->accept();
+    const QList<CanvasNodeItem*> moving = m_drag == Drag::Move ? movingItems() : QList<CanvasNodeItem*>{this};
+    for (CanvasNodeItem* item : moving)
+        m_gesture.append({item, CanvasEdit::Frame{item->m_model->position, item->m_model->size}});
     runLoggingErrors("Error raising node: ", [this] {
-        if (m_callbacks->onBringToFront)
-            m_callbacks->onBringToFront(*m_model);
+        m_raisedFrom = m_callbacks->onBringToFront ? m_callbacks->onBringToFront(*m_model) : -1;
     });
 }
 
@@ -164,22 +208,47 @@ void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         const double dx = delta.x() / scale;
         const double dy = delta.y() / scale;
         if (m_drag == Drag::Move) {
-            m_model->position += QPointF(dx, dy);
-        } else if (!resizeStep(m_corner, dx, dy)) {
+            for (const auto& [item, before] : std::as_const(m_gesture)) {
+                item->m_model->position += QPointF(dx, dy);
+                item->syncFromModel();
+                item->reportUpdate();
+            }
             return;
         }
+        if (!resizeStep(m_corner, dx, dy))
+            return;
         syncFromModel();
         reportUpdate();
     });
 }
 
+void CanvasNodeItem::endGesture()
+{
+    QList<CanvasDocument::FrameChange> changes;
+    for (const auto& [item, before] : std::as_const(m_gesture))
+        changes.append({&item->model(), before, item == this ? m_raisedFrom : -1});
+    m_gesture.clear();
+    if (m_callbacks->onGestureEnd)
+        m_callbacks->onGestureEnd(changes);
+}
+
 void CanvasNodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     const bool tap = m_drag == Drag::Move && !m_moved;
+    const bool gesture = m_drag != Drag::None && m_moved;
     m_drag = Drag::None;
     event->accept();
-    if (tap)
+    if (gesture)
+        runLoggingErrors("Error recording a change of nodes: ", [&] { endGesture(); });
+    m_gesture.clear();
+    if (tap) {
+        // A click on one of several selected nodes selects it alone.
+        if (scene() && scene()->selectedItems().size() > 1) {
+            scene()->clearSelection();
+            setSelected(true);
+        }
         runLoggingErrors("Error handling a tap on a node: ", [&] { tapCard(event->pos()); });
+    }
 }
 
 void CanvasNodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)

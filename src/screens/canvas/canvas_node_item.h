@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas_geometry.h"
+#include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_node_model.h"
 
 #include <QGraphicsItem>
@@ -11,19 +12,24 @@
 namespace benchloft {
 
 // What the page hands every node view: report a change of the model (the page redraws and saves),
-// raise the node, remove it (absent for images), and ask the current zoom. Each takes the node it
-// is about, so one set serves every view of a page.
+// raise the node as a drag starts (returning where it was in paint order), remove it (absent for
+// images), report a finished drag or resize and a note's text edit (steps to undo), and ask the
+// current zoom. Each takes the node it is about, so one set serves every view of a page.
 struct NodeCallbacks {
     std::function<void(CanvasNodeModel&)> onUpdate;
-    std::function<void(CanvasNodeModel&)> onBringToFront;
+    std::function<qsizetype(CanvasNodeModel&)> onBringToFront;
     std::function<void(CanvasNodeModel&)> onDelete;
+    std::function<void(const QList<CanvasDocument::FrameChange>&)> onGestureEnd;
+    std::function<void(CanvasNoteModel&, const QString& before)> onTextEdited;
     std::function<double()> getScale;
 };
 
 // The painted view of one node: a box of (w + 16) × (h + 16) canvas units at the model's
 // position, the card inset by 8, a round handle on each corner. A drag on the card moves the node,
 // a drag on a handle resizes it (each step by the pointer's movement in view pixels divided by the
-// zoom); both raise the node first. Subclasses paint the card and say how a resize step works.
+// zoom); both raise the node first. A click selects the node alone, Shift+click adds it to the
+// selection or takes it out, and a drag on a selected node moves the whole selection. Subclasses
+// paint the card and say how a resize step works.
 class CanvasNodeItem : public QGraphicsItem {
 public:
     CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
@@ -61,6 +67,7 @@ protected:
     // The white card with a header of headerHeight: plainly (header tinted with accent) when far
     // out, where it returns false and the caller draws nothing more; else rounded and outlined.
     bool paintCard(QPainter* painter, double headerHeight, const QColor& accent) const;
+    // The corner handles, and the selection outline when selected.
     void paintHandles(QPainter* painter, const QColor& fill, const QColor& ring) const;
     // Scale at which details are worth drawing (text, icons); below it cards are drawn plainly.
     static bool detailed(const QPainter* painter);
@@ -75,7 +82,14 @@ protected:
 
 private:
     enum class Drag { None, Move, Resize };
+    QList<CanvasNodeItem*> movingItems();
+    void endGesture();
+
     Drag m_drag = Drag::None;
+    // The nodes a gesture moves (this one, or the selection it belongs to) and their frames when
+    // it started; where this node was in paint order before the gesture raised it.
+    QList<std::pair<CanvasNodeItem*, CanvasEdit::Frame>> m_gesture;
+    qsizetype m_raisedFrom = -1;
     bool m_moved = false;
     canvas_geometry::Corner m_corner = canvas_geometry::Corner::BottomRight;
     QPoint m_lastScreenPos;

@@ -11,6 +11,7 @@
 #include "components/busy_indicator.h"
 #include "components/canvas_floating_bar.h"
 #include "components/context_action_menu.h"
+#include "components/drop_shadow.h"
 #include "components/image_cache.h"
 #include "components/pill_button.h"
 #include "components/snack_bar.h"
@@ -23,10 +24,14 @@
 #include "services/common/dropped_files.h"
 #include "services/common/run_in_pool.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QUuid>
 
 #include <algorithm>
@@ -59,16 +64,38 @@ struct DroppedImage {
 
 DroppedImage readDroppedImage(const QString& path)
 {
+    // Checked before opening: a FIFO or a device would block the read for ever, and a huge file
+    // would be read whole into memory.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw Error(QStringLiteral("cannot read %1: not a regular file").arg(path));
+    if (info.size() > DroppedFiles::maxFileBytes)
+        throw Error(QStringLiteral("cannot read %1: larger than %2 MiB")
+                        .arg(path)
+                        .arg(DroppedFiles::maxFileBytes / (1024 * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    QImage image;
-    if (!image.loadFromData(bytes))
+    // The file may have grown since it was looked at: never read past the limit.
+    const QByteArray bytes = file.read(DroppedFiles::maxFileBytes + 1);
+    if (bytes.size() > DroppedFiles::maxFileBytes)
+        throw Error(QStringLiteral("cannot read %1: larger than %2 MiB")
+                        .arg(path)
+                        .arg(DroppedFiles::maxFileBytes / (1024 * 1024)));
+    // Only the size is needed here: the node decodes its picture at the size it is drawn.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize pixels = reader.size();
+    if (pixels.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        pixels.transpose();
+    if (!pixels.isValid() || pixels.isEmpty())
         throw Error(QStringLiteral("cannot decode %1").arg(path));
-    DroppedImage result{QSizeF(image.size()), path, {}};
+    DroppedImage result{QSizeF(pixels), path, {}};
     try {
-        result.path = copied_images::copyIn(path);
+        // The bytes just read, not the file again: what is copied is what was measured.
+        result.path = copied_images::writeIn(info.fileName(), bytes);
     } catch (const std::exception& error) {
         result.copyError = QString::fromUtf8(error.what());
     }
@@ -77,11 +104,15 @@ DroppedImage readDroppedImage(const QString& path)
 
 // Between the chrome at the top and the recenter button.
 constexpr int topGap = 14;
+// How far the shadows of the main screen's chrome reach below its safe area, and those of the
+// page's own floating widgets around them.
+constexpr int chromeShadowReach = 32;
+constexpr int shadowReach = 28;
 
 } // namespace
 
 CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWidget* parent)
-    : Page(parent), m_document(document)
+    : Page(parent), m_document(document), m_droppedFiles(droppedFiles)
 {
     setObjectName(QStringLiteral("canvasPage"));
     setAutoFillBackground(true);
@@ -90,13 +121,23 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     setPalette(palette);
 
     m_scene = new QGraphicsScene(this);
-    // Items come and go and move all the time; a flat list beats keeping an index up to date.
-    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    // An index of where items are: a frame or a pan step at zoom 1 asks for the few items in
+    // view, and a flat list of 10,000 costs more to scan than a moved item costs to re-index.
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     m_scene->setBackgroundBrush(theme::background);
     m_view = new CanvasView(m_scene, this);
     m_view->setObjectName(QStringLiteral("canvasView"));
     m_imageCache = new ImageCache(this);
-    connect(m_imageCache, &ImageCache::loaded, this, [this] { m_scene->update(); });
+    // Items are cached as pixmaps: each must be told to draw again, not just the scene.
+    connect(m_imageCache, &ImageCache::loaded, this, [this] {
+        for (CanvasNodeItem* item : std::as_const(m_items))
+            item->update();
+    });
+    // The cards' pixmaps share Qt's pixmap cache: room for a screenful of cards several times
+    // over (at 4 bytes a pixel), so the cards in view stay cached while the view changes.
+    const int wantedKb = 64 * 1024;
+    if (QPixmapCache::cacheLimit() < wantedKb)
+        QPixmapCache::setCacheLimit(wantedKb);
 
     m_hint = new QLabel(tr("Right click to add notes or commands,\nor Drag & Drop images here!"), this);
     m_hint->setObjectName(QStringLiteral("emptyHint"));
@@ -130,6 +171,14 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
                 showCanvasContextMenu(globalPos);
         });
     });
+    connect(m_view, &CanvasView::deleteRequested, this,
+            [this] { runLoggingErrors("Error deleting nodes: ", [this] { deleteSelection(); }); });
+    connect(m_view, &CanvasView::filesDropped, this, [this](const QStringList& paths, const QPointF& position) {
+        runLoggingErrors("Error receiving dropped files: ", [&] {
+            if (!m_document.isLoading())
+                processDroppedFiles(paths, canvas_geometry::toCanvas(viewport(), position));
+        });
+    });
     connect(&droppedFiles, &DroppedFiles::filesDropped, this,
             [this](const QStringList& paths, const QPointF& position) {
                 runLoggingErrors("Error receiving dropped files: ", [&] { onDragDone(paths, position); });
@@ -151,6 +200,10 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
         refresh();
     });
     connect(&m_document, &CanvasDocument::nodeRaised, this, &CanvasPage::raiseItem);
+    connect(&m_document, &CanvasDocument::nodesRestored, this, [this] {
+        rebuildItems();
+        refresh();
+    });
     connect(&m_document, &CanvasDocument::saved, this, [this](qint64, bool announce) {
         refresh();
         if (announce)
@@ -183,9 +236,34 @@ void CanvasPage::layoutChildren()
 {
     m_view->setGeometry(rect());
     m_hint->setGeometry(rect());
-    m_recenter->move(width() - m_recenter->sizeHint().width() - 24, safeArea().margins.top() + topGap);
+    // The recenter button goes in the free part of the top band beside the chrome when there is
+    // room, else below the chrome.
+    const QSize recenter = m_recenter->sizeHint();
+    const QRect band = safeArea().topBandFree;
+    if (band.width() >= recenter.width() + 24 && band.height() >= recenter.height())
+        m_recenter->move(band.right() - recenter.width() - 12, band.center().y() - recenter.height() / 2);
+    else
+        m_recenter->move(width() - recenter.width() - 24, safeArea().margins.top() + topGap);
     const QSize busy = m_busy->sizeHint();
     m_busy->setGeometry(QRect(QPoint((width() - busy.width()) / 2, (height() - busy.height()) / 2), busy));
+
+    // Keep the viewport clear of everything floating over it (the chrome, the bar, the recenter
+    // button and their shadows): overlapped, a pan would repaint the whole view.
+    int top = safeArea().margins.top() > 0 ? safeArea().margins.top() + chromeShadowReach : 0;
+    int bottom = 0;
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        // Shadows follow their widgets only once shown: each widget counts with its shadow's reach.
+        if (!child || child == m_view || child == m_hint || child == m_busy || !child->isVisibleTo(this) ||
+            child->isWindow() || qobject_cast<DropShadow*>(child))
+            continue;
+        const QRect box = child->geometry().adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
+        if (box.center().y() < height() / 2)
+            top = std::max(top, box.bottom() + 1);
+        else
+            bottom = std::max(bottom, height() - box.top());
+    }
+    m_view->setChromeMargins(QMargins(0, std::min(top, height() / 3), 0, std::min(bottom, height() / 3)));
 }
 
 void CanvasPage::safeAreaChanged()
@@ -235,6 +313,9 @@ void CanvasPage::refresh()
     }
     m_bar->setVisible(!loading);
     if (!loading) {
+        // In place before the viewport's margins are worked out from it.
+        m_bar->adjustSize();
+        m_bar->place();
         m_bar->raise();
         m_recenter->raise();
     }
@@ -247,7 +328,16 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
     if (!m_callbacks) {
         NodeCallbacks callbacks;
         callbacks.onUpdate = [this](CanvasNodeModel& model) { nodeChanged(model); };
-        callbacks.onBringToFront = [this](CanvasNodeModel& model) { m_document.bringToFront(model); };
+        // A drag raises its node as it starts; the drag as a whole is the step to undo.
+        callbacks.onBringToFront = [this](CanvasNodeModel& model) { return m_document.bringToFront(model, false); };
+        callbacks.onGestureEnd = [this](const QList<CanvasDocument::FrameChange>& changes) {
+            m_document.framesChanged(changes);
+        };
+        callbacks.onTextEdited = [this](CanvasNoteModel& note, const QString& before) {
+            if (CanvasNodeItem* item = m_items.value(&note))
+                item->syncFromModel();
+            m_document.noteTextChanged(note, before);
+        };
         callbacks.onDelete = [this](CanvasNodeModel& model) { m_document.removeNode(model); };
         callbacks.getScale = [this] { return currentScale(); };
         m_callbacks = std::make_shared<const NodeCallbacks>(callbacks);
@@ -332,8 +422,9 @@ void CanvasPage::raiseItem(const CanvasNodeModel* node)
 void CanvasPage::addMarkdownNode(std::optional<QPointF> position)
 {
     const QPointF at = position.value_or(canvas_geometry::newNodePosition(viewport(), QSizeF(size())));
-    m_view->setFocus();
-    m_document.appendNode(std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), QString(), true));
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, at, QSizeF(400, 300), QString(), true);
+    m_document.appendNode(note);
+    takeKeyboard(note.get());
 }
 
 void CanvasPage::addCommandNode(std::optional<QPointF> position)
@@ -342,7 +433,20 @@ void CanvasPage::addCommandNode(std::optional<QPointF> position)
     auto group = std::make_shared<CommandGroup>(newUuid(), tr("New Command Group"));
     group->addTask(std::make_shared<CommandTask>(newUuid(), tr("Task 1"), QStringLiteral("echo \"Hello benchLoft\""),
                                                  QStringLiteral("/")));
-    m_document.appendNode(std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), std::move(group)));
+    auto node = std::make_shared<CanvasCommandModel>(std::nullopt, at, QSizeF(350, 250), std::move(group));
+    m_document.appendNode(node);
+    takeKeyboard(node.get());
+}
+
+// A node the user just added is what they work on next: a note's editor gets the keys, and no
+// other note keeps them (its caret would stay and take what is typed).
+void CanvasPage::takeKeyboard(const CanvasNodeModel* node)
+{
+    m_view->setFocus(Qt::OtherFocusReason);
+    if (auto* note = qgraphicsitem_cast<NoteNodeItem*>(m_items.value(node)))
+        note->focusEditor();
+    else
+        m_scene->setFocusItem(nullptr);
 }
 
 // ---- Menus -------------------------------------------------------------------------------------
@@ -405,6 +509,47 @@ void CanvasPage::centerCanvas()
     for (const auto& node : nodes)
         rects.emplace_back(node->position, node->size);
     setViewport(canvas_geometry::centered(viewport(), rects, QSizeF(size())));
+    m_document.autoSave();
+}
+
+QList<const CanvasNodeModel*> CanvasPage::selectedNodes() const
+{
+    QList<const CanvasNodeModel*> selected;
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        if (auto* node = dynamic_cast<CanvasNodeItem*>(item))
+            selected.append(&node->model());
+    }
+    return selected;
+}
+
+void CanvasPage::deleteSelection()
+{
+    const QList<const CanvasNodeModel*> selected = selectedNodes();
+    if (!selected.isEmpty())
+        m_document.removeNodes(selected);
+}
+
+void CanvasPage::zoomCanvas(CanvasZoom zoom)
+{
+    // The viewport is the part of the page the chrome leaves free: what "fit" fits into.
+    const QRectF free(m_view->viewport()->rect());
+    if (zoom == CanvasZoom::ActualSize) {
+        // Zoom 1 about the centre of the free part, which stays over the same canvas point.
+        setViewport(canvas_geometry::zoomedAbout(viewport(), 1.0 / viewport().scale, free.center()));
+        m_document.autoSave();
+        return;
+    }
+    std::vector<QRectF> rects;
+    if (zoom == CanvasZoom::FitSelection) {
+        for (const CanvasNodeModel* node : selectedNodes())
+            rects.emplace_back(node->position, node->size);
+    } else {
+        for (const auto& node : m_document.nodes())
+            rects.emplace_back(node->position, node->size);
+    }
+    if (rects.empty())
+        return;
+    setViewport(canvas_geometry::fitted(rects, free));
     m_document.autoSave();
 }
 
@@ -487,7 +632,7 @@ void CanvasPage::processDrop(const QStringList& paths, qsizetype index, const st
         return;
     }
     const QString path = paths[index];
-    runInPool([path] { return readDroppedImage(path); })
+    runInPool(m_droppedFiles.readQueue(), [path] { return readDroppedImage(path); })
         .then(this,
               [this, paths, index, layout, promise](const DroppedImage& image) {
                   runLoggingErrors("Error adding image: ", [&] {

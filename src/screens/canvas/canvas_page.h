@@ -53,6 +53,10 @@ public:
     // A saved canvas (loaded, and shown once the load succeeded) or a new empty one.
     void openCanvas(std::optional<qint64> canvasId) override;
     void centerCanvas() override;
+    void zoomCanvas(CanvasZoom zoom) override;
+    // The nodes selected in the view, and deleting them (one step to undo).
+    QList<const CanvasNodeModel*> selectedNodes() const;
+    void deleteSelection();
     void newCanvas();
     // Saves with the name dialog while the canvas has no id; shows "Canvas saved!" when asked.
     void saveCanvas(bool showSnackbar = true);
@@ -82,6 +86,7 @@ private:
     void removeItem(const CanvasNodeModel* node);
     void rebuildItems();
     void raiseItem(const CanvasNodeModel* node);
+    void takeKeyboard(const CanvasNodeModel* node);
     void nodeChanged(CanvasNodeModel& node);
     void askToSaveAsNew();
     void refresh();
@@ -90,6 +95,7 @@ private:
                      const std::shared_ptr<QPromise<void>>& promise);
 
     CanvasDocument& m_document;
+    DroppedFiles& m_droppedFiles;
     QGraphicsScene* m_scene;
     CanvasView* m_view;
     ImageCache* m_imageCache;

@@ -4,8 +4,13 @@
 #include "canvas_node_item.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGraphicsItem>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -18,6 +23,18 @@ namespace {
 // The scrollable area, in canvas units: far beyond the square, so panning never stops at its
 // edge, and small enough that its size in pixels fits the scroll bars' int range at zoom 10.
 constexpr double reach = 1.0e7;
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
 
 } // namespace
 
@@ -34,7 +51,27 @@ CanvasView::CanvasView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(s
     setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
     setRenderHint(QPainter::TextAntialiasing);
     setMouseTracking(true);
+    setAcceptDrops(true);
     applyViewport();
+    // Qt scrolls the view by itself too (a text item keeping its caret in sight): the viewport
+    // follows, so what is stored is always what is shown.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &CanvasView::scrolledElsewhere);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CanvasView::scrolledElsewhere);
+}
+
+void CanvasView::scrolledElsewhere()
+{
+    if (m_applying)
+        return;
+    // An axis that did not move keeps its fraction of a pixel.
+    const int h = horizontalScrollBar()->value();
+    const int v = verticalScrollBar()->value();
+    const bool hMoved = h != int(std::lround(-m_viewport.x));
+    const bool vMoved = v != int(std::lround(-m_viewport.y));
+    if (!hMoved && !vMoved)
+        return;
+    m_viewport = Viewport{hMoved ? -double(h) : m_viewport.x, vMoved ? -double(v) : m_viewport.y, m_viewport.scale};
+    emit viewportChanged(m_viewport);
 }
 
 void CanvasView::setCanvasViewport(const Viewport& viewport)
@@ -45,6 +82,7 @@ void CanvasView::setCanvasViewport(const Viewport& viewport)
 
 void CanvasView::applyViewport()
 {
+    const QScopedValueRollback applying(m_applying, true);
     setTransform(QTransform::fromScale(m_viewport.scale, m_viewport.scale));
     // QGraphicsView draws scene point p at scale·p − scroll, so the translation is minus the scroll.
     horizontalScrollBar()->setValue(int(std::lround(-m_viewport.x)));
@@ -53,7 +91,10 @@ void CanvasView::applyViewport()
 
 void CanvasView::resizeEvent(QResizeEvent* event)
 {
-    QGraphicsView::resizeEvent(event);
+    {
+        const QScopedValueRollback applying(m_applying, true);
+        QGraphicsView::resizeEvent(event);
+    }
     applyViewport(); // new scroll ranges may have moved the scroll position
 }
 
@@ -68,8 +109,12 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, event->position());
     const bool inside = canvas_geometry::insideScene(scenePoint);
     if (inside && event->button() != Qt::MiddleButton) {
+        // Shift on empty canvas: a rubber band instead of a pan (QGraphicsView draws and applies
+        // it when no item takes the press).
+        const bool band = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
+        setDragMode(band ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
         QGraphicsView::mousePressEvent(event);
-        if (event->isAccepted() || event->button() != Qt::LeftButton)
+        if (band || event->isAccepted() || event->button() != Qt::LeftButton)
             return;
     }
     if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
@@ -102,6 +147,20 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QGraphicsView::mouseReleaseEvent(event);
+    setDragMode(QGraphicsView::NoDrag);
+}
+
+void CanvasView::keyPressEvent(QKeyEvent* event)
+{
+    const bool editing =
+        scene() && scene()->focusItem() && (scene()->focusItem()->flags() & QGraphicsItem::ItemAcceptsInputMethod);
+    if (!editing && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        emit deleteRequested();
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event)
@@ -117,7 +176,11 @@ void CanvasView::wheelEvent(QWheelEvent* event)
     const QPointF scenePoint = canvas_geometry::toCanvas(m_viewport, event->position());
     // A node's overflowing content (a note's preview, a card's task list) scrolls under the wheel.
     if (canvas_geometry::insideScene(scenePoint)) {
-        if (auto* node = dynamic_cast<CanvasNodeItem*>(itemAt(event->position().toPoint()))) {
+        QGraphicsItem* item = itemAt(event->position().toPoint());
+        // A note's editor is a child of its note.
+        if (item)
+            item = item->topLevelItem();
+        if (auto* node = dynamic_cast<CanvasNodeItem*>(item)) {
             if (node->scrollAt(node->mapFromScene(scenePoint), -event->angleDelta().y() / 120.0 * 50.0))
                 return;
         }
@@ -139,6 +202,42 @@ void CanvasView::contextMenuEvent(QContextMenuEvent* event)
     while (item && item->parentItem())
         item = item->parentItem();
     emit contextMenuRequested(item, event->globalPos());
+}
+
+// The scene has no drop targets, so drags are the view's own: QGraphicsView's handlers would hand
+// them to the scene, which refuses them.
+void CanvasView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void CanvasView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void CanvasView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+}
+
+void CanvasView::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths, event->position());
 }
 
 } // namespace benchloft

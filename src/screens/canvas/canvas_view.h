@@ -17,6 +17,10 @@ public:
     explicit CanvasView(QGraphicsScene* scene, QWidget* parent = nullptr);
 
     Viewport canvasViewport() const { return m_viewport; }
+    // Strips at the view's edges kept out of its viewport: floating chrome over them then covers
+    // no part of the viewport, so a pan scrolls by copying pixels and repaints only what came
+    // into view.
+    void setChromeMargins(const QMargins& margins) { setViewportMargins(margins); }
     // Shows the scene through viewport (no signal).
     void setCanvasViewport(const Viewport& viewport);
 
@@ -25,20 +29,31 @@ signals:
     void viewportChanged(const benchloft::Viewport& viewport);
     // A secondary-button press inside the square: on the node item at that point, or on none.
     void contextMenuRequested(QGraphicsItem* item, const QPoint& globalPos);
+    // Delete or Backspace while no text is being edited.
+    void deleteRequested();
+    // Local files dropped at position (in the view's viewport).
+    void filesDropped(const QStringList& paths, const QPointF& position);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void applyViewport();
     void userChanged(const Viewport& viewport);
+    void scrolledElsewhere();
 
     Viewport m_viewport;
+    bool m_applying = false; // scroll bars moved by applyViewport, not by anyone else
     bool m_panning = false;
     QPointF m_lastPanPos;
 };

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace benchloft {
 
 ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
@@ -15,7 +17,7 @@ ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, std::share
 
 bool ImageNodeItem::showsPicture() const
 {
-    return image().imagePath && m_cache && !m_cache->image(*image().imagePath).isNull();
+    return image().imagePath && m_cache && !m_cache->image(*image().imagePath, cardRect().size().toSize()).isNull();
 }
 
 bool ImageNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double)
@@ -29,7 +31,13 @@ void ImageNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (!image().imagePath) {
         painter->fillRect(card, theme::imagePlaceholder);
     } else {
-        const QImage picture = m_cache ? m_cache->image(*image().imagePath) : QImage();
+        // Decoded at the size it covers on the device, not at the file's: a 2048-pixel picture in
+        // a 400-unit node seen from far out needs a few kilobytes, not 16 MB.
+        const QTransform& world = painter->worldTransform();
+        const double deviceScale =
+            std::hypot(world.m11(), world.m12()) * (painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+        const QSize drawn = (card.size() * deviceScale).toSize().expandedTo(QSize(1, 1));
+        const QImage picture = m_cache ? m_cache->image(*image().imagePath, drawn) : QImage();
         if (picture.isNull()) {
             painter->fillRect(card, theme::imageLoading);
         } else {

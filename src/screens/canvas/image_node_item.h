@@ -18,7 +18,7 @@ public:
     int type() const override { return Type; }
 
     CanvasImageModel& image() const { return static_cast<CanvasImageModel&>(*m_model); }
-    // True once the picture has been read and is being drawn.
+    // True once the picture has been read (at the node's size at zoom 1; asks for it when not).
     bool showsPicture() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -4,28 +4,75 @@
 #include "components/markdown_text_document.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "services/common/run_in_pool.h"
 #include "services/markdown/markdown_renderer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace benchloft {
 
 namespace {
 
-// The editor is borderless: no focus frame around the text.
+// Above this many characters a preview is laid out off the UI thread (a screenful of Markdown
+// lays out in a few milliseconds; a megabyte takes seconds).
+constexpr qsizetype backgroundLayoutChars = 16 * 1024;
+
+// The editor is borderless: no focus frame around the text. It edits plain text, one line per
+// block: Return always starts a new block. (The rich-text control's own Return turns a Return in an
+// empty block into a change of that block's format, so a blank line typed was never stored; and
+// Shift+Return would put a line separator into text that is stored as plain lines.)
 class NoteEditor : public QGraphicsTextItem {
 public:
     using QGraphicsTextItem::QGraphicsTextItem;
+
+protected:
+    // Undo and redo are the canvas's (one history of every change, text included): the editor
+    // keeps no stack of its own and lets those keys through to the canvas's shortcuts.
+    bool sceneEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QGraphicsTextItem::sceneEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return;
+        }
+        const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (lineBreak && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QTextCursor cursor = textCursor();
+            cursor.insertBlock();
+            setTextCursor(cursor);
+            event->accept();
+            return;
+        }
+        QGraphicsTextItem::keyPressEvent(event);
+    }
+
+public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
     {
         QStyleOptionGraphicsItem plain(*option);
@@ -40,8 +87,21 @@ NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_p
                            ImageCache* cache)
     : CanvasNodeItem(std::move(model), std::move(callbacks)), m_cache(cache)
 {
+    // Focus is given once the item is in its scene: an item outside one only notes it.
     if (note().isEditing)
-        createEditor(true);
+        createEditor(false);
+}
+
+void NoteNodeItem::focusEditor()
+{
+    if (!m_editor) {
+        note().isEditing = true;
+        m_scroll = 0;
+        createEditor(false);
+        update();
+    }
+    if (QGraphicsScene* scene = this->scene())
+        scene->setFocusItem(m_editor, Qt::OtherFocusReason);
 }
 
 NoteNodeItem::~NoteNodeItem() = default;
@@ -102,15 +162,20 @@ void NoteNodeItem::createEditor(bool focus)
     QTextBlockFormat lines;
     lines.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
     all.mergeBlockFormat(lines);
-    m_editor->document()->clearUndoRedoStacks();
+    m_editor->document()->setUndoRedoEnabled(false);
     QObject::connect(m_editor->document(), &QTextDocument::contentsChanged, m_editor->document(), [this] {
         const QString text = m_editor->document()->toPlainText();
         if (text == note().content)
             return; // a format change, or the model's own text set back
-        note().content = text;
+        const QString before = std::exchange(note().content, text);
         keepCursorVisible();
         update();
-        runLoggingErrors("Error updating note: ", [&] { reportUpdate(); });
+        runLoggingErrors("Error updating note: ", [&] {
+            if (m_callbacks->onTextEdited)
+                m_callbacks->onTextEdited(note(), before);
+            else
+                reportUpdate();
+        });
     });
     layoutEditor();
     if (focus)
@@ -129,8 +194,17 @@ void NoteNodeItem::layoutEditor()
     const QRectF body = bodyRect();
     m_editorClip->setRect(body);
     m_editor->setTextWidth(std::max(10.0, body.width() - 2 * bodyPadding));
+    // A taller body shows more: text scrolled away above must come back rather than leave space
+    // below it.
+    m_scroll = std::clamp(m_scroll, 0.0, maxScroll());
     m_editor->setPos(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
     keepCursorVisible();
+}
+
+double NoteNodeItem::maxScroll() const
+{
+    const double content = m_editor ? m_editor->document()->size().height() : m_previewHeight;
+    return std::max(0.0, content - (bodyRect().height() - 2 * bodyPadding));
 }
 
 void NoteNodeItem::keepCursorVisible()
@@ -179,15 +253,28 @@ void NoteNodeItem::showPreview()
 
 bool NoteNodeItem::scrollBody(double dy)
 {
-    if (m_editor)
-        return false;
-    const double visible = bodyRect().height() - 2 * bodyPadding;
-    const double scroll = std::clamp(m_scroll + dy, 0.0, std::max(0.0, m_previewHeight - visible));
+    const double scroll = std::clamp(m_scroll + dy, 0.0, maxScroll());
     if (scroll == m_scroll)
         return false;
     m_scroll = scroll;
+    if (m_editor)
+        m_editor->setPos(bodyRect().left() + bodyPadding, bodyRect().top() + bodyPadding - m_scroll);
     update();
     return true;
+}
+
+void NoteNodeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    // "Double-click to edit": on the rendered note, away from the header's controls.
+    if (event->button() == Qt::LeftButton && !m_editor && bodyRect().contains(event->pos())) {
+        event->accept();
+        runLoggingErrors("Error switching note: ", [this] {
+            showEditor();
+            focusEditor();
+        });
+        return;
+    }
+    CanvasNodeItem::mouseDoubleClickEvent(event);
 }
 
 bool NoteNodeItem::pressControl(QPointF local)
@@ -285,28 +372,90 @@ void NoteNodeItem::paintPreview(QPainter* painter)
     const QRectF body = bodyRect();
     const double width = std::max(10.0, body.width() - 2 * bodyPadding);
     const QString& text = note().content;
-    const bool pictureArrived = std::any_of(m_previewWaiting.cbegin(), m_previewWaiting.cend(),
-                                            [this](const QString& path) { return !m_cache->isPending(path); });
-    if (width != m_previewWidth || text != m_previewText || m_preview.isNull() || pictureArrived) {
-        MarkdownTextDocument document(m_cache);
-        document.setDocumentMargin(0);
-        document.setDefaultFont(theme::font(14));
-        document.setTextWidth(width);
-        markdown::render(document, text.isEmpty() ? QStringLiteral("*Empty note*") : text);
-        m_preview = QPicture();
-        QPainter recorder(&m_preview);
-        document.drawContents(&recorder);
-        recorder.end();
+    // A picture that arrived since: from the cache (laid out here), or to be handed over in a
+    // snapshot (laid out off the UI thread).
+    const bool pictureArrived =
+        m_cache && std::any_of(m_previewWaiting.cbegin(), m_previewWaiting.cend(), [this](const QString& path) {
+            return m_previewAsync ? !m_cache->peek(path).isNull() : !m_cache->isPending(path);
+        });
+    const bool stale = !m_preview || width != m_previewWidth || text != m_previewText || pictureArrived;
+    if (stale && m_cache && text.size() > backgroundLayoutChars) {
+        layOutInBackground(width);
+    } else if (stale) {
+        auto document = std::make_shared<MarkdownTextDocument>(m_cache);
+        document->setDocumentMargin(0);
+        document->setDefaultFont(theme::font(14));
+        document->setTextWidth(width);
+        markdown::render(*document, text.isEmpty() ? QStringLiteral("*Empty note*") : text);
         m_previewText = text;
         m_previewWidth = width;
-        m_previewHeight = document.size().height();
-        m_previewWaiting = document.waitingPictures();
+        m_previewHeight = document->size().height();
+        m_previewWaiting = document->waitingPictures();
+        m_previewAsync = false;
+        m_preview = std::move(document);
     }
+    if (!m_preview)
+        return; // a long note's first layout is still running
     painter->save();
     painter->setClipRect(body.adjusted(0, 1, 0, -1), Qt::IntersectClip);
     painter->translate(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
-    painter->drawPicture(0, 0, m_preview);
+    // Only the part in sight is drawn: a long note costs what shows, not what it holds.
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, theme::onSurface); // headings and text in the theme's colour
+    context.clip = QRectF(0, m_scroll, width, body.height());
+    m_preview->documentLayout()->draw(painter, context);
     painter->restore();
+}
+
+void NoteNodeItem::layOutInBackground(double width)
+{
+    if (m_layoutRunning)
+        return; // when it is over, the next paint sees what changed meanwhile
+    m_layoutRunning = true;
+    const QString text = note().content;
+    // The pictures the last layout waited for that the cache now has.
+    QHash<QString, QImage> pictures;
+    for (const QString& path : std::as_const(m_previewWaiting)) {
+        if (QImage picture = m_cache->peek(path); !picture.isNull())
+            pictures.insert(path, picture);
+    }
+    QThread* uiThread = QThread::currentThread();
+    const std::weak_ptr<char> alive = m_alive;
+    runInPool([text, width, pictures, uiThread] {
+        auto document = std::make_shared<MarkdownTextDocument>(nullptr);
+        document->setPictureSnapshot(pictures);
+        document->setDocumentMargin(0);
+        document->setDefaultFont(theme::font(14));
+        document->setTextWidth(width);
+        markdown::render(*document, text);
+        document->size(); // the whole layout, here
+        document->moveToThread(uiThread);
+        return document;
+    })
+        .then(m_cache,
+              [this, alive, text, width](std::shared_ptr<MarkdownTextDocument> document) {
+                  if (alive.expired())
+                      return; // the item went while its layout ran
+                  m_layoutRunning = false;
+                  m_previewText = text;
+                  m_previewWidth = width;
+                  m_previewHeight = document->size().height();
+                  m_previewWaiting = document->waitingPictures();
+                  m_previewAsync = true;
+                  m_preview = std::move(document);
+                  // Pictures it names that nobody asked for yet are read now; their arrival lays
+                  // the note out again with them.
+                  for (const QString& path : std::as_const(m_previewWaiting))
+                      m_cache->image(path);
+                  m_scroll = std::clamp(m_scroll, 0.0, maxScroll());
+                  update();
+              })
+        .onFailed(m_cache, [this, alive](const std::exception_ptr& error) {
+            if (alive.expired())
+                return;
+            m_layoutRunning = false;
+            logError("Error rendering note: ", error);
+        });
 }
 
 } // namespace benchloft

@@ -2,8 +2,9 @@
 
 #include "canvas_node_item.h"
 
-#include <QPicture>
 #include <QSet>
+
+#include <memory>
 
 class QGraphicsRectItem;
 class QGraphicsTextItem;
@@ -11,12 +12,16 @@ class QGraphicsTextItem;
 namespace benchloft {
 
 class ImageCache;
+class MarkdownTextDocument;
 
 // The view of a Markdown note: a white card with a header (note icon, Edit/Preview switch, delete
 // button) over either a borderless text editor or the rendered Markdown. The editor is a real
-// text item that exists only while the note is being edited; the preview is rendered once into a
-// picture and drawn from it until the text or the width changes, or a picture it waited for has
-// been read (pictures come from cache, off the UI thread).
+// text item that exists only while the note is being edited; the preview is laid out once and
+// kept until the text or the width changes, or a picture it waited for has been read (pictures
+// come from cache, off the UI thread); a long note is laid out off the UI thread (the last preview,
+// or nothing, shows meanwhile), so a paint never waits for a layout of it. A paint draws only the
+// lines in sight. The item is cached as a device pixmap, so a frame in which it did not change
+// costs a copy.
 class NoteNodeItem : public CanvasNodeItem {
 public:
     enum { Type = UserType + 1 };
@@ -41,32 +46,43 @@ public:
     QRectF deleteButtonRect() const;
     QRectF bodyRect() const;
 
+    // The height of the laid-out preview (0 until there is one).
+    double previewHeight() const { return m_preview ? m_previewHeight : 0; }
+    // Gives the editor the keyboard (the item must be in a scene).
+    void focusEditor();
     // The two options of the switch; both act even when already selected.
     void showEditor();
     void showPreview();
-    // Scrolls the preview by dy units; false when it has nothing to scroll in that direction.
+    // Scrolls the editor or the preview by dy units; false when it has nothing to scroll that way.
     bool scrollBody(double dy);
     bool scrollAt(QPointF local, double dy) override { return bodyRect().contains(local) && scrollBody(dy); }
 
 protected:
     bool pressControl(QPointF local) override;
     bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     void createEditor(bool focus);
     void destroyEditor();
     void layoutEditor();
     void keepCursorVisible();
+    double maxScroll() const;
     void paintHeader(QPainter* painter) const;
     void paintPreview(QPainter* painter);
+    // Lays a long note's preview out off the UI thread; the newest text wins.
+    void layOutInBackground(double width);
     void paintToggleOption(QPainter* painter, const QRectF& rect, const QString& label, char16_t icon,
                            bool selected) const;
 
     QGraphicsRectItem* m_editorClip = nullptr;
     QGraphicsTextItem* m_editor = nullptr;
     ImageCache* m_cache;
-    QPicture m_preview;
-    QSet<QString> m_previewWaiting; // pictures still being read when the preview was made
+    std::shared_ptr<MarkdownTextDocument> m_preview;
+    bool m_layoutRunning = false;
+    bool m_previewAsync = false;                              // the preview was laid out off the UI thread
+    std::shared_ptr<char> m_alive = std::make_shared<char>(); // for work that may outlive the item
+    QSet<QString> m_previewWaiting;                           // pictures still being read when the preview was made
     QString m_previewText;
     double m_previewWidth = -1;
     double m_previewHeight = 0;

@@ -1,11 +1,13 @@
 #include "canvas_document.h"
 
 #include "canvas_codec.h"
+#include "canvas_limits.h"
 #include "canvas_service.h"
 #include "services/commands/command_group.h"
 #include "services/common/failure_notices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace benchloft {
 
@@ -77,16 +79,18 @@ void CanvasDocument::adopt(const LoadedCanvas& loaded)
     QStringList kept;
     nodes.reserve(loaded.items.size());
     for (const CanvasItem& item : loaded.items) {
-        if (std::shared_ptr<CanvasNodeModel> node = canvas_codec::decodeItem(item))
+        if (std::shared_ptr<CanvasNodeModel> node = canvas_codec::decodeItem(item)) {
+            canvas_limits::sanitize(*node);
             nodes.append(std::move(node));
-        else
+        } else
             kept.append(item.id);
     }
     ++m_generation;
     replaceNodes(std::move(nodes), loaded.canvas.id);
     m_id = loaded.canvas.id;
     m_name = loaded.canvas.name;
-    m_viewport = Viewport{loaded.canvas.viewportX, loaded.canvas.viewportY, loaded.canvas.viewportScale};
+    m_viewport = canvas_limits::sanitized(
+        Viewport{loaded.canvas.viewportX, loaded.canvas.viewportY, loaded.canvas.viewportScale});
     m_keptItemIds = std::move(kept);
     emit replaced();
 }
@@ -116,6 +120,7 @@ void CanvasDocument::replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes,
             command.group = std::move(live);
     }
     m_encoded.clear();
+    m_history.clear(); // steps of another canvas, or of this one as it was before a reload
     m_nodes = std::move(nodes);
 }
 
@@ -128,6 +133,9 @@ void CanvasDocument::setNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes)
 void CanvasDocument::appendNode(std::shared_ptr<CanvasNodeModel> node)
 {
     m_nodes.append(node);
+    CanvasEdit edit{CanvasEdit::Kind::Add, {}};
+    edit.entries.push_back({node, m_nodes.size() - 1, {}, {}, {}, {}});
+    m_history.push(std::move(edit));
     emit nodeAdded(node);
     autoSave();
 }
@@ -149,29 +157,151 @@ std::shared_ptr<CanvasNodeModel> CanvasDocument::takeNode(const CanvasNodeModel&
     return taken;
 }
 
-void CanvasDocument::bringToFront(const CanvasNodeModel& node)
+qsizetype CanvasDocument::indexOf(const CanvasNodeModel* node) const
 {
-    std::shared_ptr<CanvasNodeModel> moved = takeNode(node);
-    if (!moved)
-        return;
-    m_nodes.append(std::move(moved));
+    for (qsizetype i = 0; i < m_nodes.size(); ++i) {
+        if (m_nodes[i].get() == node)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype CanvasDocument::bringToFront(const CanvasNodeModel& node, bool record)
+{
+    const qsizetype from = indexOf(&node);
+    if (from < 0)
+        return -1;
+    std::shared_ptr<CanvasNodeModel> moved = m_nodes.takeAt(from);
+    m_nodes.append(moved);
+    // Raising the top node changes nothing worth a step of its own.
+    if (record && from != m_nodes.size() - 1) {
+        CanvasEdit edit{CanvasEdit::Kind::Raise, {}};
+        edit.entries.push_back({moved, from, {}, {}, {}, {}});
+        m_history.push(std::move(edit));
+    } else if (!record) {
+        m_history.closeText();
+    }
     emit nodeRaised(&node);
     autoSave();
+    return from;
 }
 
 void CanvasDocument::removeNode(const CanvasNodeModel& node)
 {
-    const std::shared_ptr<CanvasNodeModel> removed = takeNode(node);
-    if (!removed)
+    removeNodes({&node});
+}
+
+void CanvasDocument::removeNodes(const QList<const CanvasNodeModel*>& nodes)
+{
+    CanvasEdit edit{CanvasEdit::Kind::Remove, {}};
+    for (qsizetype i = 0; i < m_nodes.size(); ++i) {
+        if (nodes.contains(m_nodes[i].get()))
+            edit.entries.push_back({m_nodes[i], i, {}, {}, {}, {}});
+    }
+    if (edit.entries.empty())
         return;
-    m_encoded.remove(&node);
-    emit nodeRemoved(&node);
+    for (const auto& entry : edit.entries) {
+        takeNode(*entry.node);
+        m_encoded.remove(entry.node.get());
+    }
+    m_history.push(edit);
+    for (const auto& entry : edit.entries)
+        emit nodeRemoved(entry.node.get());
+    autoSave();
+}
+
+void CanvasDocument::framesChanged(const QList<FrameChange>& changes)
+{
+    CanvasEdit edit{CanvasEdit::Kind::Frame, {}};
+    for (const FrameChange& change : changes) {
+        const qsizetype index = indexOf(change.node);
+        if (index < 0)
+            continue;
+        const auto& node = m_nodes[index];
+        const CanvasEdit::Frame after{node->position, node->size};
+        if (after != change.before || change.raisedFrom >= 0)
+            edit.entries.push_back({node, change.raisedFrom, change.before, after, {}, {}});
+    }
+    if (!edit.entries.empty())
+        m_history.push(std::move(edit));
+}
+
+void CanvasDocument::noteTextChanged(const CanvasNoteModel& note, const QString& before)
+{
+    const qsizetype index = indexOf(&note);
+    if (index >= 0 && before != note.content) {
+        CanvasEdit edit{CanvasEdit::Kind::Text, {}};
+        edit.entries.push_back({m_nodes[index], index, {}, {}, before, note.content});
+        m_history.push(std::move(edit));
+    }
+    nodeChanged(note);
+}
+
+void CanvasDocument::undo()
+{
+    if (const CanvasEdit* edit = m_history.undo())
+        apply(*edit, false);
+}
+
+void CanvasDocument::redo()
+{
+    if (const CanvasEdit* edit = m_history.redo())
+        apply(*edit, true);
+}
+
+// Carries out edit (forward) or takes it back. Each node it touches is encoded again on the
+// next save; the views rebuild from the list.
+void CanvasDocument::apply(const CanvasEdit& edit, bool forward)
+{
+    const auto place = [this](const std::shared_ptr<CanvasNodeModel>& node, qsizetype index) {
+        if (const qsizetype at = indexOf(node.get()); at >= 0)
+            m_nodes.removeAt(at);
+        m_nodes.insert(std::clamp<qsizetype>(index, 0, m_nodes.size()), node);
+    };
+    const bool adding = (edit.kind == CanvasEdit::Kind::Add) == forward;
+    switch (edit.kind) {
+    case CanvasEdit::Kind::Add:
+    case CanvasEdit::Kind::Remove:
+        if (adding) {
+            for (const auto& entry : edit.entries) // ascending, so each index is where it was
+                place(entry.node, entry.index);
+        } else {
+            for (const auto& entry : edit.entries) {
+                takeNode(*entry.node);
+                m_encoded.remove(entry.node.get());
+            }
+        }
+        break;
+    case CanvasEdit::Kind::Frame:
+        for (const auto& entry : edit.entries) {
+            const CanvasEdit::Frame& frame = forward ? entry.after : entry.before;
+            entry.node->position = frame.position;
+            entry.node->size = frame.size;
+            m_encoded.remove(entry.node.get());
+            if (entry.index >= 0)
+                place(entry.node, forward ? m_nodes.size() : entry.index);
+        }
+        break;
+    case CanvasEdit::Kind::Raise:
+        for (const auto& entry : edit.entries)
+            place(entry.node, forward ? m_nodes.size() : entry.index);
+        break;
+    case CanvasEdit::Kind::Text:
+        for (const auto& entry : edit.entries) {
+            static_cast<CanvasNoteModel&>(*entry.node).content = forward ? entry.textAfter : entry.textBefore;
+            m_encoded.remove(entry.node.get());
+        }
+        break;
+    }
+    emit nodesRestored();
     autoSave();
 }
 
 void CanvasDocument::setViewport(const Viewport& viewport)
 {
-    m_viewport = viewport;
+    // A view that is not finite could never be saved (SQLite stores NaN as NULL); keep the last.
+    if (std::isfinite(viewport.x) && std::isfinite(viewport.y) && std::isfinite(viewport.scale) && viewport.scale > 0)
+        m_viewport = viewport;
 }
 
 void CanvasDocument::autoSave()

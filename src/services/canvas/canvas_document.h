@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas_history.h"
 #include "canvas_item_input.h"
 #include "canvas_node_model.h"
 #include "viewport_transform.h"
@@ -27,7 +28,9 @@ struct LoadedCanvas;
 //
 // A load is adopted only when it succeeds: a canvas that cannot be read is reported and the
 // document stays as it was. Once the canvas has an id every change is saved at once. Stored items
-// the program cannot read are kept as stored and never deleted by a save. Command groups with
+// the program cannot read are kept as stored and never deleted by a save. Loaded values are
+// brought within the canvas's limits (canvas_limits) so that absurd stored ones cannot break
+// drawing or saving. Command groups with
 // running tasks outlive the canvas being replaced: loading that canvas again re-attaches its nodes
 // to the live groups (by group id), so running tasks stay reachable.
 class CanvasDocument : public QObject {
@@ -55,12 +58,33 @@ public:
     // Replaces every node as a load does (views rebuild); saves nothing.
     void setNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes);
 
-    // Node changes; each is saved at once once the canvas has an id.
+    // Node changes; each is saved at once once the canvas has an id, and each can be undone.
     void appendNode(std::shared_ptr<CanvasNodeModel> node);
-    // A node view changed node in place.
+    // A node view changed node in place (a step of a drag, a key typed).
     void nodeChanged(const CanvasNodeModel& node);
-    void bringToFront(const CanvasNodeModel& node);
+    // The node to the top of the paint order; recorded as a step of its own unless record is
+    // false (a drag raises its node first, and the drag is the step). Returns where the node was,
+    // or -1 when it is not on this canvas.
+    qsizetype bringToFront(const CanvasNodeModel& node, bool record = true);
     void removeNode(const CanvasNodeModel& node);
+    void removeNodes(const QList<const CanvasNodeModel*>& nodes);
+    // A finished move or resize of one or more nodes (their models already hold the new frames):
+    // before is each one's frame when the gesture started; raisedFrom where the node was in paint
+    // order when the gesture raised it (-1: not raised).
+    struct FrameChange {
+        const CanvasNodeModel* node = nullptr;
+        CanvasEdit::Frame before;
+        qsizetype raisedFrom = -1;
+    };
+    void framesChanged(const QList<FrameChange>& changes);
+    // A note's text changed from before to what the note now holds; saved, and undone per burst.
+    void noteTextChanged(const CanvasNoteModel& note, const QString& before);
+
+    // Undo and redo of the steps above; each result is saved.
+    void undo();
+    void redo();
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
     // Panning and zooming: stored with the next save.
     void setViewport(const Viewport& viewport);
 
@@ -77,6 +101,9 @@ signals:
     void nodeAdded(const std::shared_ptr<CanvasNodeModel>& node);
     void nodeRemoved(const CanvasNodeModel* node);
     void nodeRaised(const CanvasNodeModel* node);
+    // Undo or redo changed nodes in ways the signals above do not say (inserted in the middle of
+    // the paint order, frames and text set back): views take the whole list again.
+    void nodesRestored();
     // A save was handed to the canvas service.
     void saveRequested();
     // A save finished and the document took its id (announce: the user asked for it).
@@ -91,6 +118,8 @@ private:
     // to canvasId.
     void replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes, std::optional<qint64> canvasId);
     std::shared_ptr<CanvasNodeModel> takeNode(const CanvasNodeModel& node);
+    qsizetype indexOf(const CanvasNodeModel* node) const;
+    void apply(const CanvasEdit& edit, bool forward);
     void saveFailed(const std::exception_ptr& error, std::optional<qint64> canvasId, quint64 generation);
 
     CanvasService& m_service;
@@ -100,6 +129,7 @@ private:
     QList<std::shared_ptr<CanvasNodeModel>> m_nodes;
     Viewport m_viewport;
     QStringList m_keptItemIds;
+    CanvasHistory m_history;
     std::optional<qint64> m_loadingId;
     quint64 m_loadToken = 0;  // the load whose result is still wanted
     quint64 m_generation = 0; // changes whenever the document starts on another canvas

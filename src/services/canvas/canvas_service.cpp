@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <mutex>
@@ -38,6 +39,20 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     canvas.viewportY = request.viewportY;
     canvas.viewportScale = request.viewportScale;
 
+    QList<CanvasItem> rows;
+    QSet<QString> keepPacked;
+    rows.reserve(request.items.size());
+    for (qsizetype i = 0; i < request.items.size(); ++i) {
+        const CanvasItemInput& input = request.items[i];
+        rows.append(CanvasItem{input.id ? *input.id : QUuid::createUuid().toString(QUuid::WithoutBraces), 0,
+                               input.itemType, input.sourcePath, std::nullopt, input.positionX, input.positionY,
+                               input.width, input.height, i});
+        // A picture whose file is not there (its restore failed, or has not run yet) keeps its
+        // packed bytes: they are its only copy until the file is written.
+        if (input.id && input.itemType == QLatin1String("image") &&
+            !(input.sourcePath && QFileInfo(*input.sourcePath).isFile()))
+            keepPacked.insert(*input.id);
+    }
     qint64 canvasId = 0;
     if (request.canvasId) {
         canvasId = *request.canvasId;
@@ -45,21 +60,18 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
         // Items written under a row that is gone would be orphans no list ever shows.
         if (CanvasDao::updateCanvas(connection, canvas) == 0)
             throw CanvasGoneError();
-        CanvasItemDao::deleteItemsForCanvas(connection, canvasId, request.keptItemIds);
+        // Rows that keep their packed bytes are updated in place, not deleted and written anew.
+        QStringList spared = request.keptItemIds;
+        spared.append(QStringList(keepPacked.cbegin(), keepPacked.cend()));
+        CanvasItemDao::deleteItemsForCanvas(connection, canvasId, spared);
     } else {
         canvas.createdAt = now;
         canvasId = CanvasDao::insertCanvas(connection, canvas);
     }
 
-    QList<CanvasItem> rows;
-    rows.reserve(request.items.size());
-    for (qsizetype i = 0; i < request.items.size(); ++i) {
-        const CanvasItemInput& input = request.items[i];
-        rows.append(CanvasItem{input.id ? *input.id : QUuid::createUuid().toString(QUuid::WithoutBraces), canvasId,
-                               input.itemType, input.sourcePath, std::nullopt, input.positionX, input.positionY,
-                               input.width, input.height, i});
-    }
-    CanvasItemDao::upsertItems(connection, rows);
+    for (CanvasItem& row : rows)
+        row.canvasId = canvasId;
+    CanvasItemDao::upsertItems(connection, rows, keepPacked);
     // Pictures are streamed into their rows one after another: however many and however large,
     // only a chunk of one is in memory at a time.
     for (qsizetype i = 0; i < request.items.size(); ++i)

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace benchloft::copied_images {
 
@@ -42,27 +41,32 @@ QString fileName(const QString& originalName, qint64 nowMs)
     return QStringLiteral("%1_%2%3").arg(nowMs).arg(quint64(qHash(originalName))).arg(extension);
 }
 
-QString copyIn(const QString& path)
-{
-    const QString target =
-        QDir(ensureDirectory()).filePath(fileName(lastSegment(path), QDateTime::currentMSecsSinceEpoch()));
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        throw Error(QStringLiteral("cannot replace %1").arg(target));
-    QFile source(path);
-    if (!source.copy(target))
-        throw Error(QStringLiteral("cannot copy %1 to %2: %3").arg(path, target, source.errorString()));
-    return target;
-}
-
 QString writeIn(const QString& originalName, const QByteArray& bytes)
 {
-    const QString target =
-        QDir(ensureDirectory()).filePath(fileName(originalName, QDateTime::currentMSecsSinceEpoch()));
-    // Written whole or not at all, so a half-written picture never takes the place of the bytes.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()));
-    return target;
+    const QDir folder(ensureDirectory());
+    const QString name = fileName(originalName, QDateTime::currentMSecsSinceEpoch());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot >= 0 ? name.left(dot) : name;
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+    // The name is unique by construction: the file is created exclusively, and a name already
+    // taken (the same picture name in the same millisecond, from this thread or another) moves
+    // on to the next suffix. Nothing is ever overwritten.
+    QFile file;
+    for (int attempt = 0;; ++attempt) {
+        file.setFileName(
+            folder.filePath(attempt == 0 ? name : QStringLiteral("%1-%2%3").arg(stem).arg(attempt).arg(extension)));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (!file.exists() || attempt >= 10000)
+            throw Error(QStringLiteral("cannot create %1: %2").arg(file.fileName(), file.errorString()));
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.remove(); // a half-written picture must not stay under a name the canvas could use
+        throw Error(QStringLiteral("cannot write %1: %2").arg(file.fileName(), reason));
+    }
+    file.close();
+    return file.fileName();
 }
 
 void restorePackedImages(QList<CanvasItem>& items)

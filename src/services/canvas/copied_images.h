@@ -20,12 +20,9 @@ QString directory();
 // keeps its dot and letter case, and is empty when the name has none.
 QString fileName(const QString& originalName, qint64 nowMs);
 
-// Copies the file at path into the directory (created with its parents when missing), overwriting
-// a file of the same name; returns the copy's full path. Throws Error. Any thread.
-QString copyIn(const QString& path);
-
-// Writes bytes into the directory under a name made from originalName; returns the full path.
-// Throws Error. Any thread.
+// Writes bytes into the directory (created with its parents when missing) under a new name made
+// from originalName: fileName()'s, or with "-<n>" before the extension when that is taken; never
+// replaces a file. Returns the full path once the bytes are written. Throws Error. Any thread.
 QString writeIn(const QString& originalName, const QByteArray& bytes);
 
 // For every image item whose file is missing and that carries packed bytes: writes the bytes into
