@@ -93,6 +93,26 @@ private slots:
         QTest::addColumn<QPoint>("cursor");
         QTest::newRow("nominal: pending wrap waits for the next character")
             << QByteArray(80, 'a') + "\rb" << QStringList{"b" + QString(79, 'a')} << QPoint(1, 0);
+        // tmux keeps the pending wrap across a line feed; xterm ends it, as any cursor movement does.
+        QTest::newRow("nominal: a line feed ends the pending wrap")
+            << QByteArray(80, 'a') + "\nb" << QStringList{QString(80, 'a'), QString(79, ' ') + "b"} << QPoint(79, 1);
+        QTest::newRow("nominal: autowrap off drops a wide character that does not fit")
+            << QByteArray("\x1b[?7l\x1b[1;79Hx\xe6\xbc\xa2") << QStringList{QString(78, ' ') + "x"} << QPoint(79, 0);
+        QTest::newRow("nominal: deleting from the right half of a wide character blanks its left half")
+            << QByteArray("ab\xe4\xb8\xad"
+                          "cd\x1b[1;4H\x1b[P")
+            << QStringList{"ab cd"} << QPoint(3, 0);
+        QTest::newRow("nominal: deleting a left half blanks the right half that stays")
+            << QByteArray("\xe4\xb8\xadxy\x1b[1;1H\x1b[P") << QStringList{" xy"} << QPoint(0, 0);
+        QTest::newRow("nominal: inserting inside a wide character splits it") << QByteArray("ab\xe4\xb8\xad"
+                                                                                            "cd\x1b[1;4H\x1b[@")
+                                                                              << QStringList{"ab   cd"} << QPoint(3, 0);
+        QTest::newRow("nominal: erasing the right half of a wide character erases it")
+            << QByteArray("ab\xe4\xb8\xad"
+                          "cd\x1b[1;4H\x1b[X")
+            << QStringList{"ab  cd"} << QPoint(3, 0);
+        QTest::newRow("nominal: repeating a wide character")
+            << QByteArray("\xe4\xb8\xad\x1b[2b") << QStringList{"\u4e2d\u4e2d\u4e2d"} << QPoint(6, 0);
         QTest::newRow("nominal: autowrap off overwrites the last column")
             << QByteArray("\x1b[?7l") + QByteArray(82, 'a') + "z" << QStringList{QString(79, 'a') + "z"}
             << QPoint(79, 0);
@@ -173,6 +193,11 @@ private slots:
         QTest::newRow("nominal: 256 colours with colons")
             << "\x1b[48:5:196mx" << TerminalScreen::defaultForeground << qRgb(255, 0, 0);
         QTest::newRow("nominal: hidden shows the background") << "\x1b[8;41mx" << QRgb(0xFFCD3131) << QRgb(0xFFCD3131);
+        // xterm ignores a colour with an out-of-range component (tmux resets to the default).
+        QTest::newRow("robustness: out-of-range colours are ignored")
+            << "\x1b[31;42m\x1b[38;5;300;48;2;999;0;0mx" << QRgb(0xFFCD3131) << QRgb(0xFF0DBC79);
+        QTest::newRow("robustness: out-of-range colours with colons are ignored")
+            << "\x1b[31m\x1b[38:5:256mx" << QRgb(0xFFCD3131) << TerminalScreen::defaultBackground;
         QTest::newRow("nominal: colour after an underline style")
             << "\x1b[4:3;31mx" << QRgb(0xFFCD3131) << TerminalScreen::defaultBackground;
     }

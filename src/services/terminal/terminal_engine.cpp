@@ -291,12 +291,11 @@ void TerminalEngine::putCell(uint32_t content, int width)
         wrapLine();
     if (width == 2 && m_cursor.x == m_columns - 1) {
         // A wide character does not fit in the last column: it goes to the next line.
-        if (m_cursor.autowrap) {
-            clearCells(m_cursor.y, m_cursor.x, m_columns);
-            wrapLine();
-        } else {
-            m_cursor.x = m_columns - 2;
-        }
+        // Without autowrap it has nowhere to go and is dropped, as xterm does.
+        if (!m_cursor.autowrap)
+            return;
+        clearCells(m_cursor.y, m_cursor.x, m_columns);
+        wrapLine();
     }
     const int x = m_cursor.x;
     const int y = m_cursor.y;
@@ -337,6 +336,8 @@ void TerminalEngine::wrapLine()
 
 void TerminalEngine::lineFeed()
 {
+    // A line feed moves the cursor, and any cursor movement ends the pending wrap.
+    m_cursor.pendingWrap = false;
     if (m_cursor.y == m_bottom)
         scrollUp(m_top, m_bottom, 1);
     else if (m_cursor.y < m_rows - 1)
@@ -860,7 +861,11 @@ void TerminalEngine::selectGraphicRendition(const int32_t* params, int count, ui
         return;
     }
     auto isSub = [&](int i) { return i < count && (subMask >> i) & 1u; };
-    auto clampByte = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    // A component outside 0..255 makes the whole colour invalid: it is ignored, not clamped.
+    auto inRange = [](const int32_t* p, int n) {
+        return std::all_of(p, p + n, [](int32_t v) { return v >= 0 && v <= 255; });
+    };
+    auto byte = [](int32_t v) { return static_cast<uint32_t>(v); };
     for (int i = 0; i < count; ++i) {
         const int v = std::max(0, params[i]);
         // An extended colour: 38;5;n, 38;2;r;g;b, or the same with colons (38:2::r:g:b too).
@@ -872,21 +877,23 @@ void TerminalEngine::selectGraphicRendition(const int32_t* params, int count, ui
                     ++end;
                 const int subs = end - (i + 1);
                 const int32_t* p = params + i + 1;
-                if (subs >= 2 && p[0] == 5)
-                    colour = paletteFlag | clampByte(p[1]);
+                if (subs >= 2 && p[0] == 5 && inRange(p + 1, 1))
+                    colour = paletteFlag | byte(p[1]);
                 else if (subs >= 4 && p[0] == 2) {
                     const int at = subs >= 5 ? 2 : 1;
-                    colour = rgbFlag | clampByte(p[at]) << 16 | clampByte(p[at + 1]) << 8 | clampByte(p[at + 2]);
+                    if (inRange(p + at, 3))
+                        colour = rgbFlag | byte(p[at]) << 16 | byte(p[at + 1]) << 8 | byte(p[at + 2]);
                 }
                 i = end - 1;
                 return colour;
             }
             if (i + 2 < count && params[i + 1] == 5) {
-                colour = paletteFlag | clampByte(params[i + 2]);
+                if (inRange(params + i + 2, 1))
+                    colour = paletteFlag | byte(params[i + 2]);
                 i += 2;
             } else if (i + 4 < count && params[i + 1] == 2) {
-                colour =
-                    rgbFlag | clampByte(params[i + 2]) << 16 | clampByte(params[i + 3]) << 8 | clampByte(params[i + 4]);
+                if (inRange(params + i + 2, 3))
+                    colour = rgbFlag | byte(params[i + 2]) << 16 | byte(params[i + 3]) << 8 | byte(params[i + 4]);
                 i += 4;
             } else {
                 i = count; // malformed: the rest is ambiguous
@@ -1026,8 +1033,13 @@ void TerminalEngine::insertCells(int count)
 {
     const int x = m_cursor.x, y = m_cursor.y;
     count = std::min(count, m_columns - x);
-    breakWide(y, x);
     Cell* r = row(y);
+    // Inserting at the left half of a wide character shifts it whole; inside it, the character is
+    // split and both halves go.
+    if (r[x].content == wideTail) {
+        breakWide(y, x);
+        r[x] = Cell{0, r[x].style, 1, 0};
+    }
     std::move_backward(r + x, r + m_columns - count, r + m_columns);
     if (r[m_columns - 1].width == 2)
         r[m_columns - 1] = Cell{0, r[m_columns - 1].style, 1, 0};
@@ -1042,9 +1054,13 @@ void TerminalEngine::deleteCells(int count)
 {
     const int x = m_cursor.x, y = m_cursor.y;
     count = std::min(count, m_columns - x);
-    breakWide(y, x);
-    breakWide(y, x + count);
     Cell* r = row(y);
+    // Deleting half of a wide character blanks the half that stays: the head before the range, or
+    // the tail just after it (which would otherwise move left as an orphan).
+    if (r[x].content == wideTail)
+        breakWide(y, x);
+    if (x + count < m_columns && r[x + count].content == wideTail)
+        r[x + count] = Cell{0, r[x + count].style, 1, 0};
     std::move(r + x + count, r + m_columns, r + x);
     clearCells(y, m_columns - count, m_columns);
     m_damage[static_cast<size_t>(y)] = true;
@@ -1071,8 +1087,12 @@ void TerminalEngine::deleteLines(int count)
 
 void TerminalEngine::switchScreen(bool alternate, bool saveRestoreCursor)
 {
-    if (alternate == m_alternate)
+    if (alternate == m_alternate) {
+        // Leaving the alternate screen twice still restores what entering it saved.
+        if (!alternate && saveRestoreCursor)
+            restoreCursor();
         return;
+    }
     if (alternate) {
         if (saveRestoreCursor)
             saveCursor();
