@@ -461,6 +461,48 @@ private slots:
         QVERIFY(m_screen->historyLines() >= 36);
     }
 
+    void widthChangesReWrap_data()
+    {
+        QTest::addColumn<int>("fromColumns");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("toColumns");
+        QTest::addColumn<QString>("text"); // every line, history first
+        QTest::addColumn<QPoint>("cursor");
+        QTest::newRow("nominal: narrowing cuts a long line")
+            << 80 << QString(25, 'a') + "\r\n$ " << 10 << "aaaaaaaaaa\naaaaaaaaaa\naaaaa\n$" << QPoint(2, 3);
+        QTest::newRow("nominal: widening joins what wrapped")
+            << 10 << QString(25, 'x') + "\r\nok" << 80 << QString(25, 'x') + "\nok" << QPoint(2, 1);
+        QTest::newRow("nominal: hard line ends stay") << 80 << "ab\r\ncd" << 4 << "ab\ncd" << QPoint(2, 1);
+        QTest::newRow("nominal: the cursor stays on its character")
+            << 80 << QString(30, 'c') + "\x1b[1;16H" << 10
+            << QString(10, 'c') + "\n" + QString(10, 'c') + "\n" + QString(10, 'c') << QPoint(5, 1);
+        QTest::newRow("nominal: history lines are re-wrapped")
+            << 80 << "0123456789ab\r\n1\r\n2\r\n3\r\n4\r\n5" << 6 << "012345\n6789ab\n1\n2\n3\n4\n5" << QPoint(1, 4);
+        QTest::newRow("nominal: blanks inside a wrapped line are kept")
+            << 4 << "ab  cd" << 80 << "ab  cd" << QPoint(6, 0);
+        QTest::newRow("robustness: a wide character never straddles the edge") << 80
+                                                                               << "a\u4e2d"
+                                                                                  "b"
+                                                                               << 2 << "a\n\u4e2d\nb" << QPoint(1, 2);
+    }
+    void widthChangesReWrap()
+    {
+        QFETCH(int, fromColumns);
+        QFETCH(QString, output);
+        QFETCH(int, toColumns);
+        QFETCH(QString, text);
+        QFETCH(QPoint, cursor);
+        m_screen->resize(fromColumns, 5);
+        m_screen->write(output);
+        m_screen->resize(toColumns, 5);
+        QCOMPARE(m_screen->text(), text);
+        QCOMPARE(m_screen->cursorPosition(), cursor);
+        // Back to the first width: the same lines.
+        m_screen->resize(fromColumns, 5);
+        m_screen->resize(toColumns, 5);
+        QCOMPARE(m_screen->text(), text);
+    }
+
     void keysBecomeInputSequences_data()
     {
         QTest::addColumn<QString>("mode");

@@ -59,8 +59,10 @@ public:
     void setReplyCallback(std::function<void(std::string_view)> callback) { m_reply = std::move(callback); }
 
     void feed(const char* data, size_t length);
-    // Keeps at most maxLines lines in all (history plus screen). Shrinking pushes the rows above
-    // the cursor into the history; nothing is re-wrapped.
+    // Keeps at most maxLines lines in all (history plus screen). A change of width re-wraps the
+    // main screen and the history (lines that wrapped softly are joined and cut again; the
+    // cursor stays on its character); a change of height alone pushes the rows above the cursor
+    // into the history or takes them back.
     void resize(int columns, int rows);
 
     int columns() const { return m_columns; }
@@ -155,7 +157,12 @@ private:
     uint16_t intern(const Style& style);
     uint32_t internCluster(std::u32string text);
     void allocateScreens();
-    void decodeHistory(const HistoryLine& line, std::vector<Cell>& out) const;
+    // Fills out (as far as it reaches) and returns the number of cells the line holds.
+    int decodeHistory(const HistoryLine& line, std::vector<Cell>& out, bool* wrapped = nullptr) const;
+    void encodeHistory(const Cell* cells, int count, uint16_t runs, bool narrow, bool wrapped, HistoryLine& line);
+    void rebuildScreen(Screen& screen, int skip, int columns, int rows);
+    void reflow(int columns, int rows);
+    void finishResize(int columns, int rows);
 
     VtParser m_parser;
     std::function<void(std::string_view)> m_reply;
