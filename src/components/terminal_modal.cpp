@@ -7,6 +7,7 @@
 #include "terminal_view.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -87,11 +88,28 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
 ModalOverlay* TerminalModal::open(QWidget* anchor, CommandSession& session)
 {
     auto* modal = new TerminalModal(session);
-    // 800 × 600, or less where the window cannot hold that.
-    const QSize window = anchor->window()->size();
-    modal->setFixedSize(std::min(preferredSize.width(), window.width() - 32),
-                        std::min(preferredSize.height(), window.height() - 32));
-    return ModalOverlay::open(anchor, modal, ModalOverlay::Placement::Center, {}, ModalOverlay::Backdrop::DarkBarrier);
+    modal->setFixedSize(sizeFor(anchor->window()->size()));
+    ModalOverlay* overlay =
+        ModalOverlay::open(anchor, modal, ModalOverlay::Placement::Center, {}, ModalOverlay::Backdrop::DarkBarrier);
+    // The overlay is resized with the window before it centres its content.
+    overlay->installEventFilter(modal);
+    // A viewer is opened to type into.
+    modal->m_view->setFocus(Qt::OtherFocusReason);
+    return overlay;
+}
+
+QSize TerminalModal::sizeFor(const QSize& window)
+{
+    constexpr int margin = 16, smallest = 160;
+    return QSize(std::clamp(window.width() - 2 * margin, smallest, preferredSize.width()),
+                 std::clamp(window.height() - 2 * margin, smallest, preferredSize.height()));
+}
+
+bool TerminalModal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setFixedSize(sizeFor(parentWidget()->size()));
+    return QWidget::eventFilter(watched, event);
 }
 
 void TerminalModal::paintEvent(QPaintEvent*)

@@ -23,11 +23,15 @@ public:
     static ModalOverlay* open(QWidget* anchor, CommandSession& session);
 
     static constexpr QSize preferredSize{800, 600};
+    // 800 × 600, or less where the window cannot hold that, 16 pixels from each edge.
+    static QSize sizeFor(const QSize& window);
 
     TerminalView* view() const { return m_view; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Follows the overlay (and so the window) as it resizes, so the close button stays in reach.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TerminalView* m_view;

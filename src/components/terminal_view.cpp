@@ -100,6 +100,12 @@ TerminalView::TerminalView(TerminalScreen* screen, QWidget* parent)
     }
 }
 
+TerminalView::~TerminalView()
+{
+    if (m_screen)
+        m_screen->removeView(this);
+}
+
 void TerminalView::scheduleRepaint()
 {
     std::vector<bool> rows = m_viewport.takeChangedRows(*m_screen);
@@ -149,7 +155,7 @@ void TerminalView::resizeEvent(QResizeEvent* event)
         return;
     // A selection made at another size would point at other text.
     m_viewport.clearSelection();
-    m_screen->resize(int(width() / m_cellWidth), int(height() / lineHeight));
+    m_screen->setViewSize(this, int(width() / m_cellWidth), int(height() / lineHeight));
     scheduleRepaint();
 }
 

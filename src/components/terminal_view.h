@@ -16,7 +16,8 @@ namespace benchloft {
 // keys with their modifiers, typed text and pastes (Control+Shift+V, Shift+Insert); Control+Shift+C
 // copies the selection. No background of its own, a block cursor, a text-beam pointer; the mouse
 // selects, the wheel scrolls through the history. It takes the focus only when clicked; a click
-// while text is selected clears the selection instead. Columns and rows are fitted to its size.
+// while text is selected clears the selection instead. It asks the screen for the size of its
+// area in cells (the screen takes the smallest of its views' sizes).
 // Scroll position and selection live in the view's own viewport, so several views of one screen
 // are independent. After output only the rows that changed (and the cursor's old and new rows)
 // are repainted; update() merges the requests of a fast stream into one paint a frame.
@@ -24,6 +25,8 @@ class TerminalView : public QWidget {
     Q_OBJECT
 public:
     explicit TerminalView(TerminalScreen* screen, QWidget* parent = nullptr);
+    // The screen no longer takes this view's size into account.
+    ~TerminalView() override;
 
     // The text style: "Courier" with its fallbacks, 14 pixels, lines 1.2 times that.
     static QFont terminalFont();

@@ -53,18 +53,28 @@ private slots:
         QCOMPARE(modal->findChild<QLabel*>("title")->text(), QString("First name"));
         TerminalView* view = modal->view();
         QTRY_VERIFY(view->isVisible());
-        QVERIFY(!view->hasFocus()); // not focused by itself
+        QTRY_VERIFY(view->hasFocus()); // a viewer is opened to type into
 
-        // Columns and rows fit the area; the shell keeps its 80 × 25.
+        // Columns and rows fit the area, and the shell is told so.
         TerminalScreen* screen = m_session->terminal();
         QTRY_COMPARE(screen->columns(), int(view->width() / view->cellWidth()));
         QCOMPARE(screen->rows(), int(view->height() / TerminalView::lineHeight));
-        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
-        QVERIFY(view->hasFocus());
-        QTest::keyClicks(view, "stty size; echo typed-$((2*3))");
+        QTest::keyClicks(view, "echo size-$(stty size | tr ' ' x)-$((2*3))");
         QTest::keyClick(view, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->text().contains("typed-6"), 10000);
-        QVERIFY(screen->text().contains("25 80"));
+        const QString size = QStringLiteral("size-%1x%2-6").arg(screen->rows()).arg(screen->columns());
+        QTRY_VERIFY2_WITH_TIMEOUT(screen->text().contains(size), qPrintable(size), 10000);
+
+        // The viewer follows the window, its close button in reach, and the shell follows it.
+        m_window->resize(640, 420);
+        QTRY_COMPARE(modal->size(), TerminalModal::sizeFor(QSize(640, 420)));
+        auto* close = modal->findChild<PillButton*>("closeButton");
+        QVERIFY(
+            QRect(QPoint(), m_window->size()).contains(QRect(close->mapTo(m_window.get(), QPoint()), close->size())));
+        QTRY_COMPARE(screen->columns(), int(view->width() / view->cellWidth()));
+        QTest::keyClicks(view, "echo size-$(stty size | tr ' ' x)-$((2*3))");
+        QTest::keyClick(view, Qt::Key_Return);
+        const QString smaller = QStringLiteral("size-%1x%2-6").arg(screen->rows()).arg(screen->columns());
+        QTRY_VERIFY2_WITH_TIMEOUT(screen->text().contains(smaller), qPrintable(smaller), 10000);
 
         // Control keys reach the shell as such: Control+U clears the typed line.
         QTest::keyClicks(view, "echo never");

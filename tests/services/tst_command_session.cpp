@@ -242,6 +242,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logBytes(*session).count("ready-42"), 2, shellTimeoutMs);
     }
 
+    // The program is always told the size the screen is drawn at: the smaller of two viewers,
+    // the last size once none is open; a full-screen program then leaves the screen scrolling.
+    void theShellIsToldTheSizeItIsDrawnAt()
+    {
+        const auto t = task(QStringLiteral("size"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        CommandSession* session = g->sessionOf(t).get();
+        TerminalScreen* screen = session->terminal();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const int first = 0, second = 0;
+        auto sizeIs = [&](const QString& expected) {
+            session->executeCommand(QStringLiteral("echo size-$(stty size | tr ' ' x)"));
+            return QTest::qWaitFor([&] { return screenText(*session).contains(expected); }, shellTimeoutMs);
+        };
+        screen->setViewSize(&first, 91, 30);
+        QVERIFY2(sizeIs(QStringLiteral("size-30x91")), qPrintable(screenText(*session)));
+        screen->setViewSize(&second, 60, 40);
+        QVERIFY2(sizeIs(QStringLiteral("size-30x60")), qPrintable(screenText(*session)));
+        screen->removeView(&second);
+        QVERIFY2(sizeIs(QStringLiteral("size-30x91\n")), qPrintable(screenText(*session)));
+        screen->removeView(&first);
+        QCOMPARE(screen->columns(), 91);
+
+        session->executeCommand(QStringLiteral("clear; seq 1 40; vim -u NONE -N"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("\n~")), shellTimeoutMs);
+        session->executeCommand(QStringLiteral(":q"));
+        // Typed only once vim is gone, or vim would read it.
+        QTRY_VERIFY_WITH_TIMEOUT(!screenText(*session).contains(QLatin1String("\n~")), shellTimeoutMs);
+        session->executeCommand(QStringLiteral("echo AAA-$((1+1)); echo BBB-$((2+1))"));
+        QTRY_VERIFY2_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("AAA-2\nBBB-3")),
+                                  qPrintable(screenText(*session)), shellTimeoutMs);
+        // Both lines on the screen, above the cursor: the screen scrolls as it should.
+        const int cursor = screen->cursorPosition().y();
+        QTRY_COMPARE_WITH_TIMEOUT(screen->lineText(screen->cursorPosition().y() - 1), QStringLiteral("BBB-3"), 5000);
+        QCOMPARE(screen->lineText(cursor - 2), QStringLiteral("AAA-2"));
+    }
+
     void aCharacterSplitBetweenChunksIsJoinedOnScreenAndLoggedExactly()
     {
         // The shell waits in `read` between the two halves of "é", so they arrive in two chunks;

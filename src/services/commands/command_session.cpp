@@ -180,6 +180,10 @@ QFuture<void> CommandSession::initialize()
                     if (m_process)
                         m_process->write(input);
                 });
+                connect(m_terminal, &TerminalScreen::resized, this, [this](int columns, int rows) {
+                    if (m_process)
+                        m_process->resize(columns, rows);
+                });
             }
         } catch (...) {
             error = std::current_exception();
@@ -223,8 +227,9 @@ void CommandSession::start(const QString& command)
     options.arguments = {QStringLiteral("zsh")};
     options.workingDirectory = m_workingDirectory;
     options.environment = shellEnvironment(m_zshStartupDirectory);
-    options.rows = 25;
-    options.columns = 80;
+    // The shell starts at the size the screen is drawn at; later changes follow (see initialize).
+    options.rows = m_terminal->rows();
+    options.columns = m_terminal->columns();
 
     auto* process = new PtyProcess(this);
     if (!m_log)

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -374,6 +375,17 @@ void PtyProcess::finish()
     d->pidfd.reset();
     d->pendingInput.clear();
     emit finished();
+}
+
+void PtyProcess::resize(int columns, int rows)
+{
+    if (d->master.get() < 0)
+        return;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(std::clamp(rows, 1, 0xFFFF));
+    size.ws_col = static_cast<unsigned short>(std::clamp(columns, 1, 0xFFFF));
+    // The kernel sends SIGWINCH to the terminal's foreground process group.
+    ::ioctl(d->master.get(), TIOCSWINSZ, &size);
 }
 
 void PtyProcess::write(QByteArrayView bytes)

@@ -45,6 +45,8 @@ public:
     // True from start until the program has been reaped.
     bool isAlive() const;
     bool isFinished() const;
+    // Tells the program the terminal's new size (it gets SIGWINCH).
+    void resize(int columns, int rows);
     // Queues bytes for the program's input; dropped once output has ended.
     void write(QByteArrayView bytes);
     // Ends the program and everything in its session: SIGTERM to it and to the terminal's

@@ -224,6 +224,36 @@ void TerminalScreen::resize(int columns, int rows)
     }
     stampDamage(true);
     emit changed();
+    emit resized(columns, rows);
+}
+
+void TerminalScreen::setViewSize(const void* view, int columns, int rows)
+{
+    const auto found =
+        std::find_if(m_viewSizes.begin(), m_viewSizes.end(), [&](const auto& e) { return e.first == view; });
+    if (found != m_viewSizes.end())
+        found->second = {columns, rows};
+    else
+        m_viewSizes.push_back({view, {columns, rows}});
+    fitToViews();
+}
+
+void TerminalScreen::removeView(const void* view)
+{
+    std::erase_if(m_viewSizes, [&](const auto& e) { return e.first == view; });
+    fitToViews();
+}
+
+void TerminalScreen::fitToViews()
+{
+    if (m_viewSizes.empty())
+        return; // the last size stays
+    int columns = m_viewSizes.front().second.first, rows = m_viewSizes.front().second.second;
+    for (const auto& entry : m_viewSizes) {
+        columns = std::min(columns, entry.second.first);
+        rows = std::min(rows, entry.second.second);
+    }
+    resize(columns, rows);
 }
 
 void TerminalScreen::stampDamage(bool all)

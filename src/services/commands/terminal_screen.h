@@ -107,6 +107,10 @@ public:
     int rows() const;
     // At least minColumns columns and one row.
     void resize(int columns, int rows);
+    // Each open view asks for the size of its area in cells; the screen takes the smallest columns
+    // and rows asked for, so every view shows all of it. With no view left the size stays.
+    void setViewSize(const void* view, int columns, int rows);
+    void removeView(const void* view);
 
     // Lines above the visible screen that can be scrolled into view. O(1).
     int historyLines() const;
@@ -114,9 +118,8 @@ public:
     uint64_t linesPushed() const;
 
     // Reading the screen through a view's viewport (scroll position and selection); without one,
-    // the bottom of the buffer and no selection. Two views of one session may differ in size:
-    // the screen has the size of the view fitted last, and a view of another size shows its
-    // top-left part or pads with blank space.
+    // the bottom of the buffer and no selection. Two views of one session may differ in size: the
+    // screen has the smaller size (see setViewSize), and the larger view pads with blank space.
 
     // Style of a run of cells: colours as stored (0 default, paletteFlag | index, rgbFlag | RGB),
     // resolved by foregroundOf/backgroundOf.
@@ -192,6 +195,8 @@ public:
 signals:
     // The screen's content or size changed.
     void changed();
+    // The size changed: the program must be told (its pseudo-terminal resized).
+    void resized(int columns, int rows);
 
 private:
     void emitInput(const QByteArray& bytes);
@@ -204,6 +209,8 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_resizedAt = 0;
     std::vector<uint64_t> m_rowStamps;
+    std::vector<std::pair<const void*, std::pair<int, int>>> m_viewSizes;
+    void fitToViews();
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TerminalScreen::Modifiers)
