@@ -9,9 +9,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace benchloft {
@@ -65,8 +68,17 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     close->setHoverFill(theme::hoverOnFill);
     close->setPadding(6, 36);
     close->setToolTip(tr("Close"));
+    auto* more = new PillButton(theme::glyph::menu, QString(), this);
+    more->setObjectName(QStringLiteral("menuButton"));
+    more->setForeground(theme::white);
+    more->setHoverFill(theme::hoverOnFill);
+    more->setPadding(6, 36);
+    more->setToolTip(tr("Terminal menu"));
+    more->setAccessibleName(tr("Terminal menu"));
+    close->setAccessibleName(tr("Close"));
     header->addWidget(icon);
     header->addWidget(title, 1);
+    header->addWidget(more);
     header->addWidget(close);
     column->addLayout(header);
     column->addSpacing(10);
@@ -79,9 +91,15 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     m_view = new TerminalView(session.terminal());
     column->addWidget(new TerminalArea(m_view, this), 1);
 
-    connect(close, &QAbstractButton::clicked, this, [this] {
-        if (auto* overlay = qobject_cast<ModalOverlay*>(parentWidget()))
-            overlay->dismiss();
+    connect(close, &QAbstractButton::clicked, this, &TerminalModal::dismiss);
+    // Escape belongs to the program; the viewer closes by its button, the barrier or this.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), this);
+    closeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeKey, &QShortcut::activated, this, &TerminalModal::dismiss);
+    connect(more, &QAbstractButton::clicked, this, [this, more] {
+        QMenu* menu = shortcutMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(more->mapToGlobal(QPoint(0, more->height())));
     });
 }
 
@@ -110,6 +128,45 @@ bool TerminalModal::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setFixedSize(sizeFor(parentWidget()->size()));
     return QWidget::eventFilter(watched, event);
+}
+
+void TerminalModal::dismiss()
+{
+    if (auto* overlay = qobject_cast<ModalOverlay*>(parentWidget()))
+        overlay->dismiss();
+}
+
+QMenu* TerminalModal::shortcutMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("terminalMenu"));
+    auto add = [menu](const QString& text, const QKeySequence& keys, auto run) {
+        QAction* action = menu->addAction(text);
+        action->setShortcut(keys); // shown, not bound: the view and the window handle the keys
+        action->setShortcutVisibleInContextMenu(true);
+        QObject::connect(action, &QAction::triggered, menu, run);
+    };
+    add(tr("Copy"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { m_view->copySelection(); });
+    add(tr("Paste"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] { m_view->pasteClipboard(); });
+    add(tr("Close Terminal"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), [this] { dismiss(); });
+    // The window's own shortcuts, in the Control+Shift form that reaches them from here.
+    bool separated = false;
+    const QWidget* host = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+    for (QAction* action : host ? host->window()->findChildren<QAction*>() : QList<QAction*>()) {
+        for (const QKeySequence& keys : action->shortcuts()) {
+            if (keys.count() != 1 || keys[0].keyboardModifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
+                continue;
+            if (!std::exchange(separated, true))
+                menu->addSeparator();
+            QPointer<QAction> target = action;
+            add(action->text(), keys, [target] {
+                if (target)
+                    target->trigger();
+            });
+            break;
+        }
+    }
+    return menu;
 }
 
 void TerminalModal::paintEvent(QPaintEvent*)

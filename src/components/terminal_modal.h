@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QMenu;
+
 namespace benchloft {
 
 class CommandSession;
@@ -27,6 +29,10 @@ public:
     static QSize sizeFor(const QSize& window);
 
     TerminalView* view() const { return m_view; }
+    // The viewer's menu: copy, paste, close, and the window's shortcuts that reach it from the
+    // terminal (their Control+Shift form). Made afresh each time, so it lists what is there now.
+    QMenu* shortcutMenu();
+    void dismiss();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

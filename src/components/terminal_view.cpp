@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -283,6 +284,32 @@ QPoint TerminalView::cellAt(const QPointF& position) const
     return QPoint(int(std::floor(position.x() / m_cellWidth)), int(std::floor(position.y() / lineHeight)));
 }
 
+bool TerminalView::wantsKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const QKeySequence pressed(QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key)));
+    for (const QKeySequence& quit : QKeySequence::keyBindings(QKeySequence::Quit)) {
+        if (quit.matches(pressed) == QKeySequence::ExactMatch)
+            return true; // nothing typed into a terminal quits the application
+    }
+    const bool control = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (control && shift && !(modifiers & Qt::AltModifier))
+        return key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_Q;
+    return true;
+}
+
+bool TerminalView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (wantsKey(key->key(), key->modifiers())) {
+            event->accept(); // delivered as a key press, before any shortcut
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TerminalView::keyPressEvent(QKeyEvent* event)
 {
     if (!m_screen)
@@ -308,7 +335,9 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
             char32_t character = char32_t(event->key());
             if (character >= 'A' && character <= 'Z' && !shift)
                 character += 'a' - 'A';
-            m_screen->sendCharacter(character, terminalModifiers(modifiers));
+            // Control with a key that has no control character (Control+1, Control+9): the key.
+            if (!m_screen->sendCharacter(character, terminalModifiers(modifiers)))
+                m_screen->sendCharacter(character, terminalModifiers(modifiers & ~Qt::ControlModifier));
             return;
         }
         if (!event->text().isEmpty())

@@ -32,11 +32,19 @@ public:
     static QFont terminalFont();
     static constexpr qreal lineHeight = 14.0 * 1.2;
     qreal cellWidth() const { return m_cellWidth; }
+    // Whether a key pressed while the view has focus is the terminal's (Control+letters and
+    // digits included). Control+Shift combinations other than copy and paste stay with the
+    // window, whose shortcuts are reachable that way; the platform's Quit keys never leave the view.
+    static bool wantsKey(int key, Qt::KeyboardModifiers modifiers);
+    void copySelection();
+    void pasteClipboard();
     const TerminalViewport& viewport() const { return m_viewport; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Shortcut overrides: every key a terminal gets stays with the view (see wantsKey).
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -50,8 +58,6 @@ private:
     void scheduleRepaint();
     void paintRow(QPainter& painter, int row);
     const QFont& styledFont(uint16_t flags);
-    void copySelection();
-    void pasteClipboard();
 
     QPointer<TerminalScreen> m_screen;
     TerminalViewport m_viewport;

@@ -308,7 +308,12 @@ void MainScreen::createMenus()
                              std::function<void()> run) {
         auto* action = new QAction(text, this);
         action->setObjectName(objectName);
-        action->setShortcut(shortcut);
+        // Control+letter and Control+digit belong to a focused terminal; the same action stays
+        // reachable from there with Shift added.
+        QList<QKeySequence> keys{shortcut};
+        if (shortcut.count() == 1 && shortcut[0].keyboardModifiers() == Qt::ControlModifier)
+            keys << QKeySequence(shortcut[0].keyboardModifiers() | Qt::ShiftModifier | shortcut[0].key());
+        action->setShortcuts(keys);
         // Window-wide, so the keys work whether or not a menu bar is visible.
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [run = std::move(run)] { runLoggingErrors(navigationError, run); });
@@ -324,9 +329,10 @@ void MainScreen::createMenus()
     appMenu->addSeparator();
     // The platform's Quit keys; desktops that define none get the usual Ctrl+Q (Command+Q on macOS).
     const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    QAction* quit = makeAction(QStringLiteral("quitAction"), tr("Quit benchLoft"),
-                               quitKeys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quitKeys.first(),
+    QAction* quit = makeAction(QStringLiteral("quitAction"), tr("Quit benchLoft"), QKeySequence(),
                                [] { QCoreApplication::quit(); });
+    // Quit has no Control+Shift form: nothing typed into a terminal quits the application.
+    quit->setShortcut(quitKeys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quitKeys.first());
     quit->setMenuRole(QAction::QuitRole);
     appMenu->addAction(quit);
 

@@ -9,10 +9,12 @@
 #include "support/await.h"
 #include "support/temp_home.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -151,6 +153,76 @@ private slots:
         QVERIFY(view.painted.contains(row10));
         QVERIFY(!view.painted.intersects(QRect(0, int(3 * TerminalView::lineHeight), view.width(), 1)));
         QVERIFY(!view.painted.intersects(QRect(0, int(20 * TerminalView::lineHeight), view.width(), 1)));
+    }
+
+    void keysGoToTheProgramOrTheWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QByteArray>("input");  // what the program gets
+        QTest::addColumn<QString>("triggered"); // the window's action that ran, if any
+        const int control = Qt::ControlModifier, shift = Qt::ShiftModifier;
+        QTest::newRow("nominal: Control+R to the program") << int(Qt::Key_R) << control << QByteArray("\x12") << "";
+        QTest::newRow("nominal: Control+T to the program") << int(Qt::Key_T) << control << QByteArray("\x14") << "";
+        QTest::newRow("nominal: Control+1 to the program") << int(Qt::Key_1) << control << QByteArray("1") << "";
+        QTest::newRow("nominal: Escape to the program") << int(Qt::Key_Escape) << 0 << QByteArray("\x1b") << "";
+        QTest::newRow("nominal: Control+Shift+T to the window")
+            << int(Qt::Key_T) << (control | shift) << QByteArray() << "timeline";
+        QTest::newRow("nominal: Control+Shift+C copies, nothing sent")
+            << int(Qt::Key_C) << (control | shift) << QByteArray() << "";
+        QTest::newRow("robustness: Control+Q never quits") << int(Qt::Key_Q) << control << QByteArray("\x11") << "";
+        QTest::newRow("robustness: Control+Shift+Q never quits")
+            << int(Qt::Key_Q) << (control | shift) << QByteArray("\x11") << "";
+    }
+    void keysGoToTheProgramOrTheWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, triggered);
+        QWidget window;
+        QStringList ran;
+        // The window's shortcuts as the main screen sets them: Control+key, and Control+Shift+key.
+        for (const auto& [name, letter] : {std::pair{"timeline", Qt::Key_T}, std::pair{"recenter", Qt::Key_R},
+                                           std::pair{"quit", Qt::Key_Q}, std::pair{"home", Qt::Key_1}}) {
+            auto* action = new QAction(name, &window);
+            QList<QKeySequence> keys{QKeySequence(Qt::CTRL | letter)};
+            if (QString(name) != "quit")
+                keys << QKeySequence(Qt::CTRL | Qt::SHIFT | letter);
+            action->setShortcuts(keys);
+            action->setShortcutContext(Qt::WindowShortcut);
+            connect(action, &QAction::triggered, &window, [&ran, name] { ran << name; });
+            window.addAction(action);
+        }
+        TerminalScreen screen;
+        QByteArray received;
+        screen.setOutputCallback([&](const QByteArray& bytes) { received += bytes; });
+        auto* view = new TerminalView(&screen, &window);
+        view->resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(received, input);
+        QCOMPARE(ran.join(','), triggered);
+    }
+
+    void theViewerClosesByItsKeysNotByEscape()
+    {
+        ModalOverlay* overlay = TerminalModal::open(m_window.get(), *m_session);
+        auto* modal = qobject_cast<TerminalModal*>(overlay->content());
+        QTRY_VERIFY(modal->view()->hasFocus());
+        QTest::keyClick(modal->view(), Qt::Key_Escape);
+        QVERIFY(!overlay->isDismissed());
+        // The menu lists the keys that work from here.
+        QMenu* menu = modal->shortcutMenu();
+        QStringList entries;
+        for (QAction* action : menu->actions())
+            entries << action->text() + " " + action->shortcut().toString();
+        QVERIFY2(entries.contains("Close Terminal Ctrl+Shift+W"), qPrintable(entries.join('|')));
+        delete menu;
+        QTest::keyClick(modal->view(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(overlay->isDismissed());
     }
 
     void inputScrollsTheViewToTheBottom()
