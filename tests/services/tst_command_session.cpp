@@ -120,6 +120,19 @@ std::shared_ptr<CommandTask> task(const QString& id, const QString& command)
 
 constexpr int shellTimeoutMs = 15000;
 
+// This process's resident memory.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestCommandSession : public QObject {
@@ -278,6 +291,36 @@ private slots:
         const int cursor = screen->cursorPosition().y();
         QTRY_COMPARE_WITH_TIMEOUT(screen->lineText(screen->cursorPosition().y() - 1), QStringLiteral("BBB-3"), 5000);
         QCOMPARE(screen->lineText(cursor - 2), QStringLiteral("AAA-2"));
+    }
+
+    // A program that floods cursor-position queries and never reads its input: the answers stay
+    // bounded, and Control+C still reaches it at once.
+    void aQueryFloodStaysBoundedAndControlCStopsIt()
+    {
+        const auto t = task(QStringLiteral("flood"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        CommandSession* session = g->sessionOf(t).get();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        auto* process = session->findChild<PtyProcess*>();
+        QVERIFY(process);
+        const qint64 before = residentKiB();
+        session->executeCommand(QStringLiteral("while :; do printf '\\e[6n%.0s' {1..200}; done"));
+        QElapsedTimer flood;
+        flood.start();
+        qsizetype mostPending = 0;
+        while (flood.elapsed() < 2000) {
+            QTest::qWait(20);
+            mostPending = std::max(mostPending, process->pendingInputBytes());
+        }
+        QVERIFY2(mostPending <= PtyProcess::maxPendingReplies, qPrintable(QString::number(mostPending)));
+        QVERIFY2(residentKiB() - before < 40 * 1024, qPrintable(QString::number(residentKiB() - before)));
+
+        session->terminal()->sendCharacter(U'c', TerminalScreen::Control);
+        QTest::qWait(300); // answers still on their way when the loop ended are dropped meanwhile
+        session->executeCommand(QStringLiteral("echo after-$((4*4))"));
+        QTRY_VERIFY2_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("\nafter-16")),
+                                  qPrintable(screenText(*session).right(400)), 5000);
     }
 
     void aCharacterSplitBetweenChunksIsJoinedOnScreenAndLoggedExactly()

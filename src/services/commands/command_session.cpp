@@ -180,6 +180,11 @@ QFuture<void> CommandSession::initialize()
                     if (m_process)
                         m_process->write(input);
                 });
+                // Answers to the program's queries queue behind the user's keys, bounded.
+                m_terminal->setReplyCallback([this](const QByteArray& replies) {
+                    if (m_process)
+                        m_process->writeReply(replies);
+                });
                 connect(m_terminal, &TerminalScreen::resized, this, [this](int columns, int rows) {
                     if (m_process)
                         m_process->resize(columns, rows);

@@ -48,6 +48,7 @@ struct TerminalScreen::Private {
     mutable std::mutex mutex;
     TerminalEngine engine{defaultColumns, defaultRows, maxLines};
     std::function<void(const QByteArray&)> output;
+    std::function<void(const QByteArray&)> replyOutput;
     QByteArray replies; // answers gathered while parsing, under the mutex
     // Output from another thread: announced once per frame at most.
     std::atomic<bool> deliveryPending{false};
@@ -124,8 +125,12 @@ QRgb TerminalScreen::paletteColor(int index)
 
 TerminalScreen::TerminalScreen(QObject* parent) : QObject(parent), d(std::make_unique<Private>())
 {
-    d->engine.setReplyCallback(
-        [this](std::string_view bytes) { d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size())); });
+    d->engine.setReplyCallback([this](std::string_view bytes) {
+        // A program that floods queries and never reads its input must not grow our memory: the
+        // answers beyond a bound are dropped (it cannot be reading them anyway).
+        if (d->replies.size() + static_cast<qsizetype>(bytes.size()) <= maxPendingReplies)
+            d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
     d->sinceChanged.start();
     // Generation 1 covers the whole first screen, so a new viewport paints everything.
     d->engine.takeDamage();
@@ -144,6 +149,11 @@ void TerminalScreen::emitInput(const QByteArray& bytes)
 void TerminalScreen::setOutputCallback(std::function<void(const QByteArray&)> callback)
 {
     d->output = std::move(callback);
+}
+
+void TerminalScreen::setReplyCallback(std::function<void(const QByteArray&)> callback)
+{
+    d->replyOutput = std::move(callback);
 }
 
 void TerminalScreen::write(QStringView text)
@@ -195,7 +205,10 @@ void TerminalScreen::deliverOutput()
         replies = std::exchange(d->replies, {});
     }
     stampDamage(false);
-    emitInput(replies);
+    if (d->replyOutput && !replies.isEmpty())
+        d->replyOutput(replies);
+    else
+        emitInput(replies);
     d->sinceChanged.restart();
     emit changed();
 }

@@ -191,6 +191,10 @@ public:
 
     // Receives every input sequence, UTF-8 encoded.
     void setOutputCallback(std::function<void(const QByteArray&)> callback);
+    // Receives the answers to the program's queries (at most maxPendingReplies bytes a frame);
+    // without it they go to the output callback.
+    void setReplyCallback(std::function<void(const QByteArray&)> callback);
+    static constexpr qsizetype maxPendingReplies = 64 * 1024;
 
 signals:
     // The screen's content or size changed.
