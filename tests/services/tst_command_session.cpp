@@ -323,6 +323,29 @@ private slots:
                                   qPrintable(screenText(*session).right(400)), 5000);
     }
 
+    // Stopped tasks hold no descriptor: 300 tasks started and stopped leave the count where it was.
+    void startAndStopKeepDescriptorsFlat()
+    {
+        auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+        const auto g = group({});
+        // One round first, so lazily opened descriptors of the machinery itself are counted.
+        auto cycle = [&](int i) {
+            const auto t = task(QStringLiteral("fd-%1").arg(i), QStringLiteral("echo ready-$((6*7))"));
+            g->addTask(t);
+            await(g->startTask(t));
+            QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(t)).contains("ready-42"), shellTimeoutMs);
+            g->stopTask(t);
+        };
+        cycle(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!g->isRunning() && descendants().isEmpty(), 5000);
+        QTest::qWait(100);
+        const qsizetype before = openDescriptors();
+        for (int i = 1; i <= 300; ++i)
+            cycle(i);
+        QTRY_VERIFY_WITH_TIMEOUT((reapOrphans(), descendants().isEmpty()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), before, 5000);
+    }
+
     void aCharacterSplitBetweenChunksIsJoinedOnScreenAndLoggedExactly()
     {
         // The shell waits in `read` between the two halves of "é", so they arrive in two chunks;

@@ -18,6 +18,8 @@
 #include <clocale>
 #include <cstring>
 
+#include <mutex>
+
 #include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
@@ -98,17 +100,23 @@ CommandSession::CommandSession(QString taskId, QString taskName, QString working
 {
 }
 
-// The log file, opened on the first chunk and kept open; used on the I/O thread only.
+// The log file, opened on the first chunk of a run and closed when the session's shell has ended
+// (a stopped task holds no descriptor). Appended to on the I/O thread, closed on the UI thread.
 struct CommandSession::OutputLog {
     explicit OutputLog(QString logPath) : path(std::move(logPath)) {}
-    ~OutputLog()
+    ~OutputLog() { close(); }
+
+    void close()
     {
+        const std::lock_guard lock(mutex);
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
     }
 
     void append(const char* data, size_t length)
     {
+        const std::lock_guard lock(mutex);
         try {
             if (fd < 0) {
                 fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -135,6 +143,7 @@ struct CommandSession::OutputLog {
     }
 
     const QString path;
+    std::mutex mutex;
     int fd = -1;
 };
 
@@ -280,6 +289,10 @@ void CommandSession::stop()
 
 void CommandSession::handleFinished(PtyProcess* process)
 {
+    // Every chunk of this shell has been logged by now; with no other shell running, the log's
+    // descriptor goes (the next run opens it again).
+    if (!m_running || process == m_process)
+        m_log->close();
     if (process != m_process) {
         process->deleteLater(); // a stopped shell: the current run is not its business
         return;

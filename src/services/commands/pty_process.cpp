@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -41,6 +43,7 @@ constexpr int killAfterMs = 250;
 constexpr int killRetryMs = 50;
 constexpr int killAttempts = 40;
 constexpr int interruptQuietMs = 250;
+constexpr int reservedDescriptors = 64;
 
 class UniqueFd {
 public:
@@ -110,6 +113,21 @@ int signalSession(pid_t sid, int signal)
         }
     }
     return signalled;
+}
+
+// Descriptors this process may still open before reaching its limit.
+int freeDescriptors()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    int open = 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir("/proc/self/fd"), ::closedir);
+    if (!fds)
+        return std::numeric_limits<int>::max();
+    while (const dirent* entry = ::readdir(fds.get()))
+        open += entry->d_name[0] != '.';
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max())) - open;
 }
 
 // Sessions whose ending is under way, and every process object not yet finished.
@@ -242,6 +260,11 @@ void PtyProcess::start(const Options& options)
         throw ProcessError(QStringLiteral("cannot find the program %1").arg(options.program));
     if (!QFileInfo(options.workingDirectory).isDir())
         throw ProcessError(QStringLiteral("the working directory %1 does not exist").arg(options.workingDirectory));
+    // A program takes three descriptors here (terminal, exit watch, log); the last ones are kept
+    // for the rest of the application, which must always be able to open its files.
+    if (const int free = freeDescriptors(); free < reservedDescriptors)
+        throw ProcessError(
+            QStringLiteral("too many open files (%1 left of the limit); stop some tasks first").arg(free));
 
     // Everything the child needs is built here: between fork and exec only async-signal-safe
     // calls are allowed.
