@@ -28,6 +28,8 @@ int main(int argc, char* argv[])
     // Closing the only window ends the process.
     QApplication::setQuitOnLastWindowClosed(true);
     benchloft::MainWindow window;
+    // SIGTERM, SIGINT and SIGHUP close the window, which ends everything as a click on close does.
+    benchloft::closeOnShutdownSignals(window);
     window.show();
     benchloft::startBenchLoft(window);
     return application.exec();
