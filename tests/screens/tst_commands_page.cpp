@@ -247,6 +247,10 @@ private slots:
         QCOMPARE(messages.lines().size(), 1);
         QVERIFY2(messages.lines().first().startsWith(prefix), qPrintable(messages.lines().first()));
         QVERIFY(!group->isTaskRunning(task));
+        // The row says why, not only the log.
+        QTRY_VERIFY(!rows().isEmpty() && rows().first()->findChild<QLabel*>("taskFailure"));
+        const QString reason = rows().first()->findChild<QLabel*>("taskFailure")->text();
+        QVERIFY2(reason.contains("/no/such/directory"), qPrintable(reason));
     }
 
     void rowsFollowTheirProcesses()

@@ -468,7 +468,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ProcessError, await(g->startTask(t)));
         QVERIFY(g->sessionOf(t) && g->sessionOf(t)->terminal());
         QVERIFY(!g->sessionOf(t)->running());
-        QCOMPARE(spy.count(), 0);
+        // One notification, so the task's row and card show why.
+        QCOMPARE(spy.count(), 1);
+        QVERIFY2(g->startFailureOf(t).contains(QLatin1String("/no/such/directory")), qPrintable(g->startFailureOf(t)));
         QVERIFY(descendants().isEmpty());
     }
 
