@@ -3,6 +3,7 @@
 #include "services/commands/terminal_screen.h"
 #include "services/commands/terminal_viewport.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
@@ -10,14 +11,18 @@
 #include <array>
 #include <optional>
 
+class QScrollBar;
+
 namespace benchloft {
 
 // Paints a terminal screen in the fixed terminal colours and text style and forwards input to it:
 // keys with their modifiers, typed text and pastes (Control+Shift+V, Shift+Insert); Control+Shift+C
-// copies the selection. No background of its own, a block cursor, a text-beam pointer; the mouse
-// selects, the wheel scrolls through the history. It takes the focus only when clicked; a click
-// while text is selected clears the selection instead. It asks the screen for the size of its
-// area in cells (the screen takes the smallest of its views' sizes).
+// copies the selection. No background of its own, a block cursor, a text-beam pointer, a thin
+// scroll bar. The mouse selects (a double click a word, a triple click a line; the selection
+// becomes the primary selection, which a middle click pastes) unless the program asked for mouse
+// reports; the wheel and Shift+PgUp/PgDn/Home/End scroll the history, except on the alternate
+// screen, where the wheel sends cursor keys. A click while text is selected clears the selection.
+// It asks the screen for the size of its area in cells (the smallest of its views' sizes wins).
 // Scroll position and selection live in the view's own viewport, so several views of one screen
 // are independent. After output only the rows that changed (and the cursor's old and new rows)
 // are repainted; update() merges the requests of a fast stream into one paint a frame.
@@ -31,6 +36,8 @@ public:
     // The text style: "Courier" with its fallbacks, 14 pixels, lines 1.2 times that.
     static QFont terminalFont();
     static constexpr qreal lineHeight = 14.0 * 1.2;
+    // The thin scroll bar along the right edge, beside the cells.
+    static constexpr int scrollBarWidth = 8;
     qreal cellWidth() const { return m_cellWidth; }
     // Whether a key pressed while the view has focus is the terminal's (Control+letters and
     // digits included). Control+Shift combinations other than copy and paste stay with the
@@ -49,11 +56,21 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     QPoint cellAt(const QPointF& position) const;
+    // Mouse events go to the program when it asked for them, unless Shift is held (then the
+    // mouse selects, as in xterm).
+    bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    void selectWordAt(const QPoint& cell);
+    void selectLineAt(int row);
+    void publishSelection(); // the X primary selection, where the platform has one
+    void pastePrimarySelection();
+    void syncScrollBar();
+    void scrollBarMoved(int value);
     // Asks the viewport what changed since the last paint and schedules those rows.
     void scheduleRepaint();
     void paintRow(QPainter& painter, int row);
@@ -69,6 +86,13 @@ private:
     qreal m_cellWidth = 8;
     bool m_selecting = false;
     qreal m_wheelRemainder = 0;
+    int m_wheelReportRemainder = 0;
+    QScrollBar* m_scrollBar = nullptr;
+    // A press soon after a double click on the same cell selects the line.
+    QElapsedTimer m_doubleClicked;
+    QPoint m_doubleClickCell;
+    Qt::MouseButton m_reportedButton = Qt::NoButton;
+    QPoint m_reportedCell{-1, -1};
 };
 
 } // namespace benchloft

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -59,7 +60,7 @@ private slots:
 
         // Columns and rows fit the area, and the shell is told so.
         TerminalScreen* screen = m_session->terminal();
-        QTRY_COMPARE(screen->columns(), int(view->width() / view->cellWidth()));
+        QTRY_COMPARE(screen->columns(), int((view->width() - TerminalView::scrollBarWidth) / view->cellWidth()));
         QCOMPARE(screen->rows(), int(view->height() / TerminalView::lineHeight));
         QTest::keyClicks(view, "echo size-$(stty size | tr ' ' x)-$((2*3))");
         QTest::keyClick(view, Qt::Key_Return);
@@ -72,7 +73,7 @@ private slots:
         auto* close = modal->findChild<PillButton*>("closeButton");
         QVERIFY(
             QRect(QPoint(), m_window->size()).contains(QRect(close->mapTo(m_window.get(), QPoint()), close->size())));
-        QTRY_COMPARE(screen->columns(), int(view->width() / view->cellWidth()));
+        QTRY_COMPARE(screen->columns(), int((view->width() - TerminalView::scrollBarWidth) / view->cellWidth()));
         QTest::keyClicks(view, "echo size-$(stty size | tr ' ' x)-$((2*3))");
         QTest::keyClick(view, Qt::Key_Return);
         const QString smaller = QStringLiteral("size-%1x%2-6").arg(screen->rows()).arg(screen->columns());
@@ -223,6 +224,82 @@ private slots:
         delete menu;
         QTest::keyClick(modal->view(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(overlay->isDismissed());
+    }
+
+    void wheelAndPagingKeysScrollOrReachTheProgram()
+    {
+        TerminalScreen screen;
+        QByteArray received;
+        screen.setOutputCallback([&](const QByteArray& bytes) { received += bytes; });
+        TerminalView view(&screen);
+        view.resize(640, 400);
+        for (int i = 0; i < 60; ++i)
+            screen.write(QStringLiteral("line-%1\r\n").arg(i));
+        auto* bar = view.findChild<QScrollBar*>("terminalScrollBar");
+        QVERIFY(bar && !bar->isHidden());
+        QCOMPARE(bar->maximum(), screen.historyLines());
+        QCOMPARE(bar->value(), bar->maximum());
+        // Shift with the paging keys moves through the history; nothing reaches the program.
+        QTest::keyClick(&view, Qt::Key_PageUp, Qt::ShiftModifier);
+        QCOMPARE(view.viewport().scrollOffset(), screen.rows() - 1);
+        QCOMPARE(bar->value(), bar->maximum() - (screen.rows() - 1));
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(view.viewport().scrollOffset(), screen.historyLines());
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(view.viewport().scrollOffset(), 0);
+        QCOMPARE(received, QByteArray());
+        // Dragging the bar scrolls.
+        bar->setValue(bar->maximum() - 5);
+        QCOMPARE(view.viewport().scrollOffset(), 5);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+
+        auto wheelUp = [&](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&view, &wheel);
+        };
+        // On the alternate screen the wheel is the program's, as cursor keys.
+        screen.write(QStringLiteral("\x1b[?1049h"));
+        wheelUp();
+        QCOMPARE(received, QByteArray("\x1b[A\x1b[A\x1b[A"));
+        QCOMPARE(view.viewport().scrollOffset(), 0);
+        // A program that asked for mouse reports gets the wheel as reports.
+        received.clear();
+        screen.write(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
+        wheelUp();
+        QCOMPARE(received, QByteArray("\x1b[<64;2;1M"));
+    }
+
+    void clicksSelectWordsAndLinesOrReachTheProgram()
+    {
+        TerminalScreen screen;
+        QByteArray received;
+        screen.setOutputCallback([&](const QByteArray& bytes) { received += bytes; });
+        TerminalView view(&screen);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        screen.write(QStringLiteral("open ~/src/main.cpp:42 now"));
+        const int y = int(0.5 * TerminalView::lineHeight);
+        auto at = [&](int column) { return QPoint(int((column + 0.5) * view.cellWidth()), y); };
+        QTest::mouseDClick(&view, Qt::LeftButton, {}, at(9));
+        QCOMPARE(screen.selectedText(view.viewport()), QString("~/src/main.cpp:42"));
+        QTest::mousePress(&view, Qt::LeftButton, {}, at(9)); // the third click
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, at(9));
+        QCOMPARE(screen.selectedText(view.viewport()), QString("open ~/src/main.cpp:42 now"));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at(0)); // clears
+        QCOMPARE(received, QByteArray());
+
+        // Reports for a program that asked; Shift still selects.
+        screen.write(QStringLiteral("\x1b[?1002h\x1b[?1006h"));
+        QTest::mousePress(&view, Qt::LeftButton, {}, at(3));
+        QTest::mouseMove(&view, at(5));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, at(5));
+        QCOMPARE(received, QByteArray("\x1b[<0;4;1M\x1b[<32;6;1M\x1b[<0;6;1m"));
+        received.clear();
+        QTest::mouseDClick(&view, Qt::LeftButton, Qt::ShiftModifier, at(1));
+        QCOMPARE(screen.selectedText(view.viewport()), QString("open"));
+        QCOMPARE(received, QByteArray());
     }
 
     void inputScrollsTheViewToTheBottom()

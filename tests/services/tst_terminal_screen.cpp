@@ -503,6 +503,59 @@ private slots:
         QCOMPARE(m_screen->text(), text);
     }
 
+    void mouseReportsFollowTheModeAsked_data()
+    {
+        using A = TerminalScreen::MouseAction;
+        using B = TerminalScreen::MouseButton;
+        QTest::addColumn<QByteArray>("modes");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QByteArray>("report"); // empty: nothing sent
+        auto row = [](const char* name, const char* modes, A action, B button, int modifiers,
+                      const QByteArray& report) {
+            QTest::newRow(name) << QByteArray(modes) << int(action) << int(button) << modifiers << report;
+        };
+        row("nominal: SGR press", "\x1b[?1000h\x1b[?1006h", A::Press, B::Left, 0, "\x1b[<0;4;3M");
+        row("nominal: SGR release keeps its button", "\x1b[?1000h\x1b[?1006h", A::Release, B::Right, 0, "\x1b[<2;4;3m");
+        row("nominal: SGR wheel with Control", "\x1b[?1000h\x1b[?1006h", A::WheelDown, B::None, TerminalScreen::Control,
+            "\x1b[<81;4;3M");
+        row("nominal: 1002 reports a drag", "\x1b[?1002h\x1b[?1006h", A::Move, B::Left, 0, "\x1b[<32;4;3M");
+        row("nominal: 1003 reports motion without a button", "\x1b[?1003h\x1b[?1006h", A::Move, B::None, 0,
+            "\x1b[<35;4;3M");
+        row("nominal: legacy bytes", "\x1b[?1000h", A::Press, B::Middle, TerminalScreen::Shift, "\x1b[M%$#");
+        row("nominal: legacy release has no button", "\x1b[?1000h", A::Release, B::Left, 0, "\x1b[M#$#");
+        row("robustness: 1000 reports no motion", "\x1b[?1000h\x1b[?1006h", A::Move, B::Left, 0, "");
+        row("robustness: 1002 reports no motion without a button", "\x1b[?1002h", A::Move, B::None, 0, "");
+        row("robustness: nothing asked, nothing sent", "", A::Press, B::Left, 0, "");
+        row("robustness: turned off again", "\x1b[?1003h\x1b[?1003l", A::Press, B::Left, 0, "");
+    }
+    void mouseReportsFollowTheModeAsked()
+    {
+        QFETCH(QByteArray, modes);
+        QFETCH(int, action);
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(QByteArray, report);
+        m_screen->writeUtf8(modes);
+        m_input.clear();
+        const bool sent = m_screen->sendMouse(TerminalScreen::MouseAction(action), TerminalScreen::MouseButton(button),
+                                              3, 2, TerminalScreen::Modifiers(modifiers));
+        QCOMPARE(m_input, report);
+        QCOMPARE(sent, !report.isEmpty());
+    }
+
+    void wheelIsTheProgramsOnTheAlternateScreen()
+    {
+        QVERIFY(!m_screen->wheelSendsCursorKeys());
+        m_screen->writeUtf8("\x1b[?1049h");
+        QVERIFY(m_screen->wheelSendsCursorKeys());
+        m_screen->writeUtf8("\x1b[?1000h"); // reports instead
+        QVERIFY(!m_screen->wheelSendsCursorKeys());
+        m_screen->writeUtf8("\x1b[?1000l\x1b[?1007l");
+        QVERIFY(!m_screen->wheelSendsCursorKeys());
+    }
+
     void keysBecomeInputSequences_data()
     {
         QTest::addColumn<QString>("mode");

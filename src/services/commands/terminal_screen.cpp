@@ -597,6 +597,73 @@ bool TerminalScreen::sendCharacter(char32_t character, Modifiers modifiers)
     return true;
 }
 
+bool TerminalScreen::mouseReporting() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->engine.mouseTracking() != 0;
+}
+
+bool TerminalScreen::wheelSendsCursorKeys() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->engine.alternateScreen() && d->engine.alternateScroll() && d->engine.mouseTracking() == 0;
+}
+
+bool TerminalScreen::sendMouse(MouseAction action, MouseButton button, int column, int row, Modifiers modifiers)
+{
+    int tracking = 0;
+    bool sgr = false;
+    {
+        const std::lock_guard lock(d->mutex);
+        tracking = d->engine.mouseTracking();
+        sgr = d->engine.sgrMouse();
+        column = std::clamp(column, 0, d->engine.columns() - 1);
+        row = std::clamp(row, 0, d->engine.rows() - 1);
+    }
+    if (tracking == 0)
+        return false;
+    if (action == MouseAction::Move && (tracking == 1000 || (tracking == 1002 && button == MouseButton::None)))
+        return false;
+    // The button code: 0..2 for the buttons, 3 for none (and for any release in the legacy
+    // encoding), 64/65 for the wheel; +32 for motion; +4 Shift, +8 Alt, +16 Control.
+    int code = 3;
+    switch (button) {
+    case MouseButton::Left:
+        code = 0;
+        break;
+    case MouseButton::Middle:
+        code = 1;
+        break;
+    case MouseButton::Right:
+        code = 2;
+        break;
+    case MouseButton::None:
+        break;
+    }
+    if (action == MouseAction::WheelUp || action == MouseAction::WheelDown)
+        code = action == MouseAction::WheelUp ? 64 : 65;
+    else if (action == MouseAction::Release && !sgr)
+        code = 3;
+    if (action == MouseAction::Move)
+        code += 32;
+    code += ((modifiers & Shift) ? 4 : 0) + ((modifiers & Alt) ? 8 : 0) + ((modifiers & Control) ? 16 : 0);
+    QByteArray bytes;
+    if (sgr) {
+        bytes = "\x1b[<" + QByteArray::number(code) + ';' + QByteArray::number(column + 1) + ';' +
+                QByteArray::number(row + 1) + (action == MouseAction::Release ? 'm' : 'M');
+    } else {
+        // One byte each, offset by 32: positions past 222 cannot be told in this encoding.
+        if (column + 1 > 223 || row + 1 > 223)
+            return false;
+        bytes = "\x1b[M";
+        bytes += char(32 + code);
+        bytes += char(32 + column + 1);
+        bytes += char(32 + row + 1);
+    }
+    emitInput(bytes);
+    return true;
+}
+
 void TerminalScreen::sendText(const QString& text)
 {
     if (text.isEmpty())

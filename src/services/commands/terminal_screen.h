@@ -189,6 +189,17 @@ public:
     void paste(const QString& text);
     static QString sanitizePaste(const QString& text);
 
+    // The mouse, for programs that asked for reports (xterm's 1000, 1002, 1003; SGR 1006 or the
+    // legacy encoding). Column and row count from 0. Returns whether a report was sent; a
+    // motion the mode does not ask for, or any event with reporting off, sends nothing.
+    enum class MouseAction { Press, Release, Move, WheelUp, WheelDown };
+    enum class MouseButton { None, Left, Middle, Right };
+    bool sendMouse(MouseAction action, MouseButton button, int column, int row, Modifiers modifiers = NoModifier);
+    bool mouseReporting() const;
+    // On the alternate screen with alternate scrolling on (the default): the wheel is for the
+    // program, as cursor keys.
+    bool wheelSendsCursorKeys() const;
+
     // Receives every input sequence, UTF-8 encoded.
     void setOutputCallback(std::function<void(const QByteArray&)> callback);
     // Receives the answers to the program's queries (at most maxPendingReplies bytes a frame);

@@ -854,6 +854,18 @@ void TerminalEngine::setMode(const int32_t* params, int count, char prefix, bool
         case 2004:
             m_bracketedPaste = on;
             break;
+        case 1000:
+        case 1002:
+        case 1003:
+            // The modes exclude each other: the last one set wins, resetting any ends reporting.
+            m_mouseTracking = on ? mode : 0;
+            break;
+        case 1006:
+            m_sgrMouse = on;
+            break;
+        case 1007:
+            m_alternateScroll = on;
+            break;
         default:
             break;
         }
@@ -1157,6 +1169,9 @@ void TerminalEngine::hardReset()
     softReset();
     m_bracketedPaste = false;
     m_newLineMode = false;
+    m_mouseTracking = 0;
+    m_sgrMouse = false;
+    m_alternateScroll = true;
     m_cursor = Cursor{};
     for (int y = 0; y < m_rows; ++y)
         clearRow(y);

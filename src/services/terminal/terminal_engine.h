@@ -85,6 +85,13 @@ public:
     bool applicationKeypad() const { return m_applicationKeypad; }
     bool bracketedPaste() const { return m_bracketedPaste; }
     bool alternateScreen() const { return m_alternate; }
+    // Mouse reporting the program asked for: 0 none, 1000 presses and releases, 1002 also motion
+    // with a button held, 1003 all motion; SGR (1006) coordinates or the legacy bytes.
+    int mouseTracking() const { return m_mouseTracking; }
+    bool sgrMouse() const { return m_sgrMouse; }
+    // xterm's alternate-scroll mode (1007, on unless the program turns it off): the wheel sends
+    // cursor keys on the alternate screen.
+    bool alternateScroll() const { return m_alternateScroll; }
 
     // Rows (of the screen) changed since the last call; all of them after a scroll or resize.
     std::vector<bool> takeDamage();
@@ -180,6 +187,9 @@ private:
     bool m_applicationKeypad = false;
     bool m_bracketedPaste = false;
     bool m_newLineMode = false;
+    int m_mouseTracking = 0;
+    bool m_sgrMouse = false;
+    bool m_alternateScroll = true;
     // The cell the last printed character went to, for combining marks; -1 when none.
     int m_lastX = -1, m_lastY = -1;
     int m_graphemeState = 0;
