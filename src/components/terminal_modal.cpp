@@ -4,6 +4,7 @@
 #include "pill_button.h"
 #include "services/commands/command_session.h"
 #include "services/commands/terminal_screen.h"
+#include "terminal_find_bar.h"
 #include "terminal_view.h"
 #include "theme.h"
 
@@ -14,7 +15,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace benchloft {
@@ -89,7 +93,37 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     column->addSpacing(8);
 
     m_view = new TerminalView(session.terminal());
-    column->addWidget(new TerminalArea(m_view, this), 1);
+    m_findBar = new TerminalFindBar(session.terminal(), m_view, session.logFilePath(), this);
+    column->addWidget(m_findBar);
+    m_logStretch = new QPlainTextEdit(this);
+    m_logStretch->setObjectName(QStringLiteral("logStretch"));
+    m_logStretch->setAccessibleName(tr("Log around the match"));
+    m_logStretch->setReadOnly(true);
+    m_logStretch->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_logStretch->setFont(TerminalView::terminalFont());
+    m_logStretch->setFrameShape(QFrame::NoFrame);
+    QPalette palette = m_logStretch->palette();
+    palette.setColor(QPalette::Base, QColor::fromRgba(TerminalScreen::defaultBackground));
+    palette.setColor(QPalette::Text, QColor::fromRgba(TerminalScreen::defaultForeground));
+    m_logStretch->setPalette(palette);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(new TerminalArea(m_view, this));
+    m_stack->addWidget(m_logStretch);
+    column->addWidget(m_stack, 1);
+    connect(m_findBar, &TerminalFindBar::terminalWanted, this, [this] { m_stack->setCurrentIndex(0); });
+    connect(m_findBar, &TerminalFindBar::logStretchWanted, this,
+            [this](const QString& text, qint64 first, qint64 line) {
+                m_logStretch->setPlainText(text);
+                // The matched line selected, so it shows highlighted and in view.
+                QTextCursor cursor(m_logStretch->document()->findBlockByNumber(int(line - first)));
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                m_logStretch->setTextCursor(cursor);
+                m_logStretch->centerCursor();
+                m_stack->setCurrentIndex(1);
+            });
+    auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    findKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(findKey, &QShortcut::activated, m_findBar, &TerminalFindBar::open);
 
     connect(close, &QAbstractButton::clicked, this, &TerminalModal::dismiss);
     // Escape belongs to the program; the viewer closes by its button, the barrier or this.
@@ -148,6 +182,7 @@ QMenu* TerminalModal::shortcutMenu()
     };
     add(tr("Copy"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { m_view->copySelection(); });
     add(tr("Paste"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] { m_view->pasteClipboard(); });
+    add(tr("Find…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { m_findBar->open(); });
     add(tr("Close Terminal"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), [this] { dismiss(); });
     // The window's own shortcuts, in the Control+Shift form that reaches them from here.
     bool separated = false;

@@ -4,11 +4,14 @@
 #include <QWidget>
 
 class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
 
 namespace benchloft {
 
 class CommandSession;
 class ModalOverlay;
+class TerminalFindBar;
 class TerminalView;
 
 // The live terminal of one task's session: a dark rounded dialog with the command icon, the name
@@ -29,6 +32,9 @@ public:
     static QSize sizeFor(const QSize& window);
 
     TerminalView* view() const { return m_view; }
+    TerminalFindBar* findBar() const { return m_findBar; }
+    // The read-only view of a stretch of the log, shown for a match found there.
+    QPlainTextEdit* logStretch() const { return m_logStretch; }
     // The viewer's menu: copy, paste, close, and the window's shortcuts that reach it from the
     // terminal (their Control+Shift form). Made afresh each time, so it lists what is there now.
     QMenu* shortcutMenu();
@@ -41,6 +47,9 @@ protected:
 
 private:
     TerminalView* m_view;
+    TerminalFindBar* m_findBar;
+    QPlainTextEdit* m_logStretch;
+    QStackedWidget* m_stack;
 };
 
 } // namespace benchloft

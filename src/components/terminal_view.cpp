@@ -219,6 +219,8 @@ void TerminalView::paintEvent(QPaintEvent* event)
     if (!m_screen)
         return;
     QPainter painter(this);
+    if (!m_highlights.empty())
+        m_paintLine = m_screen->lineAt(m_viewport, 0);
     const QRect dirty = event->rect();
     const int first = std::max(0, int(std::floor(dirty.top() / lineHeight)));
     const int last = int(std::floor(dirty.bottom() / lineHeight));
@@ -303,6 +305,17 @@ void TerminalView::paintRow(QPainter& painter, int row)
         x = end;
     }
 
+    if (!m_highlights.empty()) {
+        const uint64_t line = m_paintLine + uint64_t(row);
+        auto match = std::lower_bound(m_highlights.begin(), m_highlights.end(), line,
+                                      [](const TerminalScreen::Match& m, uint64_t l) { return m.line < l; });
+        for (; match != m_highlights.end() && match->line == line; ++match) {
+            const bool current = match - m_highlights.begin() == m_currentHighlight;
+            painter.fillRect(QRectF(match->column * m_cellWidth, top, match->length * m_cellWidth, lineHeight),
+                             current ? QColor(0xFF, 0x98, 0x00, 0xB0) : QColor(0xFF, 0xEB, 0x3B, 0x60));
+        }
+    }
+
     for (int x = 0; x < count;) {
         if (!cells[size_t(x)].selected) {
             ++x;
@@ -315,6 +328,22 @@ void TerminalView::paintRow(QPainter& painter, int row)
                          argb(TerminalScreen::selectionColor));
         x = end;
     }
+}
+
+void TerminalView::setHighlights(std::vector<TerminalScreen::Match> matches, int current)
+{
+    m_highlights = std::move(matches);
+    m_currentHighlight = current;
+    update();
+}
+
+void TerminalView::showLine(uint64_t line)
+{
+    if (!m_screen)
+        return;
+    if (m_viewport.scrollTo(*m_screen, m_screen->scrollOffsetShowing(line)))
+        scheduleRepaint();
+    update();
 }
 
 QPoint TerminalView::cellAt(const QPointF& position) const

@@ -45,6 +45,10 @@ public:
     static bool wantsKey(int key, Qt::KeyboardModifiers modifiers);
     void copySelection();
     void pasteClipboard();
+    // Find: matches are painted highlighted, the current one (an index, or -1) stronger.
+    void setHighlights(std::vector<TerminalScreen::Match> matches, int current);
+    // Scrolls so the line is in view (near the middle when it is in the history).
+    void showLine(uint64_t line);
     const TerminalViewport& viewport() const { return m_viewport; }
 
 protected:
@@ -93,6 +97,9 @@ private:
     QPoint m_doubleClickCell;
     Qt::MouseButton m_reportedButton = Qt::NoButton;
     QPoint m_reportedCell{-1, -1};
+    std::vector<TerminalScreen::Match> m_highlights; // by line, oldest first
+    int m_currentHighlight = -1;
+    uint64_t m_paintLine = 0; // line of row 0 during a paint
 };
 
 } // namespace benchloft

@@ -1,5 +1,6 @@
 #include "components/modal_overlay.h"
 #include "components/pill_button.h"
+#include "components/terminal_find_bar.h"
 #include "components/terminal_modal.h"
 #include "components/terminal_view.h"
 #include "services/commands/command_service.h"
@@ -14,7 +15,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -93,6 +96,38 @@ private slots:
         QVERIFY(overlay->isDismissed());
         QVERIFY(m_session->running());
         QVERIFY(QFile::exists(QStringLiteral("/proc/%1").arg(shell)));
+    }
+
+    // Find reaches the screen, the history and the log beyond it.
+    void findCyclesThroughTheScreenHistoryAndLog()
+    {
+        m_session->executeCommand("for i in {1..12000}; do echo row-$i; done; echo finished-$((2*4))");
+        TerminalScreen* screen = m_session->terminal();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->text().contains("\nfinished-8"), 20000);
+        ModalOverlay* overlay = TerminalModal::open(m_window.get(), *m_session);
+        auto* modal = qobject_cast<TerminalModal*>(overlay->content());
+        QTRY_VERIFY(modal->view()->hasFocus());
+        QTest::keyClick(modal->view(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        TerminalFindBar* find = modal->findBar();
+        QVERIFY(find->isVisible() && find->field()->hasFocus());
+        QTest::keyClicks(find->field(), "ROW-12");
+        // row-12000 in the history; row-12, row-120..129, row-1200..1299 only in the log.
+        QTRY_COMPARE_WITH_TIMEOUT(find->matchCount(), 112, 10000);
+        QCOMPARE(find->current(), 111);
+        QVERIFY(modal->view()->isVisible());
+        bool shown = false;
+        for (int row = 0; row < screen->rows(); ++row)
+            shown = shown || screen->lineText(modal->view()->viewport(), row) == "row-12000";
+        QVERIFY(shown);
+        QTest::keyClick(find->field(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(find->current(), 110);
+        QTRY_VERIFY(modal->logStretch()->isVisible());
+        QCOMPARE(modal->logStretch()->textCursor().selectedText(), QString("row-1299"));
+        QTest::keyClick(find->field(), Qt::Key_Return); // back to the newest
+        QTRY_VERIFY(modal->view()->isVisible());
+        QTest::keyClick(find->field(), Qt::Key_Escape);
+        QVERIFY(!find->isVisible());
+        QVERIFY(!overlay->isDismissed());
     }
 
     void dragSelectsAndCopies()

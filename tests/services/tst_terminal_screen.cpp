@@ -556,6 +556,33 @@ private slots:
         QVERIFY(!m_screen->wheelSendsCursorKeys());
     }
 
+    void findCoversHistoryAndScreen()
+    {
+        m_screen->resize(40, 5);
+        for (int i = 0; i < 30; ++i)
+            m_screen->write(QStringLiteral("row %1 \x1b[31mNeedle\x1b[0m-%1\r\n").arg(i));
+        m_screen->write(QStringLiteral("\u4e2d needle"));
+        const auto matches = m_screen->find(QStringLiteral("needle"));
+        QCOMPARE(matches.size(), size_t(31)); // coloured or not, in any case
+        QCOMPARE(matches.front().column, 6);
+        QCOMPARE(matches.front().length, 6);
+        QCOMPARE(matches.back().column, 3); // after a wide character: counted in cells
+        QVERIFY(matches.front().line < matches.back().line);
+        // A line keeps its number while it moves up; the view shows it when scrolled there.
+        TerminalViewport viewport;
+        viewport.follow(*m_screen);
+        const uint64_t line = matches.front().line;
+        m_screen->write(QStringLiteral("\r\nmore\r\nmore"));
+        viewport.follow(*m_screen);
+        viewport.scrollTo(*m_screen, m_screen->scrollOffsetShowing(line));
+        bool shown = false;
+        for (int row = 0; row < m_screen->rows(); ++row)
+            shown = shown || (m_screen->lineAt(viewport, row) == line &&
+                              m_screen->lineText(viewport, row) == QLatin1String("row 0 Needle-0"));
+        QVERIFY(shown);
+        QCOMPARE(m_screen->find(QStringLiteral("absent")).size(), size_t(0));
+    }
+
     void keysBecomeInputSequences_data()
     {
         QTest::addColumn<QString>("mode");

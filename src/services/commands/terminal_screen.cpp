@@ -478,6 +478,66 @@ QString TerminalScreen::selectedText(const TerminalViewport& viewport) const
     return d->selectedText(viewport);
 }
 
+std::vector<TerminalScreen::Match> TerminalScreen::find(const QString& text, size_t maxMatches) const
+{
+    std::vector<Match> matches;
+    if (text.isEmpty())
+        return matches;
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    const uint64_t first = engine.linesPushed() - static_cast<uint64_t>(engine.historyCount());
+    std::vector<TerminalEngine::Cell> cells;
+    QString line;
+    std::vector<int> columnOf; // cell of each UTF-16 unit of line
+    const int total = d->totalLines();
+    for (int i = 0; i < total && matches.size() < maxMatches; ++i) {
+        engine.line(i, cells);
+        line.clear();
+        columnOf.clear();
+        for (int x = 0; x < engine.columns(); ++x) {
+            const TerminalEngine::Cell& cell = cells[static_cast<size_t>(x)];
+            if (cell.content == TerminalEngine::wideTail)
+                continue;
+            const QString piece = cell.content == 0 ? QStringLiteral(" ") : d->cellText(cell);
+            line += piece;
+            columnOf.insert(columnOf.end(), static_cast<size_t>(piece.size()), x);
+        }
+        columnOf.push_back(engine.columns());
+        for (qsizetype at = line.indexOf(text, 0, Qt::CaseInsensitive); at >= 0 && matches.size() < maxMatches;
+             at = line.indexOf(text, at + 1, Qt::CaseInsensitive)) {
+            const int from = columnOf[static_cast<size_t>(at)];
+            const int to = columnOf[static_cast<size_t>(at + text.size())];
+            matches.push_back({first + static_cast<uint64_t>(i), from, std::max(1, to - from)});
+        }
+    }
+    return matches;
+}
+
+uint64_t TerminalScreen::lineAt(const TerminalViewport& viewport, int row) const
+{
+    const std::lock_guard lock(d->mutex);
+    const uint64_t first = d->engine.linesPushed() - static_cast<uint64_t>(d->engine.historyCount());
+    return first + static_cast<uint64_t>(d->lineOfViewRow(row, viewport.scrollOffset()));
+}
+
+uint64_t TerminalScreen::firstLine() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->engine.linesPushed() - static_cast<uint64_t>(d->engine.historyCount());
+}
+
+int TerminalScreen::scrollOffsetShowing(uint64_t line) const
+{
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    const uint64_t first = engine.linesPushed() - static_cast<uint64_t>(engine.historyCount());
+    const int64_t index = static_cast<int64_t>(line) - static_cast<int64_t>(first);
+    if (index >= engine.historyCount())
+        return 0; // on the screen
+    const int64_t offset = engine.historyCount() - std::max<int64_t>(index, 0) + engine.rows() / 2;
+    return static_cast<int>(std::clamp<int64_t>(offset, 0, engine.historyCount()));
+}
+
 bool TerminalScreen::sendKey(Key key, Modifiers modifiers)
 {
     bool applicationCursor = false;

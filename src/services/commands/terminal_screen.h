@@ -173,6 +173,23 @@ public:
     bool cursorVisible(const TerminalViewport& viewport) const; // hidden while scrolled up
     QString selectedText(const TerminalViewport& viewport) const;
 
+    // Finding text. Lines are named by a number that stays with the line while it moves up into
+    // the history (until it is dropped, or a width change re-wraps everything).
+    struct Match {
+        uint64_t line = 0;
+        int column = 0;
+        int length = 0; // in cells
+    };
+    // Every match of text (case-insensitive) in the history and on the screen, oldest first; at
+    // most maxMatches.
+    std::vector<Match> find(const QString& text, size_t maxMatches = 10000) const;
+    // The line shown in row `row` of the view.
+    uint64_t lineAt(const TerminalViewport& viewport, int row) const;
+    // The scroll offset that shows line near the middle of the view (0 when it is on the screen).
+    int scrollOffsetShowing(uint64_t line) const;
+    // Line number of the oldest line still held.
+    uint64_t firstLine() const;
+
     // Damage: output and resizes stamp the rows they change with a new generation. Rows changed
     // after generation `since` (all of them after a resize), sized to rows().
     uint64_t generation() const { return m_generation; }
