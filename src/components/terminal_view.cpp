@@ -219,22 +219,25 @@ void TerminalView::paintEvent(QPaintEvent* event)
     if (!m_screen)
         return;
     QPainter painter(this);
-    if (!m_highlights.empty())
-        m_paintLine = m_screen->lineAt(m_viewport, 0);
     const QRect dirty = event->rect();
     const int first = std::max(0, int(std::floor(dirty.top() / lineHeight)));
     const int last = int(std::floor(dirty.bottom() / lineHeight));
+    // Everything this paint shows, copied under one short lock: the I/O thread waits at most for
+    // that copy, never for the drawing.
+    m_screen->snapshot(m_viewport, first, last, m_snapshot);
+    m_paintLine = m_snapshot.firstLine;
     const QRegion& region = event->region();
-    for (int row = first; row <= last; ++row) {
+    for (int i = 0; i < m_snapshot.rowCount; ++i) {
+        const int row = m_snapshot.firstRow + i;
         const QRect box(0, int(std::floor(row * lineHeight)), width(), int(std::ceil(lineHeight)) + 1);
         if (!region.intersects(box))
             continue;
-        if (!m_screen->readRow(m_viewport, row, m_row))
-            break; // this view is taller than the screen: the rest stays blank
+        std::swap(m_row, m_snapshot.rows[size_t(i)]);
         paintRow(painter, row);
+        std::swap(m_row, m_snapshot.rows[size_t(i)]);
     }
-    if (m_screen->cursorVisible(m_viewport)) {
-        const QPoint cursor = m_screen->cursorPosition();
+    if (m_snapshot.cursorVisible) {
+        const QPoint cursor = m_snapshot.cursor;
         painter.fillRect(QRectF(cursor.x() * m_cellWidth, cursor.y() * lineHeight, m_cellWidth, lineHeight),
                          argb(TerminalScreen::cursorColor));
     }

@@ -83,6 +83,7 @@ private:
     QPointer<TerminalScreen> m_screen;
     TerminalViewport m_viewport;
     TerminalScreen::RowBuffer m_row;
+    TerminalScreen::Snapshot m_snapshot;
     QFont m_font;
     std::array<std::optional<QFont>, 16> m_styledFonts; // by bold, italic, underline, strike-out
     qreal m_baseline = 0;

@@ -449,12 +449,14 @@ private slots:
         QVERIFY(g->sessionOf(t));
         QVERIFY(!g->sessionOf(t)->terminal());
         QVERIFY(!g->sessionOf(t)->running());
-        QCOMPARE(spy.count(), 0);
+        QCOMPARE(spy.count(), 1); // the row shows why
+        QVERIFY(!g->startFailureOf(t).isEmpty());
         QVERIFY(descendants().isEmpty());
 
         QVERIFY(QFile::remove(QDir(m_home->path()).filePath(QStringLiteral("Documents"))));
         await(g->startTask(t));
         QVERIFY(g->sessionOf(t)->running());
+        QVERIFY(g->startFailureOf(t).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
     }
 

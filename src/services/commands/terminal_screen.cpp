@@ -338,6 +338,29 @@ QRgb TerminalScreen::backgroundOf(const CellStyle& style)
 bool TerminalScreen::readRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const
 {
     const std::lock_guard lock(d->mutex);
+    return fillRow(viewport, row, buffer);
+}
+
+void TerminalScreen::snapshot(const TerminalViewport& viewport, int first, int last, Snapshot& out) const
+{
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    first = std::max(0, first);
+    last = std::min(last, engine.rows() - 1);
+    out.firstRow = first;
+    out.rowCount = std::max(0, last - first + 1);
+    if (out.rows.size() < static_cast<size_t>(out.rowCount))
+        out.rows.resize(static_cast<size_t>(out.rowCount));
+    for (int row = first; row <= last; ++row)
+        fillRow(viewport, row, out.rows[static_cast<size_t>(row - first)]);
+    out.cursor = QPoint(engine.cursorColumn(), engine.cursorRow());
+    out.cursorVisible = viewport.scrollOffset() == 0 && engine.cursorVisible();
+    out.firstLine = engine.linesPushed() - static_cast<uint64_t>(engine.historyCount()) +
+                    static_cast<uint64_t>(d->lineOfViewRow(0, viewport.scrollOffset()));
+}
+
+bool TerminalScreen::fillRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const
+{
     const TerminalEngine& engine = d->engine;
     if (row < 0 || row >= engine.rows())
         return false;

@@ -160,6 +160,18 @@ public:
     };
     // Fills buffer with row `row` of the view (columns() cells); false when row is outside.
     bool readRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const;
+    // What one paint needs, copied under one short lock so it is consistent: rows [first, last]
+    // of the view (clipped to the screen), the cursor, and the line number of the view's row 0.
+    // The buffers are reused from paint to paint.
+    struct Snapshot {
+        std::vector<RowBuffer> rows; // rowCount of them are valid
+        int firstRow = 0;
+        int rowCount = 0;
+        QPoint cursor;
+        bool cursorVisible = false;
+        uint64_t firstLine = 0;
+    };
+    void snapshot(const TerminalViewport& viewport, int first, int last, Snapshot& out) const;
 
     // The rows of the view, each with columns() cells (convenient, not fast: a string a cell).
     QList<QList<Cell>> cells() const;
@@ -232,6 +244,7 @@ signals:
 
 private:
     void emitInput(const QByteArray& bytes);
+    bool fillRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const; // lock held
     void deliverOutput(); // UI thread: what receive() parsed becomes visible
 
     void stampDamage(bool all); // UI thread, after output or a resize
