@@ -9,7 +9,7 @@
 // 50 idle sessions.
 //   bench_command_session [--mb N] [--rounds N] [--screen-only]
 #include "services/commands/command_session.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/temp_home.h"
 
@@ -362,7 +362,7 @@ int main(int argc, char** argv)
         timer.start();
         for (qsizetype at = 0; at < bytes.size(); at += 16384) {
             chunkTimer.start();
-            screen.writeUtf8(bytes.mid(at, 16384));
+            screen.feedOutputUtf8(bytes.mid(at, 16384));
             worstMs = std::max(worstMs, static_cast<double>(chunkTimer.nsecsElapsed()) / 1e6);
         }
         std::printf("screen only, %-12s %7.1f MB/s, worst 16 KiB chunk %.2f ms\n", qPrintable(kind),

@@ -4,7 +4,7 @@
 // rewrites one); then a real flood from another thread for a second with the UI thread's event
 // loop running: frames a second and the longest time one paint held the UI thread.
 #include "components/terminal_view.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,7 +72,7 @@ struct Fixture {
         QByteArray full;
         for (int i = 0; i < 200; ++i)
             full += logLine(i);
-        screen.writeUtf8(full);
+        screen.feedOutputUtf8(full);
         QApplication::processEvents();
         view.reset();
     }
@@ -108,7 +108,7 @@ void frameAfterOutput(benchmark::State& state, bool progress)
             for (int i = 0; i < state.range(0); ++i)
                 chunk += logLine(n++);
         }
-        f.screen.writeUtf8(chunk);
+        f.screen.feedOutputUtf8(chunk);
         QApplication::processEvents();
     }
     const double frame = double(f.view.paintNs) / std::max(1, f.view.frames);
@@ -136,7 +136,7 @@ void BM_RealFlood(benchmark::State& state)
         std::thread writer([&] {
             for (int n = 0; !stop; ++n) {
                 const QByteArray line = logLine(n);
-                f.screen.receive(line.constData(), size_t(line.size()));
+                f.screen.receiveOutput(line.constData(), size_t(line.size()));
             }
         });
         QElapsedTimer clock;

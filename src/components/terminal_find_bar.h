@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "modal_overlay.h"
 #include "pill_button.h"
 #include "services/commands/command_session.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 #include "terminal_find_bar.h"
 #include "terminal_view.h"
 #include "theme.h"

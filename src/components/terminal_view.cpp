@@ -1,7 +1,7 @@
 #include "terminal_view.h"
 
 #include "core/error.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/commands/terminal_screen.h"
-#include "services/commands/terminal_viewport.h"
+#include "services/terminal/terminal_screen.h"
+#include "services/terminal/terminal_viewport.h"
 
 #include <QElapsedTimer>
 #include <QFont>

@@ -5,7 +5,7 @@
 #include "components/terminal_view.h"
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/await.h"
 #include "support/temp_home.h"
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY(view.painted.rectCount() > 0);
         view.painted = {};
-        screen.write(QStringLiteral("\x1b[10;1Hhello"));
+        screen.feedOutput(QStringLiteral("\x1b[10;1Hhello"));
         QTRY_VERIFY(!view.painted.isEmpty());
         // Row 10 (and the cursor's old row 1), never the whole view.
         const QRect row10(0, int(9 * TerminalView::lineHeight) + 1, view.width(), int(TerminalView::lineHeight) - 2);
@@ -232,7 +232,7 @@ private slots:
         }
         TerminalScreen screen;
         QByteArray received;
-        screen.setOutputCallback([&](const QByteArray& bytes) { received += bytes; });
+        screen.setInputHandler([&](const QByteArray& bytes) { received += bytes; });
         auto* view = new TerminalView(&screen, &window);
         view->resize(400, 300);
         window.show();
@@ -265,11 +265,11 @@ private slots:
     {
         TerminalScreen screen;
         QByteArray received;
-        screen.setOutputCallback([&](const QByteArray& bytes) { received += bytes; });
+        screen.setInputHandler([&](const QByteArray& bytes) { received += bytes; });
         TerminalView view(&screen);
         view.resize(640, 400);
         for (int i = 0; i < 60; ++i)
-            screen.write(QStringLiteral("line-%1\r\n").arg(i));
+            screen.feedOutput(QStringLiteral("line-%1\r\n").arg(i));
         auto* bar = view.findChild<QScrollBar*>("terminalScrollBar");
         QVERIFY(bar && !bar->isHidden());
         QCOMPARE(bar->maximum(), screen.historyLines());
@@ -294,13 +294,13 @@ private slots:
             QApplication::sendEvent(&view, &wheel);
         };
         // On the alternate screen the wheel is the program's, as cursor keys.
-        screen.write(QStringLiteral("\x1b[?1049h"));
+        screen.feedOutput(QStringLiteral("\x1b[?1049h"));
         wheelUp();
         QCOMPARE(received, QByteArray("\x1b[A\x1b[A\x1b[A"));
         QCOMPARE(view.viewport().scrollOffset(), 0);
         // A program that asked for mouse reports gets the wheel as reports.
         received.clear();
-        screen.write(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
+        screen.feedOutput(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
         wheelUp();
         QCOMPARE(received, QByteArray("\x1b[<64;2;1M"));
     }
@@ -309,12 +309,12 @@ private slots:
     {
         TerminalScreen screen;
         QByteArray received;
-        screen.setOutputCallback([&](const QByteArray& bytes) { received += bytes; });
+        screen.setInputHandler([&](const QByteArray& bytes) { received += bytes; });
         TerminalView view(&screen);
         view.resize(640, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        screen.write(QStringLiteral("open ~/src/main.cpp:42 now"));
+        screen.feedOutput(QStringLiteral("open ~/src/main.cpp:42 now"));
         const int y = int(0.5 * TerminalView::lineHeight);
         auto at = [&](int column) { return QPoint(int((column + 0.5) * view.cellWidth()), y); };
         QTest::mouseDClick(&view, Qt::LeftButton, {}, at(9));
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(received, QByteArray());
 
         // Reports for a program that asked; Shift still selects.
-        screen.write(QStringLiteral("\x1b[?1002h\x1b[?1006h"));
+        screen.feedOutput(QStringLiteral("\x1b[?1002h\x1b[?1006h"));
         QTest::mousePress(&view, Qt::LeftButton, {}, at(3));
         QTest::mouseMove(&view, at(5));
         QTest::mouseRelease(&view, Qt::LeftButton, {}, at(5));
@@ -343,7 +343,7 @@ private slots:
         TerminalView view(&screen);
         view.resize(640, 400);
         for (int i = 0; i < 60; ++i)
-            screen.write(QStringLiteral("x\r\n"));
+            screen.feedOutput(QStringLiteral("x\r\n"));
         QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 240), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&view, &wheel);

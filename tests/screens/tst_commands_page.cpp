@@ -13,7 +13,7 @@
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 #include "services/common/app_context.h"
 
 #include "support/processes.h"

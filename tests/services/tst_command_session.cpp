@@ -4,7 +4,7 @@
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "services/commands/pty_process.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/await.h"
 #include "support/processes.h"

@@ -2,7 +2,7 @@
 // terminal and into tmux, a well-kept emulator, at the same size, and compares the grids cell by
 // cell: text, width, colours and attributes, and the cursor. tmux's grid comes from
 // `capture-pane -p -e -N`, drawn row by row into a fresh screen.
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +101,7 @@ private slots:
         const QByteArray bytes = file.readAll();
         TerminalScreen ours;
         ours.resize(columns, rows);
-        ours.writeUtf8(bytes);
+        ours.feedOutputUtf8(bytes);
 
         // The bytes reach tmux's pane unchanged: the pane's terminal is raw, so no CR is added. The
         // answer to one more cursor report than the stream asks for proves tmux has parsed it all.
@@ -123,10 +123,10 @@ private slots:
         TerminalScreen theirs;
         theirs.resize(columns, rows);
         // tmux shows line drawing by shifting to G1, which it expects to be the DEC graphics set.
-        theirs.writeUtf8("\x1b)0");
+        theirs.feedOutputUtf8("\x1b)0");
         const QList<QByteArray> lines = captured.split('\n');
         for (int row = 0; row < std::min<int>(rows, static_cast<int>(lines.size())); ++row)
-            theirs.writeUtf8("\x1b[" + QByteArray::number(row + 1) + ";1H" + lines[row]); // attributes carry over
+            theirs.feedOutputUtf8("\x1b[" + QByteArray::number(row + 1) + ";1H" + lines[row]); // attributes carry over
 
         const auto a = ours.cells(), b = theirs.cells();
         QStringList differences;

@@ -1,5 +1,5 @@
-#include "services/commands/terminal_screen.h"
-#include "services/commands/terminal_viewport.h"
+#include "services/terminal/terminal_screen.h"
+#include "services/terminal/terminal_viewport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -24,7 +24,7 @@ private slots:
     {
         m_input.clear();
         m_screen = std::make_unique<TerminalScreen>();
-        m_screen->setOutputCallback([this](const QByteArray& bytes) { m_input += bytes; });
+        m_screen->setInputHandler([this](const QByteArray& bytes) { m_input += bytes; });
     }
 
     void startsAt80By25()
@@ -59,7 +59,7 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QRgb, foreground);
         QFETCH(QRgb, background);
-        m_screen->write(output);
+        m_screen->feedOutput(output);
         const TerminalScreen::Cell cell = m_screen->cells()[0][0];
         QCOMPARE(cell.text, QStringLiteral("x"));
         QCOMPARE(QString::number(cell.foreground, 16), QString::number(foreground, 16));
@@ -77,7 +77,7 @@ private slots:
 
     void attributesReachTheCells()
     {
-        m_screen->write(u"\x1b[1;3;4mA\x1b[0mB漢C");
+        m_screen->feedOutput(u"\x1b[1;3;4mA\x1b[0mB漢C");
         const auto row = m_screen->cells()[0];
         QVERIFY(row[0].bold && row[0].italic && row[0].underline);
         QVERIFY(!row[1].bold);
@@ -166,7 +166,7 @@ private slots:
         QFETCH(QPoint, cursor);
         // Written in two parts where a '|' says so, to split a sequence between writes.
         for (const QByteArray& part : output.split('|'))
-            m_screen->writeUtf8(part);
+            m_screen->feedOutputUtf8(part);
         for (int row = 0; row < top.size(); ++row)
             QCOMPARE(m_screen->lineText(row), top[row]);
         QCOMPARE(m_screen->cursorPosition(), cursor);
@@ -174,7 +174,7 @@ private slots:
 
     void erasingTakesTheBackgroundColour()
     {
-        m_screen->write(QStringLiteral("\x1b[44mab\x1b[1;2H\x1b[K\x1b[0m"));
+        m_screen->feedOutput(QStringLiteral("\x1b[44mab\x1b[1;2H\x1b[K\x1b[0m"));
         const auto row = m_screen->cells()[0];
         QCOMPARE(row[1].background, TerminalScreen::paletteColor(4));
         QCOMPARE(row[79].background, TerminalScreen::paletteColor(4));
@@ -206,7 +206,7 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QRgb, foreground);
         QFETCH(QRgb, background);
-        m_screen->write(output);
+        m_screen->feedOutput(output);
         const TerminalScreen::Cell cell = m_screen->cells()[0][0];
         QCOMPARE(QString::number(cell.foreground, 16), QString::number(foreground, 16));
         QCOMPARE(QString::number(cell.background, 16), QString::number(background, 16));
@@ -214,7 +214,7 @@ private slots:
 
     void flagsReachTheCells()
     {
-        m_screen->write(u"\x1b[2;9;5mA\x1b[22;29;25;4:0mB");
+        m_screen->feedOutput(u"\x1b[2;9;5mA\x1b[22;29;25;4:0mB");
         const auto row = m_screen->cells()[0];
         QVERIFY(row[0].dim && row[0].strikeOut && row[0].blink);
         QVERIFY(!row[1].dim && !row[1].strikeOut && !row[1].blink && !row[1].underline);
@@ -222,9 +222,9 @@ private slots:
 
     void historyKeepsColoursAndWideCharacters()
     {
-        m_screen->write(u"\x1b[31mred\x1b[0m \u6f22 e\u0301\r\n");
+        m_screen->feedOutput(u"\x1b[31mred\x1b[0m \u6f22 e\u0301\r\n");
         for (int i = 0; i < 30; ++i)
-            m_screen->write(QStringLiteral("\r\n"));
+            m_screen->feedOutput(QStringLiteral("\r\n"));
         TerminalViewport view;
         view.scrollUp(*m_screen, 1000);
         const auto row = m_screen->cells(view)[0];
@@ -239,11 +239,11 @@ private slots:
 
     void alternateScreenLeavesTheHistoryAlone()
     {
-        m_screen->write(QStringLiteral("\x1b[?1049h"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?1049h"));
         for (int i = 0; i < 60; ++i)
-            m_screen->write(QStringLiteral("alt\r\n"));
+            m_screen->feedOutput(QStringLiteral("alt\r\n"));
         QCOMPARE(m_screen->historyLines(), 0);
-        m_screen->write(QStringLiteral("\x1b[?1049l"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?1049l"));
         QVERIFY(!m_screen->text().contains(QLatin1String("alt")));
     }
 
@@ -252,7 +252,7 @@ private slots:
         QString output;
         for (int i = 1; i <= 12000; ++i)
             output += QStringLiteral("line %1\r\n").arg(i);
-        m_screen->write(output);
+        m_screen->feedOutput(output);
         const QStringList lines = m_screen->text().split(QLatin1Char('\n'));
         // 12000 lines were written and the cursor sits on an empty last line of the screen.
         QCOMPARE(lines.first(), QStringLiteral("line 2002"));
@@ -263,7 +263,7 @@ private slots:
     void scrollingShowsOlderLinesAndKeepsThemUnderOutput()
     {
         for (int i = 1; i <= 40; ++i)
-            m_screen->write(QStringLiteral("row-%1\r\n").arg(i));
+            m_screen->feedOutput(QStringLiteral("row-%1\r\n").arg(i));
         QCOMPARE(m_screen->historyLines(), 16);
         TerminalViewport view;
         view.follow(*m_screen);
@@ -275,7 +275,7 @@ private slots:
         view.scrollDown(6);
         QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-7"));
         // New lines push the content up; the scrolled view keeps showing what it showed.
-        m_screen->write(QStringLiteral("new\r\n"));
+        m_screen->feedOutput(QStringLiteral("new\r\n"));
         view.follow(*m_screen);
         QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-7"));
         view.scrollToBottom();
@@ -286,7 +286,7 @@ private slots:
     void twoViewportsScrollAndSelectIndependently()
     {
         for (int i = 1; i <= 60; ++i)
-            m_screen->write(QStringLiteral("line-%1\r\n").arg(i));
+            m_screen->feedOutput(QStringLiteral("line-%1\r\n").arg(i));
         TerminalViewport modal, card;
         modal.follow(*m_screen);
         card.follow(*m_screen);
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(m_screen->selectedText(card).isEmpty());
 
         card.scrollUp(*m_screen, 3);
-        m_screen->write(QStringLiteral("more-1\r\nmore-2\r\n"));
+        m_screen->feedOutput(QStringLiteral("more-1\r\nmore-2\r\n"));
         modal.follow(*m_screen);
         card.follow(*m_screen);
         QCOMPARE(m_screen->lineText(modal, 0), QStringLiteral("line-27"));
@@ -316,7 +316,7 @@ private slots:
     void selectionCopiesTextAcrossTheHistory()
     {
         for (int i = 1; i <= 30; ++i)
-            m_screen->write(QStringLiteral("sel-%1  \r\n").arg(i));
+            m_screen->feedOutput(QStringLiteral("sel-%1  \r\n").arg(i));
         TerminalViewport view;
         view.follow(*m_screen);
         view.scrollUp(*m_screen, 6); // top row shows sel-1
@@ -364,11 +364,11 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QStringList, writes);
         QFETCH(QList<int>, changed);
-        m_screen->write(setup);
+        m_screen->feedOutput(setup);
         TerminalViewport view;
         view.takeChangedRows(*m_screen); // the first paint covers everything
         for (const QString& text : writes)
-            m_screen->write(text);
+            m_screen->feedOutput(text);
         const std::vector<bool> rows = view.takeChangedRows(*m_screen);
         QList<int> actual;
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -383,7 +383,7 @@ private slots:
     void scrollAndResizeRepaintTheWholeView()
     {
         for (int i = 0; i < 40; ++i)
-            m_screen->write(QStringLiteral("x\r\n"));
+            m_screen->feedOutput(QStringLiteral("x\r\n"));
         TerminalViewport view;
         view.follow(*m_screen);
         view.takeChangedRows(*m_screen);
@@ -404,7 +404,7 @@ private slots:
         for (int i = 1; i <= 20000; ++i) {
             chunk += "line " + QByteArray::number(i) + "\r\n";
             if (i % 1000 == 0)
-                m_screen->writeUtf8(std::exchange(chunk, {}));
+                m_screen->feedOutputUtf8(std::exchange(chunk, {}));
         }
         QCOMPARE(m_screen->historyLines(), TerminalScreen::maxLines - m_screen->rows());
         QCOMPARE(m_screen->linesPushed(), uint64_t(20000 - m_screen->rows() + 1));
@@ -416,7 +416,7 @@ private slots:
 
     void rowsReadIntoABufferKeepStylesAndCharacters()
     {
-        m_screen->write(u"\x1b[1;38;5;196mA\x1b[0m\x1b[44m \u6f22e\u0301");
+        m_screen->feedOutput(u"\x1b[1;38;5;196mA\x1b[0m\x1b[44m \u6f22e\u0301");
         TerminalScreen::RowBuffer buffer;
         QVERIFY(m_screen->readRow(TerminalViewport(), 0, buffer));
         QVERIFY(!m_screen->readRow(TerminalViewport(), m_screen->rows(), buffer));
@@ -442,7 +442,7 @@ private slots:
         QCOMPARE(m_screen->columns(), TerminalScreen::minColumns);
         QCOMPARE(m_screen->rows(), 1);
         // Wide characters in insert mode on the narrowest screen.
-        m_screen->write(u"\x1b[4h漢字漢字\x1b[1;1H漢\x1b[2@字");
+        m_screen->feedOutput(u"\x1b[4h漢字漢字\x1b[1;1H漢\x1b[2@字");
         m_screen->resize(120, 40);
         QCOMPARE(m_screen->columns(), 120);
         QCOMPARE(m_screen->historyLines() + m_screen->rows() <= TerminalScreen::maxLines, true);
@@ -452,7 +452,7 @@ private slots:
     {
         m_screen->resize(80, 45);
         for (int i = 1; i <= 40; ++i)
-            m_screen->write(QStringLiteral("\r\nkeep-%1").arg(i));
+            m_screen->feedOutput(QStringLiteral("\r\nkeep-%1").arg(i));
         m_screen->resize(80, 5);
         QCOMPARE(m_screen->lineText(m_screen->cursorPosition().y()), QStringLiteral("keep-40"));
         const QString text = m_screen->text();
@@ -493,7 +493,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QPoint, cursor);
         m_screen->resize(fromColumns, 5);
-        m_screen->write(output);
+        m_screen->feedOutput(output);
         m_screen->resize(toColumns, 5);
         QCOMPARE(m_screen->text(), text);
         QCOMPARE(m_screen->cursorPosition(), cursor);
@@ -537,7 +537,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(int, modifiers);
         QFETCH(QByteArray, report);
-        m_screen->writeUtf8(modes);
+        m_screen->feedOutputUtf8(modes);
         m_input.clear();
         const bool sent = m_screen->sendMouse(TerminalScreen::MouseAction(action), TerminalScreen::MouseButton(button),
                                               3, 2, TerminalScreen::Modifiers(modifiers));
@@ -548,11 +548,11 @@ private slots:
     void wheelIsTheProgramsOnTheAlternateScreen()
     {
         QVERIFY(!m_screen->wheelSendsCursorKeys());
-        m_screen->writeUtf8("\x1b[?1049h");
+        m_screen->feedOutputUtf8("\x1b[?1049h");
         QVERIFY(m_screen->wheelSendsCursorKeys());
-        m_screen->writeUtf8("\x1b[?1000h"); // reports instead
+        m_screen->feedOutputUtf8("\x1b[?1000h"); // reports instead
         QVERIFY(!m_screen->wheelSendsCursorKeys());
-        m_screen->writeUtf8("\x1b[?1000l\x1b[?1007l");
+        m_screen->feedOutputUtf8("\x1b[?1000l\x1b[?1007l");
         QVERIFY(!m_screen->wheelSendsCursorKeys());
     }
 
@@ -560,8 +560,8 @@ private slots:
     {
         m_screen->resize(40, 5);
         for (int i = 0; i < 30; ++i)
-            m_screen->write(QStringLiteral("row %1 \x1b[31mNeedle\x1b[0m-%1\r\n").arg(i));
-        m_screen->write(QStringLiteral("\u4e2d needle"));
+            m_screen->feedOutput(QStringLiteral("row %1 \x1b[31mNeedle\x1b[0m-%1\r\n").arg(i));
+        m_screen->feedOutput(QStringLiteral("\u4e2d needle"));
         const auto matches = m_screen->find(QStringLiteral("needle"));
         QCOMPARE(matches.size(), size_t(31)); // coloured or not, in any case
         QCOMPARE(matches.front().column, 6);
@@ -572,7 +572,7 @@ private slots:
         TerminalViewport viewport;
         viewport.follow(*m_screen);
         const uint64_t line = matches.front().line;
-        m_screen->write(QStringLiteral("\r\nmore\r\nmore"));
+        m_screen->feedOutput(QStringLiteral("\r\nmore\r\nmore"));
         viewport.follow(*m_screen);
         viewport.scrollTo(*m_screen, m_screen->scrollOffsetShowing(line));
         bool shown = false;
@@ -606,7 +606,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QByteArray, expected);
-        m_screen->write(mode);
+        m_screen->feedOutput(mode);
         m_input.clear();
         QVERIFY(m_screen->sendKey(static_cast<Key>(key), TerminalScreen::Modifiers(modifiers)));
         QCOMPARE(m_input, expected);
@@ -642,7 +642,7 @@ private slots:
     void writesAnnounceChanges()
     {
         QSignalSpy spy(m_screen.get(), &TerminalScreen::changed);
-        m_screen->write(QStringLiteral("a"));
+        m_screen->feedOutput(QStringLiteral("a"));
         QCOMPARE(spy.count(), 1);
     }
 
@@ -650,7 +650,7 @@ private slots:
     {
         QSignalSpy spy(m_screen.get(), &TerminalScreen::changed);
         QThread* replyThread = nullptr;
-        m_screen->setOutputCallback([&](const QByteArray& bytes) {
+        m_screen->setInputHandler([&](const QByteArray& bytes) {
             m_input += bytes;
             replyThread = QThread::currentThread();
         });
@@ -659,9 +659,9 @@ private slots:
         std::thread writer([this] {
             for (int i = 1; i <= 3000; ++i) {
                 const QByteArray line = "flood-" + QByteArray::number(i) + "\r\n";
-                m_screen->receive(line.constData(), static_cast<size_t>(line.size()));
+                m_screen->receiveOutput(line.constData(), static_cast<size_t>(line.size()));
             }
-            m_screen->receive("\x1b[5n", 4); // device status: answered on the UI thread
+            m_screen->receiveOutput("\x1b[5n", 4); // device status: answered on the UI thread
         });
         writer.join();
         QTRY_COMPARE(m_input, QByteArray("\x1b[0n"));
@@ -688,26 +688,26 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QByteArray, answer);
-        m_screen->write(query);
+        m_screen->feedOutput(query);
         QCOMPARE(m_input, answer);
     }
 
     void bracketedPasteWrapsThePaste()
     {
-        m_screen->write(QStringLiteral("\x1b[?2004h"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?2004h"));
         m_screen->paste(QStringLiteral("ls\x1b[201~\n"));
         QCOMPARE(m_input, QByteArray("\x1b[200~ls[201~\r\x1b[201~"));
     }
 
     void resetsRestoreDefaults()
     {
-        m_screen->write(QStringLiteral("\x1b[?1h\x1b[?25l\x1b[31mx\x1b[!p"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?1h\x1b[?25l\x1b[31mx\x1b[!p"));
         QVERIFY(m_screen->cursorVisible());
         m_input.clear();
         m_screen->sendKey(Key::Up);
         QCOMPARE(m_input, QByteArray("\x1b[A"));
-        m_screen->write(QStringLiteral("y\x1b"
-                                       "c"));
+        m_screen->feedOutput(QStringLiteral("y\x1b"
+                                            "c"));
         QCOMPARE(m_screen->cells()[0][1].foreground, TerminalScreen::defaultForeground);
         QCOMPARE(m_screen->lineText(0), QString());
         QCOMPARE(m_screen->cursorPosition(), QPoint(0, 0));

@@ -4,7 +4,7 @@
 #include "core/platform_paths.h"
 #include "pty_process.h"
 #include "services/common/run_in_pool.h"
-#include "terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,12 +185,12 @@ QFuture<void> CommandSession::initialize()
             m_zshStartupDirectory = files.zshStartupDirectory;
             if (!m_terminal) {
                 m_terminal = new TerminalScreen(this);
-                m_terminal->setOutputCallback([this](const QByteArray& input) {
+                m_terminal->setInputHandler([this](const QByteArray& input) {
                     if (m_process)
                         m_process->write(input);
                 });
                 // Answers to the program's queries queue behind the user's keys, bounded.
-                m_terminal->setReplyCallback([this](const QByteArray& replies) {
+                m_terminal->setReplyHandler([this](const QByteArray& replies) {
                     if (m_process)
                         m_process->writeReply(replies);
                 });
@@ -251,7 +251,7 @@ void CommandSession::start(const QString& command)
     // On the I/O thread: the screen parses under its own lock and tells the UI thread once per
     // frame; the log is written there too, so the UI thread never waits on the disk.
     process->setOutputHandler([screen = m_terminal, log = m_log](const char* data, size_t length) {
-        screen->receive(data, length);
+        screen->receiveOutput(data, length);
         log->append(data, length);
     });
     try {

@@ -25,10 +25,10 @@ class TerminalViewport;
 // resolved from the fixed palette below. No widgets: a view reads rows through its own
 // TerminalViewport, repaints the rows changed since its last paint and forwards input.
 //
-// Threads: the object lives on the UI thread, where everything but receive() is called. receive()
+// Threads: the object lives on the UI thread, where everything but receiveOutput() is called. receiveOutput()
 // may run on any thread (the I/O thread reading the program's output): it parses under a short
 // lock, and the UI thread hears of it through changed() at most once per frame; answers to device
-// queries reach the output callback on the UI thread.
+// queries reach the reply handler on the UI thread.
 class TerminalScreen : public QObject {
     Q_OBJECT
 
@@ -96,12 +96,12 @@ public:
     explicit TerminalScreen(QObject* parent = nullptr);
     ~TerminalScreen() override;
 
-    // Output of the program: text with control sequences, UTF-8 for writeUtf8. A character split
+    // Output of the program: text with control sequences, UTF-8 for feedOutputUtf8. A character split
     // between two writes is joined. On the UI thread; changed() is emitted before they return.
-    void write(QStringView text);
-    void writeUtf8(QByteArrayView utf8);
+    void feedOutput(QStringView text);
+    void feedOutputUtf8(QByteArrayView utf8);
     // The same from any thread; changed() follows on the UI thread within a frame.
-    void receive(const char* data, size_t length);
+    void receiveOutput(const char* data, size_t length);
 
     int columns() const;
     int rows() const;
@@ -229,11 +229,11 @@ public:
     // program, as cursor keys.
     bool wheelSendsCursorKeys() const;
 
-    // Receives every input sequence, UTF-8 encoded.
-    void setOutputCallback(std::function<void(const QByteArray&)> callback);
+    // Input for the program (from the user), every sequence UTF-8 encoded.
+    void setInputHandler(std::function<void(const QByteArray&)> handler);
     // Receives the answers to the program's queries (at most maxPendingReplies bytes a frame);
-    // without it they go to the output callback.
-    void setReplyCallback(std::function<void(const QByteArray&)> callback);
+    // without it they go to the input handler.
+    void setReplyHandler(std::function<void(const QByteArray&)> handler);
     static constexpr qsizetype maxPendingReplies = 64 * 1024;
 
 signals:
@@ -245,7 +245,7 @@ signals:
 private:
     void emitInput(const QByteArray& bytes);
     bool fillRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const; // lock held
-    void deliverOutput(); // UI thread: what receive() parsed becomes visible
+    void deliverOutput(); // UI thread: what receiveOutput() parsed becomes visible
 
     void stampDamage(bool all); // UI thread, after output or a resize
 

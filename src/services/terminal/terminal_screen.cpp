@@ -1,6 +1,6 @@
 #include "terminal_screen.h"
 
-#include "services/terminal/terminal_engine.h"
+#include "terminal_engine.h"
 #include "terminal_viewport.h"
 
 #include <QElapsedTimer>
@@ -47,9 +47,9 @@ QByteArray modifiedSequence(const char* csiBody, char final, int modifierCode)
 struct TerminalScreen::Private {
     mutable std::mutex mutex;
     TerminalEngine engine{defaultColumns, defaultRows, maxLines};
-    std::function<void(const QByteArray&)> output;
-    std::function<void(const QByteArray&)> replyOutput;
-    QByteArray replies; // answers gathered while parsing, under the mutex
+    std::function<void(const QByteArray&)> input;        // the user's input, for the program
+    std::function<void(const QByteArray&)> replyHandler; // answers to the program's queries
+    QByteArray replies;                                  // answers gathered while parsing, under the mutex
     // Output from another thread: announced once per frame at most.
     std::atomic<bool> deliveryPending{false};
     QElapsedTimer sinceChanged;
@@ -142,26 +142,26 @@ TerminalScreen::~TerminalScreen() = default;
 
 void TerminalScreen::emitInput(const QByteArray& bytes)
 {
-    if (d->output && !bytes.isEmpty())
-        d->output(bytes);
+    if (d->input && !bytes.isEmpty())
+        d->input(bytes);
 }
 
-void TerminalScreen::setOutputCallback(std::function<void(const QByteArray&)> callback)
+void TerminalScreen::setInputHandler(std::function<void(const QByteArray&)> handler)
 {
-    d->output = std::move(callback);
+    d->input = std::move(handler);
 }
 
-void TerminalScreen::setReplyCallback(std::function<void(const QByteArray&)> callback)
+void TerminalScreen::setReplyHandler(std::function<void(const QByteArray&)> handler)
 {
-    d->replyOutput = std::move(callback);
+    d->replyHandler = std::move(handler);
 }
 
-void TerminalScreen::write(QStringView text)
+void TerminalScreen::feedOutput(QStringView text)
 {
-    writeUtf8(text.toUtf8());
+    feedOutputUtf8(text.toUtf8());
 }
 
-void TerminalScreen::writeUtf8(QByteArrayView utf8)
+void TerminalScreen::feedOutputUtf8(QByteArrayView utf8)
 {
     if (utf8.isEmpty())
         return;
@@ -172,7 +172,7 @@ void TerminalScreen::writeUtf8(QByteArrayView utf8)
     deliverOutput();
 }
 
-void TerminalScreen::receive(const char* data, size_t length)
+void TerminalScreen::receiveOutput(const char* data, size_t length)
 {
     if (length == 0)
         return;
@@ -205,8 +205,8 @@ void TerminalScreen::deliverOutput()
         replies = std::exchange(d->replies, {});
     }
     stampDamage(false);
-    if (d->replyOutput && !replies.isEmpty())
-        d->replyOutput(replies);
+    if (d->replyHandler && !replies.isEmpty())
+        d->replyHandler(replies);
     else
         emitInput(replies);
     d->sinceChanged.restart();
