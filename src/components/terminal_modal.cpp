@@ -152,9 +152,11 @@ ModalOverlay* TerminalModal::open(QWidget* anchor, CommandSession& session)
 
 QSize TerminalModal::sizeFor(const QSize& window)
 {
-    constexpr int margin = 16, smallest = 160;
-    return QSize(std::clamp(window.width() - 2 * margin, smallest, preferredSize.width()),
-                 std::clamp(window.height() - 2 * margin, smallest, preferredSize.height()));
+    // Centred, it keeps clear of the window's own controls at the top-right (about 64 pixels
+    // high), which stay above every overlay, so its close button is never under them.
+    constexpr int sideMargin = 16, topMargin = 72, smallest = 160;
+    return QSize(std::clamp(window.width() - 2 * sideMargin, smallest, preferredSize.width()),
+                 std::clamp(window.height() - 2 * topMargin, smallest, preferredSize.height()));
 }
 
 bool TerminalModal::eventFilter(QObject* watched, QEvent* event)

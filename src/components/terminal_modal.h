@@ -28,7 +28,8 @@ public:
     static ModalOverlay* open(QWidget* anchor, CommandSession& session);
 
     static constexpr QSize preferredSize{800, 600};
-    // 800 × 600, or less where the window cannot hold that, 16 pixels from each edge.
+    // 800 × 600, or less where the window cannot hold that: 16 pixels from the sides and 72 from
+    // the top and bottom (clear of the window's controls).
     static QSize sizeFor(const QSize& window);
 
     TerminalView* view() const { return m_view; }
