@@ -10,6 +10,7 @@
 //   bench_command_session [--mb N] [--rounds N] [--screen-only]
 #include "services/commands/command_session.h"
 #include "services/terminal/terminal_screen.h"
+#include "services/terminal/terminal_viewport.h"
 
 #include "support/temp_home.h"
 
@@ -142,11 +143,14 @@ SessionRun sessionRun(const QString& path, std::unique_ptr<CommandSession>* keep
         run.latenessMs.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 5.0));
         sinceTick.restart();
     });
-    // What a view does on each announcement: take the rows it paints.
+    // What a view does on each announcement: take the rows it paints, in one snapshot, into
+    // buffers it keeps from paint to paint.
+    TerminalScreen::Snapshot taken;
+    const TerminalViewport viewport;
     QObject::connect(session->terminal(), &TerminalScreen::changed, [&] {
         QElapsedTimer snapshot;
         snapshot.start();
-        [[maybe_unused]] const auto rows = session->terminal()->cells();
+        session->terminal()->snapshot(viewport, 0, session->terminal()->rows() - 1, taken);
         run.snapshotMs.push_back(static_cast<double>(snapshot.nsecsElapsed()) / 1e6);
     });
     QElapsedTimer timer;

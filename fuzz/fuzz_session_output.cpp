@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in(data, size);
     TerminalViewport views[2];
     TerminalScreen::RowBuffer row;
+    TerminalScreen::Snapshot snapshot;
     while (!in.atEnd()) {
         const uint8_t op = in.byte();
         TerminalViewport& view = views[(op >> 7) & 1];
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else if (pick % 16 == 2)
                 (void)screen.readRow(view, in.byte() % 80 - 5, row);
             else
-                (void)screen.cells(view);
+                screen.snapshot(view, in.byte() % 40 - 5, in.byte() % 40, snapshot);
             screen.paste(QString::fromUtf8(in.bytes(in.byte() % 32)));
             break;
         }

@@ -13,8 +13,8 @@
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
-#include "services/terminal/terminal_screen.h"
 #include "services/common/app_context.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/processes.h"
 #include "support/temp_home.h"

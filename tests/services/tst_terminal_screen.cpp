@@ -1,5 +1,6 @@
 #include "services/terminal/terminal_screen.h"
 #include "services/terminal/terminal_viewport.h"
+#include "support/screen_cells.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -60,7 +61,7 @@ private slots:
         QFETCH(QRgb, foreground);
         QFETCH(QRgb, background);
         m_screen->feedOutput(output);
-        const TerminalScreen::Cell cell = m_screen->cells()[0][0];
+        const test::Cell cell = test::cells(*m_screen)[0][0];
         QCOMPARE(cell.text, QStringLiteral("x"));
         QCOMPARE(QString::number(cell.foreground, 16), QString::number(foreground, 16));
         QCOMPARE(QString::number(cell.background, 16), QString::number(background, 16));
@@ -78,7 +79,7 @@ private slots:
     void attributesReachTheCells()
     {
         m_screen->feedOutput(u"\x1b[1;3;4mA\x1b[0mB漢C");
-        const auto row = m_screen->cells()[0];
+        const auto row = test::cells(*m_screen)[0];
         QVERIFY(row[0].bold && row[0].italic && row[0].underline);
         QVERIFY(!row[1].bold);
         QCOMPARE(row[2].text, QStringLiteral("漢"));
@@ -175,7 +176,7 @@ private slots:
     void erasingTakesTheBackgroundColour()
     {
         m_screen->feedOutput(QStringLiteral("\x1b[44mab\x1b[1;2H\x1b[K\x1b[0m"));
-        const auto row = m_screen->cells()[0];
+        const auto row = test::cells(*m_screen)[0];
         QCOMPARE(row[1].background, TerminalScreen::paletteColor(4));
         QCOMPARE(row[79].background, TerminalScreen::paletteColor(4));
         QVERIFY(!row[1].bold && row[1].text.isEmpty());
@@ -207,7 +208,7 @@ private slots:
         QFETCH(QRgb, foreground);
         QFETCH(QRgb, background);
         m_screen->feedOutput(output);
-        const TerminalScreen::Cell cell = m_screen->cells()[0][0];
+        const test::Cell cell = test::cells(*m_screen)[0][0];
         QCOMPARE(QString::number(cell.foreground, 16), QString::number(foreground, 16));
         QCOMPARE(QString::number(cell.background, 16), QString::number(background, 16));
     }
@@ -215,7 +216,7 @@ private slots:
     void flagsReachTheCells()
     {
         m_screen->feedOutput(u"\x1b[2;9;5mA\x1b[22;29;25;4:0mB");
-        const auto row = m_screen->cells()[0];
+        const auto row = test::cells(*m_screen)[0];
         QVERIFY(row[0].dim && row[0].strikeOut && row[0].blink);
         QVERIFY(!row[1].dim && !row[1].strikeOut && !row[1].blink && !row[1].underline);
     }
@@ -227,7 +228,7 @@ private slots:
             m_screen->feedOutput(QStringLiteral("\r\n"));
         TerminalViewport view;
         view.scrollUp(*m_screen, 1000);
-        const auto row = m_screen->cells(view)[0];
+        const auto row = test::cells(*m_screen, view)[0];
         QCOMPARE(row[0].foreground, TerminalScreen::paletteColor(1));
         QCOMPARE(row[3].foreground, TerminalScreen::defaultForeground);
         QCOMPARE(row[4].text, QStringLiteral("\u6f22"));
@@ -294,7 +295,7 @@ private slots:
         modal.startSelection(*m_screen, 0, 0);
         modal.extendSelection(*m_screen, 6, 0);
         // Reading through a viewport never moves it.
-        m_screen->cells(modal);
+        test::cells(*m_screen, modal);
         m_screen->selectedText(modal);
         QCOMPARE(modal.scrollOffset(), 10);
         QCOMPARE(card.scrollOffset(), 0);
@@ -324,13 +325,13 @@ private slots:
         view.scrollToBottom();
         view.extendSelection(*m_screen, 4, 0); // sel-7 is the top row at the bottom
         QCOMPARE(m_screen->selectedText(view), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
-        const auto top = m_screen->cells(view)[0];
+        const auto top = test::cells(*m_screen, view)[0];
         QVERIFY(top[0].selected && top[4].selected && !top[5].selected);
         QCOMPARE(top[0].inverse, false); // painted with the selection colour, not inverted
         QCOMPARE(top[0].foreground, TerminalScreen::defaultForeground);
-        QVERIFY(!m_screen->cells(view)[1][0].selected);
+        QVERIFY(!test::cells(*m_screen, view)[1][0].selected);
         view.scrollUp(*m_screen, 6);
-        const auto scrolled = m_screen->cells(view);
+        const auto scrolled = test::cells(*m_screen, view);
         QVERIFY(!scrolled[0][0].selected && scrolled[1][0].selected && scrolled[1][79].selected);
         QCOMPARE(scrolled[1][0].inverse, false);
         QCOMPARE(m_screen->selectedText(view), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
@@ -708,7 +709,7 @@ private slots:
         QCOMPARE(m_input, QByteArray("\x1b[A"));
         m_screen->feedOutput(QStringLiteral("y\x1b"
                                             "c"));
-        QCOMPARE(m_screen->cells()[0][1].foreground, TerminalScreen::defaultForeground);
+        QCOMPARE(test::cells(*m_screen)[0][1].foreground, TerminalScreen::defaultForeground);
         QCOMPARE(m_screen->lineText(0), QString());
         QCOMPARE(m_screen->cursorPosition(), QPoint(0, 0));
     }

@@ -414,43 +414,6 @@ bool TerminalScreen::fillRow(const TerminalViewport& viewport, int row, RowBuffe
     return true;
 }
 
-QList<QList<TerminalScreen::Cell>> TerminalScreen::cells() const
-{
-    return cells(TerminalViewport());
-}
-
-QList<QList<TerminalScreen::Cell>> TerminalScreen::cells(const TerminalViewport& viewport) const
-{
-    QList<QList<Cell>> grid;
-    RowBuffer buffer;
-    for (int row = 0; readRow(viewport, row, buffer); ++row) {
-        QList<Cell>& out = grid.emplace_back(static_cast<qsizetype>(buffer.cells.size()));
-        for (size_t x = 0; x < buffer.cells.size(); ++x) {
-            const RowCell& source = buffer.cells[x];
-            const CellStyle& style = buffer.styles[source.style];
-            Cell& cell = out[static_cast<qsizetype>(x)];
-            if (source.content & clusterFlag) {
-                cell.text = buffer.clusters[source.content & ~clusterFlag];
-            } else if (source.content != 0) {
-                const auto code = static_cast<char32_t>(source.content);
-                cell.text = QString::fromUcs4(&code, 1);
-            }
-            cell.width = source.width;
-            cell.foreground = foregroundOf(style);
-            cell.background = backgroundOf(style);
-            cell.inverse = style.flags & InverseStyle;
-            cell.bold = style.flags & BoldStyle;
-            cell.dim = style.flags & DimStyle;
-            cell.italic = style.flags & ItalicStyle;
-            cell.underline = style.flags & UnderlineStyle;
-            cell.blink = style.flags & BlinkStyle;
-            cell.strikeOut = style.flags & StrikeOutStyle;
-            cell.selected = source.selected;
-        }
-    }
-    return grid;
-}
-
 QString TerminalScreen::lineText(int row) const
 {
     return lineText(TerminalViewport(), row);

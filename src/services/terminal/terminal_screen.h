@@ -47,21 +47,6 @@ public:
     // standard 6x6x6 cube and 24 greys.
     static QRgb paletteColor(int index);
 
-    struct Cell {
-        QString text;                        // empty for a blank cell; may hold combining characters
-        int width = 1;                       // 2 for the first cell of a wide character, 0 for the cell it covers
-        QRgb foreground = defaultForeground; // inverse already applied
-        QRgb background = defaultBackground;
-        bool bold = false;
-        bool italic = false;
-        bool underline = false;
-        bool blink = false;
-        bool inverse = false;
-        bool dim = false;
-        bool strikeOut = false;
-        bool selected = false; // inside the selection: a view paints selectionColor over it
-    };
-
     enum class Key {
         Enter,
         Backspace,
@@ -173,9 +158,6 @@ public:
     };
     void snapshot(const TerminalViewport& viewport, int first, int last, Snapshot& out) const;
 
-    // The rows of the view, each with columns() cells (convenient, not fast: a string a cell).
-    QList<QList<Cell>> cells() const;
-    QList<QList<Cell>> cells(const TerminalViewport& viewport) const;
     QString lineText(int row) const; // trailing blanks removed
     QString lineText(const TerminalViewport& viewport, int row) const;
     // All lines, scroll-back first, trailing blanks of each line and trailing empty lines removed.
