@@ -1360,11 +1360,14 @@ void TerminalEngine::reflow(int columns, int rows)
         }
         encodeHistory(r, n, runs, allContent < 0x100, row.wrapped, history[i - first]);
     }
+    // Lines pushed counts only what the history gained, so a view scrolled into it moves by that
+    // much (views drop their selection on a resize anyway).
+    const int oldCount = m_historyCount;
     m_history = std::move(history);
     m_historyHead = 0;
     m_historyCount = static_cast<int>(top - first);
-    if (top > 0)
-        m_linesPushed += top;
+    if (m_historyCount > oldCount)
+        m_linesPushed += static_cast<uint64_t>(m_historyCount - oldCount);
 
     Screen fresh;
     fresh.cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), Cell{});
