@@ -23,6 +23,7 @@ constexpr QRgb basePalette[16] = {
 
 // One frame at 60 Hz: output parsed off the UI thread is announced no more often.
 constexpr int frameMs = 16;
+constexpr size_t feedSlice = 4096;
 
 QRgb resolve(uint32_t colour, QRgb fallback)
 {
@@ -176,9 +177,11 @@ void TerminalScreen::receiveOutput(const char* data, size_t length)
 {
     if (length == 0)
         return;
-    {
+    // Parsed in slices, the lock let go between them: a paint or the UI's damage check waits for
+    // one slice at most (a fraction of a millisecond), never for a whole 64 KiB read.
+    for (size_t at = 0; at < length; at += feedSlice) {
         const std::lock_guard lock(d->mutex);
-        d->engine.feed(data, length);
+        d->engine.feed(data + at, std::min(feedSlice, length - at));
     }
     if (d->deliveryPending.exchange(true))
         return; // already on its way
