@@ -5,11 +5,13 @@
 // 80x25 terminal with a 10,000-line history; skipped when not installed). Every contender runs
 // once per round, in turn, so machine noise hits all alike; start-up is measured with an empty
 // file and subtracted; medians over rounds. Also: the lateness of a 5 ms UI timer during the
-// floods, the memory growth after a 10 MB flood for every contender, and the processor time of
+// floods, processor time per MB (ours: this process; tmux: its server; the writer not counted),
+// the memory growth after a 10 MB flood for every contender, and the processor time of
 // 50 idle sessions.
 //   bench_command_session [--mb N] [--rounds N] [--screen-only]
 #include "services/commands/command_session.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
+#include "services/terminal/terminal_viewport.h"
 
 #include "support/temp_home.h"
 
@@ -116,8 +118,32 @@ double rawDrain(const QString& path)
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+// Processor time (user and system) of this process, and of another one read from /proc.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // Fields 14 and 15 of the line (utime, stime), counted from the state, the third.
+    if (fields.size() < 13)
+        return 0;
+    return static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct SessionRun {
     double seconds = 0;
+    double cpuSeconds = 0; // this process (UI and I/O threads), not the shell or cat
     std::vector<double> latenessMs;
     std::vector<double> snapshotMs; // the UI's copy of the rows, once per announcement
 };
@@ -142,20 +168,25 @@ SessionRun sessionRun(const QString& path, std::unique_ptr<CommandSession>* keep
         run.latenessMs.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 5.0));
         sinceTick.restart();
     });
-    // What a view does on each announcement: take the rows it paints.
+    // What a view does on each announcement: take the rows it paints, in one snapshot, into
+    // buffers it keeps from paint to paint.
+    TerminalScreen::Snapshot taken;
+    const TerminalViewport viewport;
     QObject::connect(session->terminal(), &TerminalScreen::changed, [&] {
         QElapsedTimer snapshot;
         snapshot.start();
-        [[maybe_unused]] const auto rows = session->terminal()->cells();
+        session->terminal()->snapshot(viewport, 0, session->terminal()->rows() - 1, taken);
         run.snapshotMs.push_back(static_cast<double>(snapshot.nsecsElapsed()) / 1e6);
     });
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = ownCpuSeconds();
     session->start(QStringLiteral("cat '%1'; exit").arg(path));
     sinceTick.start();
     tick.start();
     loop.exec();
     run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = ownCpuSeconds() - cpuBefore;
     QFile::remove(session->logFilePath());
     if (keep)
         *keep = std::move(session);
@@ -208,15 +239,23 @@ public:
     bool hasTmux() const { return m_hasTmux; }
     bool hasScreen() const { return m_hasScreen; }
 
+    // The tmux server's processor time for the last tmuxSeconds (not cat's).
+    double lastTmuxCpu = 0;
+
     double tmuxSeconds(const QString& path)
     {
+        if (m_server <= 0)
+            m_server = runTmux({"display", "-p", "-t", "idle", "#{pid}"}).trimmed().toLongLong();
+        const double cpuBefore = cpuSecondsOf(m_server);
         QElapsedTimer timer;
         timer.start();
         tmux({"wait-for", "-L", "done"});
         tmux({"new-window", "-d", QStringLiteral("cat '%1'; tmux -L %2 wait-for -U done").arg(path, m_socket)});
         tmux({"wait-for", "-L", "done"});
         tmux({"wait-for", "-U", "done"});
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        lastTmuxCpu = cpuSecondsOf(m_server) - cpuBefore;
+        return seconds;
     }
 
     double screenSeconds(const QString& path)
@@ -271,7 +310,12 @@ public:
     }
 
 private:
-    void tmux(const QStringList& arguments) { run(QStringList{"tmux", "-L", m_socket, "-f", m_config} + arguments); }
+    void tmux(const QStringList& arguments) { runTmux(arguments); }
+    QByteArray runTmux(const QStringList& arguments)
+    {
+        return run(QStringList{"tmux", "-L", m_socket, "-f", m_config} + arguments);
+    }
+    qint64 m_server = 0;
 
     QString m_socket;
     QString m_config;
@@ -362,7 +406,7 @@ int main(int argc, char** argv)
         timer.start();
         for (qsizetype at = 0; at < bytes.size(); at += 16384) {
             chunkTimer.start();
-            screen.writeUtf8(bytes.mid(at, 16384));
+            screen.feedOutputUtf8(bytes.mid(at, 16384));
             worstMs = std::max(worstMs, static_cast<double>(chunkTimer.nsecsElapsed()) / 1e6);
         }
         std::printf("screen only, %-12s %7.1f MB/s, worst 16 KiB chunk %.2f ms\n", qPrintable(kind),
@@ -373,7 +417,7 @@ int main(int argc, char** argv)
         return 0;
 
     Peers peers(work.path());
-    std::map<QString, std::vector<double>> rawTimes, ourTimes, tmuxTimes, screenTimes;
+    std::map<QString, std::vector<double>> rawTimes, ourTimes, tmuxTimes, screenTimes, ourCpu, tmuxCpu;
     std::vector<double> lateness, snapshots;
     std::vector<std::pair<QString, QString>> all{{QStringLiteral("empty"), empty}};
     all.insert(all.end(), files.begin(), files.end());
@@ -382,12 +426,15 @@ int main(int argc, char** argv)
             rawTimes[path].push_back(rawDrain(path));
             SessionRun s = sessionRun(path);
             ourTimes[path].push_back(s.seconds);
+            ourCpu[path].push_back(s.cpuSeconds);
             if (path != empty) {
                 lateness.insert(lateness.end(), s.latenessMs.begin(), s.latenessMs.end());
                 snapshots.insert(snapshots.end(), s.snapshotMs.begin(), s.snapshotMs.end());
             }
-            if (peers.hasTmux())
+            if (peers.hasTmux()) {
                 tmuxTimes[path].push_back(peers.tmuxSeconds(path));
+                tmuxCpu[path].push_back(peers.lastTmuxCpu);
+            }
             if (peers.hasScreen())
                 screenTimes[path].push_back(peers.screenSeconds(path));
         }
@@ -407,6 +454,19 @@ int main(int argc, char** argv)
         const double best = std::max(tmux, screen);
         std::printf("%-14s %10.1f %10.1f %10.1f %11.1f %9.2fx %9s\n", qPrintable(kind), ours, raw, tmux, screen,
                     ours / raw, best > 0 ? qPrintable(QStringLiteral("%1x").arg(ours / best, 0, 'f', 2)) : "n/a");
+    }
+    // Processor time per MB of output (start-up subtracted): ours is this process (UI and I/O
+    // threads), tmux its server; neither counts the writer.
+    auto cpuPerMb = [&](std::map<QString, std::vector<double>>& cpu, const QString& path) {
+        if (cpu[path].empty())
+            return 0.0;
+        const double size = static_cast<double>(QFileInfo(path).size()) / 1e6;
+        return 1000 * std::max(0.0, median(cpu[path]) - median(cpu[empty])) / size;
+    };
+    std::printf("%-14s %14s %14s %10s\n", "output", "ours CPU ms/MB", "tmux CPU ms/MB", "ours/tmux");
+    for (const auto& [kind, path] : files) {
+        const double ours = cpuPerMb(ourCpu, path), tmux = cpuPerMb(tmuxCpu, path);
+        std::printf("%-14s %14.1f %14.1f %9.2fx\n", qPrintable(kind), ours, tmux, tmux > 0 ? ours / tmux : 0.0);
     }
     std::printf("UI timer lateness during floods (5 ms timer, %zu ticks): p99 %.2f ms, worst %.2f ms\n",
                 lateness.size(), percentile(lateness, 0.99),

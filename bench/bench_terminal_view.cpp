@@ -4,11 +4,14 @@
 // rewrites one); then a real flood from another thread for a second with the UI thread's event
 // loop running: frames a second and the longest time one paint held the UI thread.
 #include "components/terminal_view.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/log_search.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPaintEvent>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +75,7 @@ struct Fixture {
         QByteArray full;
         for (int i = 0; i < 200; ++i)
             full += logLine(i);
-        screen.writeUtf8(full);
+        screen.feedOutputUtf8(full);
         QApplication::processEvents();
         view.reset();
     }
@@ -108,7 +111,7 @@ void frameAfterOutput(benchmark::State& state, bool progress)
             for (int i = 0; i < state.range(0); ++i)
                 chunk += logLine(n++);
         }
-        f.screen.writeUtf8(chunk);
+        f.screen.feedOutputUtf8(chunk);
         QApplication::processEvents();
     }
     const double frame = double(f.view.paintNs) / std::max(1, f.view.frames);
@@ -136,7 +139,7 @@ void BM_RealFlood(benchmark::State& state)
         std::thread writer([&] {
             for (int n = 0; !stop; ++n) {
                 const QByteArray line = logLine(n);
-                f.screen.receive(line.constData(), size_t(line.size()));
+                f.screen.receiveOutput(line.constData(), size_t(line.size()));
             }
         });
         QElapsedTimer clock;
@@ -153,8 +156,50 @@ void BM_RealFlood(benchmark::State& state)
     state.counters["mean_paint_ms"] = double(f.view.paintNs) / std::max(1, f.view.frames) / 1e6;
 }
 
+// A width change re-wraps the whole 10,000-line history (log lines of about 110 columns,
+// alternately cut at 80 and joined again at 120): one resize of the screen per iteration.
+void BM_ReWrapFullHistory(benchmark::State& state)
+{
+    TerminalScreen screen;
+    screen.resize(120, 30);
+    for (int n = 0; n < TerminalScreen::maxLines; ++n)
+        screen.feedOutputUtf8(logLine(n));
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        screen.resize(narrow ? 80 : 120, 30);
+    }
+    state.counters["history_lines"] = screen.historyLines();
+}
+
+// Find in a 100 MB log: to the first match near its start, and a whole pass (the match at the end).
+void BM_FindInLog(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("task.log"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        QByteArray block;
+        for (int n = 0; block.size() < (1 << 20); ++n)
+            block += logLine(n);
+        for (qint64 written = 0; written < 100ll * 1024 * 1024; written += block.size())
+            file.write(block);
+        file.write("the last line: NEEDLE-AT-THE-END\n");
+    }
+    const bool whole = state.range(0) == 1;
+    for (auto _ : state) {
+        const LogSearch::Result result =
+            LogSearch::find(path, whole ? QStringLiteral("needle-at-the-end") : QStringLiteral("request 1234"), -1, 1);
+        benchmark::DoNotOptimize(result.matches.size());
+    }
+    state.SetLabel(whole ? "whole 100 MB pass" : "first match");
+}
+
 } // namespace
 
+BENCHMARK(BM_ReWrapFullHistory)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FindInLog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StaticFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_FloodFrame)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ProgressLineFrame)->Unit(benchmark::kMillisecond)->Iterations(200);

@@ -1,9 +1,9 @@
 // Drives the session's output path with arbitrary bytes: raw chunks handed to a TerminalScreen
 // (its parser and screen store, as the I/O thread does; now and then as text through
-// write()), with resizes, scrolling, selection, copying, changed-row queries, row reads and key
+// feedOutput()), with resizes, scrolling, selection, copying, changed-row queries, row reads and key
 // input through two viewports in between. Build with -DBENCHLOFT_BUILD_FUZZ=ON and clang.
-#include "services/commands/terminal_screen.h"
-#include "services/commands/terminal_viewport.h"
+#include "services/terminal/terminal_screen.h"
+#include "services/terminal/terminal_viewport.h"
 
 #include <QString>
 
@@ -40,10 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TerminalScreen screen;
     qsizetype sent = 0;
-    screen.setOutputCallback([&](const QByteArray& bytes) { sent += bytes.size(); });
+    screen.setInputHandler([&](const QByteArray& bytes) { sent += bytes.size(); });
     Reader in(data, size);
     TerminalViewport views[2];
     TerminalScreen::RowBuffer row;
+    TerminalScreen::Snapshot snapshot;
     while (!in.atEnd()) {
         const uint8_t op = in.byte();
         TerminalViewport& view = views[(op >> 7) & 1];
@@ -56,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // Mostly output: the common path.
             const QByteArray chunk = in.bytes(1 + in.byte() * (op % 5 + 1));
             if (op % 10 == 4)
-                screen.write(QString::fromUtf8(chunk));
+                screen.feedOutput(QString::fromUtf8(chunk));
             else
-                screen.writeUtf8(chunk);
+                screen.feedOutputUtf8(chunk);
             views[0].follow(screen);
             if (op & 0x40)
                 views[1].follow(screen); // the other view may fall behind for a while
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else if (pick % 16 == 2)
                 (void)screen.readRow(view, in.byte() % 80 - 5, row);
             else
-                (void)screen.cells(view);
+                screen.snapshot(view, in.byte() % 40 - 5, in.byte() % 40, snapshot);
             screen.paste(QString::fromUtf8(in.bytes(in.byte() % 32)));
             break;
         }

@@ -3,13 +3,33 @@
 
 #include <QApplication>
 
+#include <sys/resource.h>
+
+namespace {
+
+// Every running task holds a few descriptors; the usual soft limit (1024) is far below what the
+// system allows, so take all of it. Task starts keep a reserve for the rest of the application.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    raiseDescriptorLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("benchLoft"));
     // Closing the only window ends the process.
     QApplication::setQuitOnLastWindowClosed(true);
     benchloft::MainWindow window;
+    // SIGTERM, SIGINT and SIGHUP close the window, which ends everything as a click on close does.
+    benchloft::closeOnShutdownSignals(window);
     window.show();
     benchloft::startBenchLoft(window);
     return application.exec();

@@ -27,6 +27,10 @@ BENCHLOFT_APP_EXPORT void startBenchLoft(QMainWindow& window);
 // and the drop point in window coordinates; the page that takes drops receives them.
 BENCHLOFT_APP_EXPORT void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition);
 
+// From now on SIGTERM, SIGINT and SIGHUP close the window, which ends the application the way a
+// click on its close control does; for as long as the window lives.
+BENCHLOFT_APP_EXPORT void closeOnShutdownSignals(QWidget& window);
+
 // Puts the minimise, maximise and close controls over the top-right corner of a frameless window;
 // they keep their place as the window changes.
 BENCHLOFT_APP_EXPORT QWidget* installWindowControls(QWidget& window);

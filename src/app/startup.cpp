@@ -10,6 +10,7 @@
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
 #include "services/common/run_in_pool.h"
+#include "shutdown_signals.h"
 
 #include <QApplication>
 #include <QFile>
@@ -103,6 +104,17 @@ void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition
 {
     if (runningContext)
         runningContext->droppedFiles().deliver(paths, windowPosition);
+}
+
+void closeOnShutdownSignals(QWidget& window)
+{
+    QPointer<QWidget> target(&window);
+    new ShutdownSignals(
+        [target] {
+            if (target)
+                target->close();
+        },
+        &window);
 }
 
 QWidget* installWindowControls(QWidget& window)

@@ -1,13 +1,16 @@
 #include "terminal_view.h"
 
 #include "core/error.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -88,6 +91,20 @@ TerminalView::TerminalView(TerminalScreen* screen, QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setMouseTracking(true); // motion reports for programs that ask for all motion
+    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar->setObjectName(QStringLiteral("terminalScrollBar"));
+    m_scrollBar->setAccessibleName(tr("Terminal history"));
+    m_scrollBar->setFocusPolicy(Qt::NoFocus);
+    m_scrollBar->setCursor(Qt::ArrowCursor);
+    m_scrollBar->setStyleSheet(QStringLiteral("QScrollBar { background: transparent; width: %1px; margin: 0; }"
+                                              "QScrollBar::handle { background: rgba(255, 255, 255, 70); "
+                                              "border-radius: 3px; min-height: 24px; margin: 0 1px; }"
+                                              "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                                   .arg(scrollBarWidth));
+    m_scrollBar->hide();
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) { scrollBarMoved(value); });
     const QFontMetricsF metrics(m_font);
     m_cellWidth = metrics.horizontalAdvance(QLatin1Char('M'));
     m_baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
@@ -100,8 +117,35 @@ TerminalView::TerminalView(TerminalScreen* screen, QWidget* parent)
     }
 }
 
+TerminalView::~TerminalView()
+{
+    if (m_screen)
+        m_screen->removeView(this);
+}
+
+void TerminalView::syncScrollBar()
+{
+    if (!m_screen)
+        return;
+    const int history = m_screen->historyLines();
+    const QSignalBlocker blocker(m_scrollBar);
+    m_scrollBar->setRange(0, history);
+    m_scrollBar->setPageStep(std::max(1, m_screen->rows()));
+    m_scrollBar->setValue(history - std::min(m_viewport.scrollOffset(), history));
+    m_scrollBar->setVisible(history > 0);
+}
+
+void TerminalView::scrollBarMoved(int value)
+{
+    const int offset = m_scrollBar->maximum() - value;
+    const int by = offset - m_viewport.scrollOffset();
+    if ((by > 0 && m_viewport.scrollUp(*m_screen, by)) || (by < 0 && m_viewport.scrollDown(-by)))
+        scheduleRepaint();
+}
+
 void TerminalView::scheduleRepaint()
 {
+    syncScrollBar();
     std::vector<bool> rows = m_viewport.takeChangedRows(*m_screen);
     // The cursor is painted over its cell: its old row loses it, its new row gains it.
     const int cursorRow = m_screen->cursorVisible(m_viewport) ? m_screen->cursorPosition().y() : -1;
@@ -149,7 +193,8 @@ void TerminalView::resizeEvent(QResizeEvent* event)
         return;
     // A selection made at another size would point at other text.
     m_viewport.clearSelection();
-    m_screen->resize(int(width() / m_cellWidth), int(height() / lineHeight));
+    m_scrollBar->setGeometry(width() - scrollBarWidth, 0, scrollBarWidth, height());
+    m_screen->setViewSize(this, int((width() - scrollBarWidth) / m_cellWidth), int(height() / lineHeight));
     scheduleRepaint();
 }
 
@@ -177,17 +222,22 @@ void TerminalView::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect();
     const int first = std::max(0, int(std::floor(dirty.top() / lineHeight)));
     const int last = int(std::floor(dirty.bottom() / lineHeight));
+    // Everything this paint shows, copied under one short lock: the I/O thread waits at most for
+    // that copy, never for the drawing.
+    m_screen->snapshot(m_viewport, first, last, m_snapshot);
+    m_paintLine = m_snapshot.firstLine;
     const QRegion& region = event->region();
-    for (int row = first; row <= last; ++row) {
+    for (int i = 0; i < m_snapshot.rowCount; ++i) {
+        const int row = m_snapshot.firstRow + i;
         const QRect box(0, int(std::floor(row * lineHeight)), width(), int(std::ceil(lineHeight)) + 1);
         if (!region.intersects(box))
             continue;
-        if (!m_screen->readRow(m_viewport, row, m_row))
-            break; // this view is taller than the screen: the rest stays blank
+        std::swap(m_row, m_snapshot.rows[size_t(i)]);
         paintRow(painter, row);
+        std::swap(m_row, m_snapshot.rows[size_t(i)]);
     }
-    if (m_screen->cursorVisible(m_viewport)) {
-        const QPoint cursor = m_screen->cursorPosition();
+    if (m_snapshot.cursorVisible) {
+        const QPoint cursor = m_snapshot.cursor;
         painter.fillRect(QRectF(cursor.x() * m_cellWidth, cursor.y() * lineHeight, m_cellWidth, lineHeight),
                          argb(TerminalScreen::cursorColor));
     }
@@ -258,6 +308,17 @@ void TerminalView::paintRow(QPainter& painter, int row)
         x = end;
     }
 
+    if (!m_highlights.empty()) {
+        const uint64_t line = m_paintLine + uint64_t(row);
+        auto match = std::lower_bound(m_highlights.begin(), m_highlights.end(), line,
+                                      [](const TerminalScreen::Match& m, uint64_t l) { return m.line < l; });
+        for (; match != m_highlights.end() && match->line == line; ++match) {
+            const bool current = match - m_highlights.begin() == m_currentHighlight;
+            painter.fillRect(QRectF(match->column * m_cellWidth, top, match->length * m_cellWidth, lineHeight),
+                             current ? QColor(0xFF, 0x98, 0x00, 0xB0) : QColor(0xFF, 0xEB, 0x3B, 0x60));
+        }
+    }
+
     for (int x = 0; x < count;) {
         if (!cells[size_t(x)].selected) {
             ++x;
@@ -272,9 +333,51 @@ void TerminalView::paintRow(QPainter& painter, int row)
     }
 }
 
+void TerminalView::setHighlights(std::vector<TerminalScreen::Match> matches, int current)
+{
+    m_highlights = std::move(matches);
+    m_currentHighlight = current;
+    update();
+}
+
+void TerminalView::showLine(uint64_t line)
+{
+    if (!m_screen)
+        return;
+    if (m_viewport.scrollTo(*m_screen, m_screen->scrollOffsetShowing(line)))
+        scheduleRepaint();
+    update();
+}
+
 QPoint TerminalView::cellAt(const QPointF& position) const
 {
     return QPoint(int(std::floor(position.x() / m_cellWidth)), int(std::floor(position.y() / lineHeight)));
+}
+
+bool TerminalView::wantsKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const QKeySequence pressed(QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key)));
+    for (const QKeySequence& quit : QKeySequence::keyBindings(QKeySequence::Quit)) {
+        if (quit.matches(pressed) == QKeySequence::ExactMatch)
+            return true; // nothing typed into a terminal quits the application
+    }
+    const bool control = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (control && shift && !(modifiers & Qt::AltModifier))
+        return key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_Q;
+    return true;
+}
+
+bool TerminalView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (wantsKey(key->key(), key->modifiers())) {
+            event->accept(); // delivered as a key press, before any shortcut
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TerminalView::keyPressEvent(QKeyEvent* event)
@@ -289,6 +392,31 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
             return copySelection();
         if ((control && shift && event->key() == Qt::Key_V) || (shift && event->key() == Qt::Key_Insert))
             return pasteClipboard();
+        // Shift with the paging keys moves through the history instead of reaching the program.
+        if (shift && !control && !(modifiers & Qt::AltModifier)) {
+            const int page = std::max(1, m_screen->rows() - 1);
+            bool moved = false;
+            switch (event->key()) {
+            case Qt::Key_PageUp:
+                moved = m_viewport.scrollUp(*m_screen, page);
+                break;
+            case Qt::Key_PageDown:
+                moved = m_viewport.scrollDown(page);
+                break;
+            case Qt::Key_Home:
+                moved = m_viewport.scrollUp(*m_screen, m_screen->historyLines());
+                break;
+            case Qt::Key_End:
+                moved = m_viewport.scrollToBottom();
+                break;
+            default:
+                goto notPaging;
+            }
+            if (moved)
+                scheduleRepaint();
+            return;
+        }
+    notPaging:
         // Any input brings the view back to the bottom, where the program answers.
         if (m_viewport.scrollToBottom())
             scheduleRepaint();
@@ -302,7 +430,9 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
             char32_t character = char32_t(event->key());
             if (character >= 'A' && character <= 'Z' && !shift)
                 character += 'a' - 'A';
-            m_screen->sendCharacter(character, terminalModifiers(modifiers));
+            // Control with a key that has no control character (Control+1, Control+9): the key.
+            if (!m_screen->sendCharacter(character, terminalModifiers(modifiers)))
+                m_screen->sendCharacter(character, terminalModifiers(modifiers & ~Qt::ControlModifier));
             return;
         }
         if (!event->text().isEmpty())
@@ -316,15 +446,129 @@ bool TerminalView::focusNextPrevChild(bool)
     return false; // Tab belongs to the shell
 }
 
+namespace {
+
+TerminalScreen::MouseButton mouseButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return TerminalScreen::MouseButton::Left;
+    case Qt::MiddleButton:
+        return TerminalScreen::MouseButton::Middle;
+    case Qt::RightButton:
+        return TerminalScreen::MouseButton::Right;
+    default:
+        return TerminalScreen::MouseButton::None;
+    }
+}
+
+// Characters a double click takes as part of a word: letters, digits and those of paths and links.
+bool wordCharacter(uint32_t content)
+{
+    if (content == 0 || (content & TerminalScreen::clusterFlag))
+        return content != 0;
+    if (content > 0xFFFF)
+        return true;
+    const QChar c{char16_t(content)};
+    return c.isLetterOrNumber() || QStringView(u"_-.~/:@+%#=?&").contains(c);
+}
+
+} // namespace
+
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
+{
+    return m_screen && !(modifiers & Qt::ShiftModifier) && m_screen->mouseReporting();
+}
+
+void TerminalView::selectWordAt(const QPoint& cell)
+{
+    if (!m_screen->readRow(m_viewport, cell.y(), m_row))
+        return;
+    const auto& cells = m_row.cells;
+    const int count = int(cells.size());
+    int x = std::clamp(cell.x(), 0, count - 1);
+    if (cells[size_t(x)].width == 0 && x > 0)
+        --x; // the right half of a wide character
+    auto part = [&](int i) { return cells[size_t(i)].width == 0 || wordCharacter(cells[size_t(i)].content); };
+    int from = x, to = x;
+    if (part(x)) {
+        while (from > 0 && part(from - 1))
+            --from;
+        while (to + 1 < count && part(to + 1))
+            ++to;
+    }
+    m_viewport.startSelection(*m_screen, from, cell.y());
+    m_viewport.extendSelection(*m_screen, to, cell.y());
+    scheduleRepaint();
+    publishSelection();
+}
+
+void TerminalView::selectLineAt(int row)
+{
+    m_viewport.startSelection(*m_screen, 0, row);
+    m_viewport.extendSelection(*m_screen, m_screen->columns() - 1, row);
+    scheduleRepaint();
+    publishSelection();
+}
+
+void TerminalView::publishSelection()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection() && m_viewport.hasSelection())
+        clipboard->setText(m_screen->selectedText(m_viewport), QClipboard::Selection);
+}
+
+void TerminalView::pastePrimarySelection()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    const QString text =
+        clipboard->text(clipboard->supportsSelection() ? QClipboard::Selection : QClipboard::Clipboard);
+    if (text.isEmpty())
+        return;
+    if (m_viewport.scrollToBottom())
+        scheduleRepaint();
+    m_screen->paste(text);
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_screen)
+        return;
+    const QPoint cell = cellAt(event->position());
+    if (reportsMouse(event->modifiers()) || event->button() != Qt::LeftButton)
+        return mousePressEvent(event); // a second press for the program
+    m_selecting = false;
+    selectWordAt(cell);
+    m_doubleClicked.start();
+    m_doubleClickCell = cell;
+}
+
 void TerminalView::mousePressEvent(QMouseEvent* event)
 {
-    if (!m_screen || event->button() != Qt::LeftButton)
+    if (!m_screen)
         return QWidget::mousePressEvent(event);
+    const QPoint cell = cellAt(event->position());
+    if (reportsMouse(event->modifiers())) {
+        setFocus(Qt::MouseFocusReason);
+        m_reportedButton = event->button();
+        m_reportedCell = cell;
+        m_screen->sendMouse(TerminalScreen::MouseAction::Press, mouseButton(event->button()), cell.x(), cell.y(),
+                            terminalModifiers(event->modifiers()));
+        return;
+    }
+    if (event->button() == Qt::MiddleButton)
+        return pastePrimarySelection();
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    if (m_doubleClicked.isValid() && m_doubleClicked.elapsed() < QApplication::doubleClickInterval() &&
+        cell.y() == m_doubleClickCell.y()) {
+        m_doubleClicked.invalidate();
+        return selectLineAt(cell.y());
+    }
     if (m_viewport.clearSelection()) {
         scheduleRepaint();
         return;
     }
-    const QPoint cell = cellAt(event->position());
     m_viewport.startSelection(*m_screen, cell.x(), cell.y());
     m_selecting = true;
     scheduleRepaint();
@@ -332,7 +576,18 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_screen || !m_selecting)
+    if (!m_screen)
+        return;
+    if (reportsMouse(event->modifiers()) && !m_selecting) {
+        const QPoint cell = cellAt(event->position());
+        if (cell == m_reportedCell)
+            return; // one report a cell
+        m_reportedCell = cell;
+        m_screen->sendMouse(TerminalScreen::MouseAction::Move, mouseButton(m_reportedButton), cell.x(), cell.y(),
+                            terminalModifiers(event->modifiers()));
+        return;
+    }
+    if (!m_selecting)
         return;
     const QPoint cell = cellAt(event->position());
     m_viewport.extendSelection(*m_screen, cell.x(), cell.y());
@@ -341,25 +596,51 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event)
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_screen && m_reportedButton != Qt::NoButton && event->button() == m_reportedButton) {
+        const QPoint cell = cellAt(event->position());
+        m_screen->sendMouse(TerminalScreen::MouseAction::Release, mouseButton(m_reportedButton), cell.x(), cell.y(),
+                            terminalModifiers(event->modifiers()));
+        m_reportedButton = Qt::NoButton;
+        return;
+    }
     if (!m_screen || !m_selecting)
         return QWidget::mouseReleaseEvent(event);
     m_selecting = false;
     // A click without a drag selects nothing.
     if (m_screen->selectedText(m_viewport).isEmpty() && m_viewport.clearSelection())
         scheduleRepaint();
+    publishSelection();
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event)
 {
     if (!m_screen)
         return;
+    event->accept();
+    if (reportsMouse(event->modifiers())) {
+        // One report a notch, where the pointer is.
+        m_wheelReportRemainder += event->angleDelta().y();
+        const QPoint cell = cellAt(event->position());
+        for (; m_wheelReportRemainder >= 120; m_wheelReportRemainder -= 120)
+            m_screen->sendMouse(TerminalScreen::MouseAction::WheelUp, TerminalScreen::MouseButton::None, cell.x(),
+                                cell.y(), terminalModifiers(event->modifiers()));
+        for (; m_wheelReportRemainder <= -120; m_wheelReportRemainder += 120)
+            m_screen->sendMouse(TerminalScreen::MouseAction::WheelDown, TerminalScreen::MouseButton::None, cell.x(),
+                                cell.y(), terminalModifiers(event->modifiers()));
+        return;
+    }
     // Three lines a notch; trackpads send fractions of a notch.
     m_wheelRemainder += event->angleDelta().y() / 120.0 * 3;
     const int lines = int(m_wheelRemainder);
     m_wheelRemainder -= lines;
+    if (m_screen->wheelSendsCursorKeys()) {
+        // Full-screen programs (less, vim) scroll by the cursor keys, as with xterm's alternate scroll.
+        for (int i = 0; i < std::abs(lines); ++i)
+            m_screen->sendKey(lines > 0 ? Key::Up : Key::Down);
+        return;
+    }
     if ((lines > 0 && m_viewport.scrollUp(*m_screen, lines)) || (lines < 0 && m_viewport.scrollDown(-lines)))
         scheduleRepaint();
-    event->accept();
 }
 
 void TerminalView::copySelection()

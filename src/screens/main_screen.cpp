@@ -320,10 +320,15 @@ void MainScreen::showTimelineList()
 void MainScreen::createMenus()
 {
     auto makeAction = [this](const QString& objectName, const QString& text, const QKeySequence& shortcut,
-                             std::function<void()> run) {
+                             std::function<void()> run, bool shiftedToo = true) {
         auto* action = new QAction(text, this);
         action->setObjectName(objectName);
-        action->setShortcut(shortcut);
+        // Control+letter and Control+digit belong to a focused terminal; the same action stays
+        // reachable from there with Shift added (unless that form is another action's).
+        QList<QKeySequence> keys{shortcut};
+        if (shiftedToo && shortcut.count() == 1 && shortcut[0].keyboardModifiers() == Qt::ControlModifier)
+            keys << QKeySequence(shortcut[0].keyboardModifiers() | Qt::ShiftModifier | shortcut[0].key());
+        action->setShortcuts(keys);
         // Window-wide, so the keys work whether or not a menu bar is visible.
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [run = std::move(run)] { runLoggingErrors(navigationError, run); });
@@ -339,9 +344,10 @@ void MainScreen::createMenus()
     appMenu->addSeparator();
     // The platform's Quit keys; desktops that define none get the usual Ctrl+Q (Command+Q on macOS).
     const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    QAction* quit = makeAction(QStringLiteral("quitAction"), tr("Quit benchLoft"),
-                               quitKeys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quitKeys.first(),
+    QAction* quit = makeAction(QStringLiteral("quitAction"), tr("Quit benchLoft"), QKeySequence(),
                                [] { QCoreApplication::quit(); });
+    // Quit has no Control+Shift form: nothing typed into a terminal quits the application.
+    quit->setShortcut(quitKeys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quitKeys.first());
     quit->setMenuRole(QAction::QuitRole);
     appMenu->addAction(quit);
 
@@ -363,16 +369,22 @@ void MainScreen::createMenus()
     canvas->addSeparator();
     // Undo and redo act on the open canvas (the document, so they work after a tab switch too),
     // while its tab is shown; a text field with the keyboard keeps these keys for itself.
-    canvas->addAction(makeAction(QStringLiteral("undoAction"), tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
-        if (m_state.selectedTab == MainScreenState::Canvas)
-            m_context.canvas().undo();
-    }));
+    // Control+Shift+Z is Redo's, not Undo's shifted form.
+    canvas->addAction(makeAction(
+        QStringLiteral("undoAction"), tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+        [this] {
+            if (m_state.selectedTab == MainScreenState::Canvas)
+                m_context.canvas().undo();
+        },
+        false));
     canvas->addAction(
         makeAction(QStringLiteral("redoAction"), tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
             if (m_state.selectedTab == MainScreenState::Canvas)
                 m_context.canvas().redo();
         }));
     canvas->addSeparator();
+    // Control+Shift+letter is the terminal viewer's (its find) and the window's shortcuts' shifted
+    // forms: the zooms take Control+Alt.
     const auto zoomAction = [this, &makeAction](const QString& name, const QString& text, const QKeySequence& keys,
                                                 CanvasZoom zoom) {
         return makeAction(name, text, keys, [this, zoom] {
@@ -381,9 +393,9 @@ void MainScreen::createMenus()
         });
     };
     canvas->addAction(zoomAction(QStringLiteral("zoomToFitAction"), tr("Zoom to Fit"),
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), CanvasZoom::FitAll));
+                                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), CanvasZoom::FitAll));
     canvas->addAction(zoomAction(QStringLiteral("zoomToSelectionAction"), tr("Zoom to Selection"),
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), CanvasZoom::FitSelection));
+                                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), CanvasZoom::FitSelection));
     canvas->addAction(zoomAction(QStringLiteral("actualSizeAction"), tr("Actual Size"),
                                  QKeySequence(Qt::CTRL | Qt::Key_0), CanvasZoom::ActualSize));
 

@@ -6,7 +6,13 @@
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
 
+#include "app/shutdown_signals.h"
+#include "services/commands/pty_process.h"
+#include "support/processes.h"
 #include "support/temp_home.h"
+
+#include <csignal>
+#include <mutex>
 
 #include <QMenuBar>
 #include <QMimeData>
@@ -15,6 +21,21 @@
 #include <QTimer>
 
 using namespace benchloft;
+
+namespace {
+
+// A process's state letter from /proc, 0 when it is gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() ? 0 : line.at(close + 2);
+}
+
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -60,6 +81,57 @@ private slots:
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy[0][0].toStringList(), delivered);
         QCOMPARE(spy[0][1].toPointF(), QPointF(at));
+    }
+
+    // A signal to the application ends it the way closing the window does: shells (and jobs that
+    // ignore SIGHUP and SIGTERM) end with it.
+    void aShutdownSignalClosesTheWindowAndEndsEveryShell_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("nominal: SIGTERM") << int(SIGTERM);
+        QTest::newRow("nominal: SIGINT") << int(SIGINT);
+        QTest::newRow("nominal: SIGHUP") << int(SIGHUP);
+    }
+    void aShutdownSignalClosesTheWindowAndEndsEveryShell()
+    {
+        QFETCH(int, signal);
+        MainWindow window;
+        const ShutdownSignals shutdown([&window] { window.close(); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PtyProcess shell;
+        PtyProcess::Options options;
+        options.program = QStringLiteral("/bin/sh");
+        options.arguments = {"sh", "-c", "trap '' HUP TERM INT; sleep 1000 & echo job-$!; wait"};
+        options.workingDirectory = m_home->path();
+        options.environment = {QStringLiteral("PATH=/usr/bin:/bin")};
+        QByteArray output;
+        std::mutex lock;
+        shell.setOutputHandler([&](const char* data, size_t length) {
+            const std::lock_guard guard(lock);
+            output.append(data, qsizetype(length));
+        });
+        shell.start(options);
+        qint64 job = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((job =
+                                      [&] {
+                                          const std::lock_guard guard(lock);
+                                          const qsizetype at = output.indexOf("job-");
+                                          return at < 0 ? 0 : output.mid(at + 4).trimmed().toLongLong();
+                                      }()) > 0,
+                                 5000);
+
+        bool timedOut = false;
+        QTimer::singleShot(0, qApp, [signal] { ::raise(signal); });
+        QTimer::singleShot(5000, qApp, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec(); // ends as the window closes
+        QVERIFY(!timedOut);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!shell.isAlive());
+        QTRY_VERIFY_WITH_TIMEOUT(!test::processExists(job) || processState(job) == 'Z', 5000);
     }
 
     void windowHasNoTitleBarAndItsOwnControls()

@@ -23,9 +23,9 @@
 #include "services/commands/command_group.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
-#include "services/commands/terminal_screen.h"
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/await.h"
 #include "support/bundle_builder.h"

@@ -6,7 +6,7 @@
 #include "services/commands/command_group.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/processes.h"
 #include "support/temp_home.h"

@@ -13,8 +13,8 @@
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
-#include "services/commands/terminal_screen.h"
 #include "services/common/app_context.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/processes.h"
 #include "support/temp_home.h"
@@ -247,6 +247,10 @@ private slots:
         QCOMPARE(messages.lines().size(), 1);
         QVERIFY2(messages.lines().first().startsWith(prefix), qPrintable(messages.lines().first()));
         QVERIFY(!group->isTaskRunning(task));
+        // The row says why, not only the log.
+        QTRY_VERIFY(!rows().isEmpty() && rows().first()->findChild<QLabel*>("taskFailure"));
+        const QString reason = rows().first()->findChild<QLabel*>("taskFailure")->text();
+        QVERIFY2(reason.contains("/no/such/directory"), qPrintable(reason));
     }
 
     void rowsFollowTheirProcesses()

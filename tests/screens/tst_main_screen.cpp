@@ -408,12 +408,25 @@ private slots:
             }
             seen << menu->title() + ": " + items.join(", ");
         }
-        QCOMPARE(seen,
-                 QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
-                              "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
-                              "Markdown Ctrl+4",
-                              "Canvas: Recenter Ctrl+R, Undo Ctrl+Z, Redo Ctrl+Shift+Z, Zoom to Fit Ctrl+Shift+F, "
-                              "Zoom to Selection Ctrl+Shift+E, Actual Size Ctrl+0"}));
+        QCOMPARE(seen, QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
+                                    "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
+                                    "Markdown Ctrl+4",
+                                    "Canvas: Recenter Ctrl+R, Undo Ctrl+Z, Redo Ctrl+Shift+Z, Zoom to Fit Ctrl+Alt+F, "
+                                    "Zoom to Selection Ctrl+Alt+E, Actual Size Ctrl+0"}));
+
+        // A key that two actions share triggers neither; nor may one take the terminal viewer's
+        // own keys (copy, paste, find, close).
+        QSet<QKeySequence> taken{
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)};
+        for (QMenu* menu : m_screen->menus()) {
+            for (QAction* action : menu->actions()) {
+                for (const QKeySequence& keys : action->shortcuts()) {
+                    QVERIFY2(!taken.contains(keys), qPrintable(action->text() + " " + keys.toString()));
+                    taken.insert(keys);
+                }
+            }
+        }
     }
 
     void withoutAGlobalMenuBarTheMenusOpenFromThePill()

@@ -4,7 +4,7 @@
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "services/commands/pty_process.h"
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/await.h"
 #include "support/processes.h"
@@ -119,6 +119,19 @@ std::shared_ptr<CommandTask> task(const QString& id, const QString& command)
 }
 
 constexpr int shellTimeoutMs = 15000;
+
+// This process's resident memory.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -242,6 +255,97 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logBytes(*session).count("ready-42"), 2, shellTimeoutMs);
     }
 
+    // The program is always told the size the screen is drawn at: the smaller of two viewers,
+    // the last size once none is open; a full-screen program then leaves the screen scrolling.
+    void theShellIsToldTheSizeItIsDrawnAt()
+    {
+        const auto t = task(QStringLiteral("size"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        CommandSession* session = g->sessionOf(t).get();
+        TerminalScreen* screen = session->terminal();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        const int first = 0, second = 0;
+        auto sizeIs = [&](const QString& expected) {
+            session->executeCommand(QStringLiteral("echo size-$(stty size | tr ' ' x)"));
+            return QTest::qWaitFor([&] { return screenText(*session).contains(expected); }, shellTimeoutMs);
+        };
+        screen->setViewSize(&first, 91, 30);
+        QVERIFY2(sizeIs(QStringLiteral("size-30x91")), qPrintable(screenText(*session)));
+        screen->setViewSize(&second, 60, 40);
+        QVERIFY2(sizeIs(QStringLiteral("size-30x60")), qPrintable(screenText(*session)));
+        screen->removeView(&second);
+        QVERIFY2(sizeIs(QStringLiteral("size-30x91\n")), qPrintable(screenText(*session)));
+        screen->removeView(&first);
+        QCOMPARE(screen->columns(), 91);
+
+        session->executeCommand(QStringLiteral("clear; seq 1 40; vim -u NONE -N"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("\n~")), shellTimeoutMs);
+        session->executeCommand(QStringLiteral(":q"));
+        // Typed only once vim is gone, or vim would read it.
+        QTRY_VERIFY_WITH_TIMEOUT(!screenText(*session).contains(QLatin1String("\n~")), shellTimeoutMs);
+        session->executeCommand(QStringLiteral("echo AAA-$((1+1)); echo BBB-$((2+1))"));
+        QTRY_VERIFY2_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("AAA-2\nBBB-3")),
+                                  qPrintable(screenText(*session)), shellTimeoutMs);
+        // Both lines on the screen, above the cursor: the screen scrolls as it should.
+        const int cursor = screen->cursorPosition().y();
+        QTRY_COMPARE_WITH_TIMEOUT(screen->lineText(screen->cursorPosition().y() - 1), QStringLiteral("BBB-3"), 5000);
+        QCOMPARE(screen->lineText(cursor - 2), QStringLiteral("AAA-2"));
+    }
+
+    // A program that floods cursor-position queries and never reads its input: the answers stay
+    // bounded, and Control+C still reaches it at once.
+    void aQueryFloodStaysBoundedAndControlCStopsIt()
+    {
+        const auto t = task(QStringLiteral("flood"), QStringLiteral("echo ready-$((6*7))"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        CommandSession* session = g->sessionOf(t).get();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("ready-42")), shellTimeoutMs);
+        auto* process = session->findChild<PtyProcess*>();
+        QVERIFY(process);
+        const qint64 before = residentKiB();
+        session->executeCommand(QStringLiteral("while :; do printf '\\e[6n%.0s' {1..200}; done"));
+        QElapsedTimer flood;
+        flood.start();
+        qsizetype mostPending = 0;
+        while (flood.elapsed() < 2000) {
+            QTest::qWait(20);
+            mostPending = std::max(mostPending, process->pendingInputBytes());
+        }
+        QVERIFY2(mostPending <= PtyProcess::maxPendingReplies, qPrintable(QString::number(mostPending)));
+        QVERIFY2(residentKiB() - before < 40 * 1024, qPrintable(QString::number(residentKiB() - before)));
+
+        session->terminal()->sendCharacter(U'c', TerminalScreen::Control);
+        QTest::qWait(300); // answers still on their way when the loop ended are dropped meanwhile
+        session->executeCommand(QStringLiteral("echo after-$((4*4))"));
+        QTRY_VERIFY2_WITH_TIMEOUT(screenText(*session).contains(QLatin1String("\nafter-16")),
+                                  qPrintable(screenText(*session).right(400)), 5000);
+    }
+
+    // Stopped tasks hold no descriptor: 300 tasks started and stopped leave the count where it was.
+    void startAndStopKeepDescriptorsFlat()
+    {
+        auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+        const auto g = group({});
+        // One round first, so lazily opened descriptors of the machinery itself are counted.
+        auto cycle = [&](int i) {
+            const auto t = task(QStringLiteral("fd-%1").arg(i), QStringLiteral("echo ready-$((6*7))"));
+            g->addTask(t);
+            await(g->startTask(t));
+            QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(t)).contains("ready-42"), shellTimeoutMs);
+            g->stopTask(t);
+        };
+        cycle(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!g->isRunning() && descendants().isEmpty(), 5000);
+        QTest::qWait(100);
+        const qsizetype before = openDescriptors();
+        for (int i = 1; i <= 300; ++i)
+            cycle(i);
+        QTRY_VERIFY_WITH_TIMEOUT((reapOrphans(), descendants().isEmpty()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), before, 5000);
+    }
+
     void aCharacterSplitBetweenChunksIsJoinedOnScreenAndLoggedExactly()
     {
         // The shell waits in `read` between the two halves of "é", so they arrive in two chunks;
@@ -345,12 +449,14 @@ private slots:
         QVERIFY(g->sessionOf(t));
         QVERIFY(!g->sessionOf(t)->terminal());
         QVERIFY(!g->sessionOf(t)->running());
-        QCOMPARE(spy.count(), 0);
+        QCOMPARE(spy.count(), 1); // the row shows why
+        QVERIFY(!g->startFailureOf(t).isEmpty());
         QVERIFY(descendants().isEmpty());
 
         QVERIFY(QFile::remove(QDir(m_home->path()).filePath(QStringLiteral("Documents"))));
         await(g->startTask(t));
         QVERIFY(g->sessionOf(t)->running());
+        QVERIFY(g->startFailureOf(t).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("ready-42")), shellTimeoutMs);
     }
 
@@ -364,7 +470,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ProcessError, await(g->startTask(t)));
         QVERIFY(g->sessionOf(t) && g->sessionOf(t)->terminal());
         QVERIFY(!g->sessionOf(t)->running());
-        QCOMPARE(spy.count(), 0);
+        // One notification, so the task's row and card show why.
+        QCOMPARE(spy.count(), 1);
+        QVERIFY2(g->startFailureOf(t).contains(QLatin1String("/no/such/directory")), qPrintable(g->startFailureOf(t)));
         QVERIFY(descendants().isEmpty());
     }
 

@@ -2,7 +2,8 @@
 // terminal and into tmux, a well-kept emulator, at the same size, and compares the grids cell by
 // cell: text, width, colours and attributes, and the cursor. tmux's grid comes from
 // `capture-pane -p -e -N`, drawn row by row into a fresh screen.
-#include "services/commands/terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
+#include "support/screen_cells.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 constexpr int columns = 80;
 constexpr int rows = 24;
 
-QString describe(const TerminalScreen::Cell& c)
+QString describe(const test::Cell& c)
 {
     return QStringLiteral("'%1' w%2 fg %3 bg %4%5%6%7%8%9%10")
                .arg(c.text)
@@ -34,12 +35,12 @@ QString describe(const TerminalScreen::Cell& c)
 }
 
 // A space and a never-written cell look alike; tmux writes spaces where it clears.
-QString shown(const TerminalScreen::Cell& c)
+QString shown(const test::Cell& c)
 {
     return c.text == QLatin1String(" ") ? QString() : c.text;
 }
 
-bool same(const TerminalScreen::Cell& a, const TerminalScreen::Cell& b)
+bool same(const test::Cell& a, const test::Cell& b)
 {
     return shown(a) == shown(b) && a.width == b.width && a.foreground == b.foreground && a.background == b.background &&
            a.bold == b.bold && a.dim == b.dim && a.italic == b.italic && a.underline == b.underline &&
@@ -101,7 +102,7 @@ private slots:
         const QByteArray bytes = file.readAll();
         TerminalScreen ours;
         ours.resize(columns, rows);
-        ours.writeUtf8(bytes);
+        ours.feedOutputUtf8(bytes);
 
         // The bytes reach tmux's pane unchanged: the pane's terminal is raw, so no CR is added. The
         // answer to one more cursor report than the stream asks for proves tmux has parsed it all.
@@ -123,12 +124,12 @@ private slots:
         TerminalScreen theirs;
         theirs.resize(columns, rows);
         // tmux shows line drawing by shifting to G1, which it expects to be the DEC graphics set.
-        theirs.writeUtf8("\x1b)0");
+        theirs.feedOutputUtf8("\x1b)0");
         const QList<QByteArray> lines = captured.split('\n');
         for (int row = 0; row < std::min<int>(rows, static_cast<int>(lines.size())); ++row)
-            theirs.writeUtf8("\x1b[" + QByteArray::number(row + 1) + ";1H" + lines[row]); // attributes carry over
+            theirs.feedOutputUtf8("\x1b[" + QByteArray::number(row + 1) + ";1H" + lines[row]); // attributes carry over
 
-        const auto a = ours.cells(), b = theirs.cells();
+        const auto a = test::cells(ours), b = test::cells(theirs);
         QStringList differences;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {

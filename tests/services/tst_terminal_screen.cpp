@@ -1,5 +1,6 @@
-#include "services/commands/terminal_screen.h"
-#include "services/commands/terminal_viewport.h"
+#include "services/terminal/terminal_screen.h"
+#include "services/terminal/terminal_viewport.h"
+#include "support/screen_cells.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -24,7 +25,7 @@ private slots:
     {
         m_input.clear();
         m_screen = std::make_unique<TerminalScreen>();
-        m_screen->setOutputCallback([this](const QByteArray& bytes) { m_input += bytes; });
+        m_screen->setInputHandler([this](const QByteArray& bytes) { m_input += bytes; });
     }
 
     void startsAt80By25()
@@ -59,8 +60,8 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QRgb, foreground);
         QFETCH(QRgb, background);
-        m_screen->write(output);
-        const TerminalScreen::Cell cell = m_screen->cells()[0][0];
+        m_screen->feedOutput(output);
+        const test::Cell cell = test::cells(*m_screen)[0][0];
         QCOMPARE(cell.text, QStringLiteral("x"));
         QCOMPARE(QString::number(cell.foreground, 16), QString::number(foreground, 16));
         QCOMPARE(QString::number(cell.background, 16), QString::number(background, 16));
@@ -77,8 +78,8 @@ private slots:
 
     void attributesReachTheCells()
     {
-        m_screen->write(u"\x1b[1;3;4mA\x1b[0mB漢C");
-        const auto row = m_screen->cells()[0];
+        m_screen->feedOutput(u"\x1b[1;3;4mA\x1b[0mB漢C");
+        const auto row = test::cells(*m_screen)[0];
         QVERIFY(row[0].bold && row[0].italic && row[0].underline);
         QVERIFY(!row[1].bold);
         QCOMPARE(row[2].text, QStringLiteral("漢"));
@@ -93,6 +94,26 @@ private slots:
         QTest::addColumn<QPoint>("cursor");
         QTest::newRow("nominal: pending wrap waits for the next character")
             << QByteArray(80, 'a') + "\rb" << QStringList{"b" + QString(79, 'a')} << QPoint(1, 0);
+        // tmux keeps the pending wrap across a line feed; xterm ends it, as any cursor movement does.
+        QTest::newRow("nominal: a line feed ends the pending wrap")
+            << QByteArray(80, 'a') + "\nb" << QStringList{QString(80, 'a'), QString(79, ' ') + "b"} << QPoint(79, 1);
+        QTest::newRow("nominal: autowrap off drops a wide character that does not fit")
+            << QByteArray("\x1b[?7l\x1b[1;79Hx\xe6\xbc\xa2") << QStringList{QString(78, ' ') + "x"} << QPoint(79, 0);
+        QTest::newRow("nominal: deleting from the right half of a wide character blanks its left half")
+            << QByteArray("ab\xe4\xb8\xad"
+                          "cd\x1b[1;4H\x1b[P")
+            << QStringList{"ab cd"} << QPoint(3, 0);
+        QTest::newRow("nominal: deleting a left half blanks the right half that stays")
+            << QByteArray("\xe4\xb8\xadxy\x1b[1;1H\x1b[P") << QStringList{" xy"} << QPoint(0, 0);
+        QTest::newRow("nominal: inserting inside a wide character splits it") << QByteArray("ab\xe4\xb8\xad"
+                                                                                            "cd\x1b[1;4H\x1b[@")
+                                                                              << QStringList{"ab   cd"} << QPoint(3, 0);
+        QTest::newRow("nominal: erasing the right half of a wide character erases it")
+            << QByteArray("ab\xe4\xb8\xad"
+                          "cd\x1b[1;4H\x1b[X")
+            << QStringList{"ab  cd"} << QPoint(3, 0);
+        QTest::newRow("nominal: repeating a wide character")
+            << QByteArray("\xe4\xb8\xad\x1b[2b") << QStringList{"\u4e2d\u4e2d\u4e2d"} << QPoint(6, 0);
         QTest::newRow("nominal: autowrap off overwrites the last column")
             << QByteArray("\x1b[?7l") + QByteArray(82, 'a') + "z" << QStringList{QString(79, 'a') + "z"}
             << QPoint(79, 0);
@@ -146,7 +167,7 @@ private slots:
         QFETCH(QPoint, cursor);
         // Written in two parts where a '|' says so, to split a sequence between writes.
         for (const QByteArray& part : output.split('|'))
-            m_screen->writeUtf8(part);
+            m_screen->feedOutputUtf8(part);
         for (int row = 0; row < top.size(); ++row)
             QCOMPARE(m_screen->lineText(row), top[row]);
         QCOMPARE(m_screen->cursorPosition(), cursor);
@@ -154,8 +175,8 @@ private slots:
 
     void erasingTakesTheBackgroundColour()
     {
-        m_screen->write(QStringLiteral("\x1b[44mab\x1b[1;2H\x1b[K\x1b[0m"));
-        const auto row = m_screen->cells()[0];
+        m_screen->feedOutput(QStringLiteral("\x1b[44mab\x1b[1;2H\x1b[K\x1b[0m"));
+        const auto row = test::cells(*m_screen)[0];
         QCOMPARE(row[1].background, TerminalScreen::paletteColor(4));
         QCOMPARE(row[79].background, TerminalScreen::paletteColor(4));
         QVERIFY(!row[1].bold && row[1].text.isEmpty());
@@ -173,6 +194,11 @@ private slots:
         QTest::newRow("nominal: 256 colours with colons")
             << "\x1b[48:5:196mx" << TerminalScreen::defaultForeground << qRgb(255, 0, 0);
         QTest::newRow("nominal: hidden shows the background") << "\x1b[8;41mx" << QRgb(0xFFCD3131) << QRgb(0xFFCD3131);
+        // xterm ignores a colour with an out-of-range component (tmux resets to the default).
+        QTest::newRow("robustness: out-of-range colours are ignored")
+            << "\x1b[31;42m\x1b[38;5;300;48;2;999;0;0mx" << QRgb(0xFFCD3131) << QRgb(0xFF0DBC79);
+        QTest::newRow("robustness: out-of-range colours with colons are ignored")
+            << "\x1b[31m\x1b[38:5:256mx" << QRgb(0xFFCD3131) << TerminalScreen::defaultBackground;
         QTest::newRow("nominal: colour after an underline style")
             << "\x1b[4:3;31mx" << QRgb(0xFFCD3131) << TerminalScreen::defaultBackground;
     }
@@ -181,28 +207,28 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QRgb, foreground);
         QFETCH(QRgb, background);
-        m_screen->write(output);
-        const TerminalScreen::Cell cell = m_screen->cells()[0][0];
+        m_screen->feedOutput(output);
+        const test::Cell cell = test::cells(*m_screen)[0][0];
         QCOMPARE(QString::number(cell.foreground, 16), QString::number(foreground, 16));
         QCOMPARE(QString::number(cell.background, 16), QString::number(background, 16));
     }
 
     void flagsReachTheCells()
     {
-        m_screen->write(u"\x1b[2;9;5mA\x1b[22;29;25;4:0mB");
-        const auto row = m_screen->cells()[0];
+        m_screen->feedOutput(u"\x1b[2;9;5mA\x1b[22;29;25;4:0mB");
+        const auto row = test::cells(*m_screen)[0];
         QVERIFY(row[0].dim && row[0].strikeOut && row[0].blink);
         QVERIFY(!row[1].dim && !row[1].strikeOut && !row[1].blink && !row[1].underline);
     }
 
     void historyKeepsColoursAndWideCharacters()
     {
-        m_screen->write(u"\x1b[31mred\x1b[0m \u6f22 e\u0301\r\n");
+        m_screen->feedOutput(u"\x1b[31mred\x1b[0m \u6f22 e\u0301\r\n");
         for (int i = 0; i < 30; ++i)
-            m_screen->write(QStringLiteral("\r\n"));
+            m_screen->feedOutput(QStringLiteral("\r\n"));
         TerminalViewport view;
         view.scrollUp(*m_screen, 1000);
-        const auto row = m_screen->cells(view)[0];
+        const auto row = test::cells(*m_screen, view)[0];
         QCOMPARE(row[0].foreground, TerminalScreen::paletteColor(1));
         QCOMPARE(row[3].foreground, TerminalScreen::defaultForeground);
         QCOMPARE(row[4].text, QStringLiteral("\u6f22"));
@@ -214,11 +240,11 @@ private slots:
 
     void alternateScreenLeavesTheHistoryAlone()
     {
-        m_screen->write(QStringLiteral("\x1b[?1049h"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?1049h"));
         for (int i = 0; i < 60; ++i)
-            m_screen->write(QStringLiteral("alt\r\n"));
+            m_screen->feedOutput(QStringLiteral("alt\r\n"));
         QCOMPARE(m_screen->historyLines(), 0);
-        m_screen->write(QStringLiteral("\x1b[?1049l"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?1049l"));
         QVERIFY(!m_screen->text().contains(QLatin1String("alt")));
     }
 
@@ -227,7 +253,7 @@ private slots:
         QString output;
         for (int i = 1; i <= 12000; ++i)
             output += QStringLiteral("line %1\r\n").arg(i);
-        m_screen->write(output);
+        m_screen->feedOutput(output);
         const QStringList lines = m_screen->text().split(QLatin1Char('\n'));
         // 12000 lines were written and the cursor sits on an empty last line of the screen.
         QCOMPARE(lines.first(), QStringLiteral("line 2002"));
@@ -238,7 +264,7 @@ private slots:
     void scrollingShowsOlderLinesAndKeepsThemUnderOutput()
     {
         for (int i = 1; i <= 40; ++i)
-            m_screen->write(QStringLiteral("row-%1\r\n").arg(i));
+            m_screen->feedOutput(QStringLiteral("row-%1\r\n").arg(i));
         QCOMPARE(m_screen->historyLines(), 16);
         TerminalViewport view;
         view.follow(*m_screen);
@@ -250,7 +276,7 @@ private slots:
         view.scrollDown(6);
         QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-7"));
         // New lines push the content up; the scrolled view keeps showing what it showed.
-        m_screen->write(QStringLiteral("new\r\n"));
+        m_screen->feedOutput(QStringLiteral("new\r\n"));
         view.follow(*m_screen);
         QCOMPARE(m_screen->lineText(view, 0), QStringLiteral("row-7"));
         view.scrollToBottom();
@@ -261,7 +287,7 @@ private slots:
     void twoViewportsScrollAndSelectIndependently()
     {
         for (int i = 1; i <= 60; ++i)
-            m_screen->write(QStringLiteral("line-%1\r\n").arg(i));
+            m_screen->feedOutput(QStringLiteral("line-%1\r\n").arg(i));
         TerminalViewport modal, card;
         modal.follow(*m_screen);
         card.follow(*m_screen);
@@ -269,7 +295,7 @@ private slots:
         modal.startSelection(*m_screen, 0, 0);
         modal.extendSelection(*m_screen, 6, 0);
         // Reading through a viewport never moves it.
-        m_screen->cells(modal);
+        test::cells(*m_screen, modal);
         m_screen->selectedText(modal);
         QCOMPARE(modal.scrollOffset(), 10);
         QCOMPARE(card.scrollOffset(), 0);
@@ -280,7 +306,7 @@ private slots:
         QVERIFY(m_screen->selectedText(card).isEmpty());
 
         card.scrollUp(*m_screen, 3);
-        m_screen->write(QStringLiteral("more-1\r\nmore-2\r\n"));
+        m_screen->feedOutput(QStringLiteral("more-1\r\nmore-2\r\n"));
         modal.follow(*m_screen);
         card.follow(*m_screen);
         QCOMPARE(m_screen->lineText(modal, 0), QStringLiteral("line-27"));
@@ -291,7 +317,7 @@ private slots:
     void selectionCopiesTextAcrossTheHistory()
     {
         for (int i = 1; i <= 30; ++i)
-            m_screen->write(QStringLiteral("sel-%1  \r\n").arg(i));
+            m_screen->feedOutput(QStringLiteral("sel-%1  \r\n").arg(i));
         TerminalViewport view;
         view.follow(*m_screen);
         view.scrollUp(*m_screen, 6); // top row shows sel-1
@@ -299,13 +325,13 @@ private slots:
         view.scrollToBottom();
         view.extendSelection(*m_screen, 4, 0); // sel-7 is the top row at the bottom
         QCOMPARE(m_screen->selectedText(view), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
-        const auto top = m_screen->cells(view)[0];
+        const auto top = test::cells(*m_screen, view)[0];
         QVERIFY(top[0].selected && top[4].selected && !top[5].selected);
         QCOMPARE(top[0].inverse, false); // painted with the selection colour, not inverted
         QCOMPARE(top[0].foreground, TerminalScreen::defaultForeground);
-        QVERIFY(!m_screen->cells(view)[1][0].selected);
+        QVERIFY(!test::cells(*m_screen, view)[1][0].selected);
         view.scrollUp(*m_screen, 6);
-        const auto scrolled = m_screen->cells(view);
+        const auto scrolled = test::cells(*m_screen, view);
         QVERIFY(!scrolled[0][0].selected && scrolled[1][0].selected && scrolled[1][79].selected);
         QCOMPARE(scrolled[1][0].inverse, false);
         QCOMPARE(m_screen->selectedText(view), QStringLiteral("sel-2\nsel-3\nsel-4\nsel-5\nsel-6\nsel-7"));
@@ -339,11 +365,11 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QStringList, writes);
         QFETCH(QList<int>, changed);
-        m_screen->write(setup);
+        m_screen->feedOutput(setup);
         TerminalViewport view;
         view.takeChangedRows(*m_screen); // the first paint covers everything
         for (const QString& text : writes)
-            m_screen->write(text);
+            m_screen->feedOutput(text);
         const std::vector<bool> rows = view.takeChangedRows(*m_screen);
         QList<int> actual;
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -358,7 +384,7 @@ private slots:
     void scrollAndResizeRepaintTheWholeView()
     {
         for (int i = 0; i < 40; ++i)
-            m_screen->write(QStringLiteral("x\r\n"));
+            m_screen->feedOutput(QStringLiteral("x\r\n"));
         TerminalViewport view;
         view.follow(*m_screen);
         view.takeChangedRows(*m_screen);
@@ -379,7 +405,7 @@ private slots:
         for (int i = 1; i <= 20000; ++i) {
             chunk += "line " + QByteArray::number(i) + "\r\n";
             if (i % 1000 == 0)
-                m_screen->writeUtf8(std::exchange(chunk, {}));
+                m_screen->feedOutputUtf8(std::exchange(chunk, {}));
         }
         QCOMPARE(m_screen->historyLines(), TerminalScreen::maxLines - m_screen->rows());
         QCOMPARE(m_screen->linesPushed(), uint64_t(20000 - m_screen->rows() + 1));
@@ -391,7 +417,7 @@ private slots:
 
     void rowsReadIntoABufferKeepStylesAndCharacters()
     {
-        m_screen->write(u"\x1b[1;38;5;196mA\x1b[0m\x1b[44m \u6f22e\u0301");
+        m_screen->feedOutput(u"\x1b[1;38;5;196mA\x1b[0m\x1b[44m \u6f22e\u0301");
         TerminalScreen::RowBuffer buffer;
         QVERIFY(m_screen->readRow(TerminalViewport(), 0, buffer));
         QVERIFY(!m_screen->readRow(TerminalViewport(), m_screen->rows(), buffer));
@@ -417,7 +443,7 @@ private slots:
         QCOMPARE(m_screen->columns(), TerminalScreen::minColumns);
         QCOMPARE(m_screen->rows(), 1);
         // Wide characters in insert mode on the narrowest screen.
-        m_screen->write(u"\x1b[4h漢字漢字\x1b[1;1H漢\x1b[2@字");
+        m_screen->feedOutput(u"\x1b[4h漢字漢字\x1b[1;1H漢\x1b[2@字");
         m_screen->resize(120, 40);
         QCOMPARE(m_screen->columns(), 120);
         QCOMPARE(m_screen->historyLines() + m_screen->rows() <= TerminalScreen::maxLines, true);
@@ -427,13 +453,135 @@ private slots:
     {
         m_screen->resize(80, 45);
         for (int i = 1; i <= 40; ++i)
-            m_screen->write(QStringLiteral("\r\nkeep-%1").arg(i));
+            m_screen->feedOutput(QStringLiteral("\r\nkeep-%1").arg(i));
         m_screen->resize(80, 5);
         QCOMPARE(m_screen->lineText(m_screen->cursorPosition().y()), QStringLiteral("keep-40"));
         const QString text = m_screen->text();
         QVERIFY(text.contains(QLatin1String("keep-1\n")));
         QVERIFY(text.endsWith(QLatin1String("keep-40")));
         QVERIFY(m_screen->historyLines() >= 36);
+    }
+
+    void widthChangesReWrap_data()
+    {
+        QTest::addColumn<int>("fromColumns");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("toColumns");
+        QTest::addColumn<QString>("text"); // every line, history first
+        QTest::addColumn<QPoint>("cursor");
+        QTest::newRow("nominal: narrowing cuts a long line")
+            << 80 << QString(25, 'a') + "\r\n$ " << 10 << "aaaaaaaaaa\naaaaaaaaaa\naaaaa\n$" << QPoint(2, 3);
+        QTest::newRow("nominal: widening joins what wrapped")
+            << 10 << QString(25, 'x') + "\r\nok" << 80 << QString(25, 'x') + "\nok" << QPoint(2, 1);
+        QTest::newRow("nominal: hard line ends stay") << 80 << "ab\r\ncd" << 4 << "ab\ncd" << QPoint(2, 1);
+        QTest::newRow("nominal: the cursor stays on its character")
+            << 80 << QString(30, 'c') + "\x1b[1;16H" << 10
+            << QString(10, 'c') + "\n" + QString(10, 'c') + "\n" + QString(10, 'c') << QPoint(5, 1);
+        QTest::newRow("nominal: history lines are re-wrapped")
+            << 80 << "0123456789ab\r\n1\r\n2\r\n3\r\n4\r\n5" << 6 << "012345\n6789ab\n1\n2\n3\n4\n5" << QPoint(1, 4);
+        QTest::newRow("nominal: blanks inside a wrapped line are kept")
+            << 4 << "ab  cd" << 80 << "ab  cd" << QPoint(6, 0);
+        QTest::newRow("robustness: a wide character never straddles the edge") << 80
+                                                                               << "a\u4e2d"
+                                                                                  "b"
+                                                                               << 2 << "a\n\u4e2d\nb" << QPoint(1, 2);
+    }
+    void widthChangesReWrap()
+    {
+        QFETCH(int, fromColumns);
+        QFETCH(QString, output);
+        QFETCH(int, toColumns);
+        QFETCH(QString, text);
+        QFETCH(QPoint, cursor);
+        m_screen->resize(fromColumns, 5);
+        m_screen->feedOutput(output);
+        m_screen->resize(toColumns, 5);
+        QCOMPARE(m_screen->text(), text);
+        QCOMPARE(m_screen->cursorPosition(), cursor);
+        // Back to the first width: the same lines.
+        m_screen->resize(fromColumns, 5);
+        m_screen->resize(toColumns, 5);
+        QCOMPARE(m_screen->text(), text);
+    }
+
+    void mouseReportsFollowTheModeAsked_data()
+    {
+        using A = TerminalScreen::MouseAction;
+        using B = TerminalScreen::MouseButton;
+        QTest::addColumn<QByteArray>("modes");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QByteArray>("report"); // empty: nothing sent
+        auto row = [](const char* name, const char* modes, A action, B button, int modifiers,
+                      const QByteArray& report) {
+            QTest::newRow(name) << QByteArray(modes) << int(action) << int(button) << modifiers << report;
+        };
+        row("nominal: SGR press", "\x1b[?1000h\x1b[?1006h", A::Press, B::Left, 0, "\x1b[<0;4;3M");
+        row("nominal: SGR release keeps its button", "\x1b[?1000h\x1b[?1006h", A::Release, B::Right, 0, "\x1b[<2;4;3m");
+        row("nominal: SGR wheel with Control", "\x1b[?1000h\x1b[?1006h", A::WheelDown, B::None, TerminalScreen::Control,
+            "\x1b[<81;4;3M");
+        row("nominal: 1002 reports a drag", "\x1b[?1002h\x1b[?1006h", A::Move, B::Left, 0, "\x1b[<32;4;3M");
+        row("nominal: 1003 reports motion without a button", "\x1b[?1003h\x1b[?1006h", A::Move, B::None, 0,
+            "\x1b[<35;4;3M");
+        row("nominal: legacy bytes", "\x1b[?1000h", A::Press, B::Middle, TerminalScreen::Shift, "\x1b[M%$#");
+        row("nominal: legacy release has no button", "\x1b[?1000h", A::Release, B::Left, 0, "\x1b[M#$#");
+        row("robustness: 1000 reports no motion", "\x1b[?1000h\x1b[?1006h", A::Move, B::Left, 0, "");
+        row("robustness: 1002 reports no motion without a button", "\x1b[?1002h", A::Move, B::None, 0, "");
+        row("robustness: nothing asked, nothing sent", "", A::Press, B::Left, 0, "");
+        row("robustness: turned off again", "\x1b[?1003h\x1b[?1003l", A::Press, B::Left, 0, "");
+    }
+    void mouseReportsFollowTheModeAsked()
+    {
+        QFETCH(QByteArray, modes);
+        QFETCH(int, action);
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(QByteArray, report);
+        m_screen->feedOutputUtf8(modes);
+        m_input.clear();
+        const bool sent = m_screen->sendMouse(TerminalScreen::MouseAction(action), TerminalScreen::MouseButton(button),
+                                              3, 2, TerminalScreen::Modifiers(modifiers));
+        QCOMPARE(m_input, report);
+        QCOMPARE(sent, !report.isEmpty());
+    }
+
+    void wheelIsTheProgramsOnTheAlternateScreen()
+    {
+        QVERIFY(!m_screen->wheelSendsCursorKeys());
+        m_screen->feedOutputUtf8("\x1b[?1049h");
+        QVERIFY(m_screen->wheelSendsCursorKeys());
+        m_screen->feedOutputUtf8("\x1b[?1000h"); // reports instead
+        QVERIFY(!m_screen->wheelSendsCursorKeys());
+        m_screen->feedOutputUtf8("\x1b[?1000l\x1b[?1007l");
+        QVERIFY(!m_screen->wheelSendsCursorKeys());
+    }
+
+    void findCoversHistoryAndScreen()
+    {
+        m_screen->resize(40, 5);
+        for (int i = 0; i < 30; ++i)
+            m_screen->feedOutput(QStringLiteral("row %1 \x1b[31mNeedle\x1b[0m-%1\r\n").arg(i));
+        m_screen->feedOutput(QStringLiteral("\u4e2d needle"));
+        const auto matches = m_screen->find(QStringLiteral("needle"));
+        QCOMPARE(matches.size(), size_t(31)); // coloured or not, in any case
+        QCOMPARE(matches.front().column, 6);
+        QCOMPARE(matches.front().length, 6);
+        QCOMPARE(matches.back().column, 3); // after a wide character: counted in cells
+        QVERIFY(matches.front().line < matches.back().line);
+        // A line keeps its number while it moves up; the view shows it when scrolled there.
+        TerminalViewport viewport;
+        viewport.follow(*m_screen);
+        const uint64_t line = matches.front().line;
+        m_screen->feedOutput(QStringLiteral("\r\nmore\r\nmore"));
+        viewport.follow(*m_screen);
+        viewport.scrollTo(*m_screen, m_screen->scrollOffsetShowing(line));
+        bool shown = false;
+        for (int row = 0; row < m_screen->rows(); ++row)
+            shown = shown || (m_screen->lineAt(viewport, row) == line &&
+                              m_screen->lineText(viewport, row) == QLatin1String("row 0 Needle-0"));
+        QVERIFY(shown);
+        QCOMPARE(m_screen->find(QStringLiteral("absent")).size(), size_t(0));
     }
 
     void keysBecomeInputSequences_data()
@@ -459,7 +607,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QByteArray, expected);
-        m_screen->write(mode);
+        m_screen->feedOutput(mode);
         m_input.clear();
         QVERIFY(m_screen->sendKey(static_cast<Key>(key), TerminalScreen::Modifiers(modifiers)));
         QCOMPARE(m_input, expected);
@@ -495,7 +643,7 @@ private slots:
     void writesAnnounceChanges()
     {
         QSignalSpy spy(m_screen.get(), &TerminalScreen::changed);
-        m_screen->write(QStringLiteral("a"));
+        m_screen->feedOutput(QStringLiteral("a"));
         QCOMPARE(spy.count(), 1);
     }
 
@@ -503,7 +651,7 @@ private slots:
     {
         QSignalSpy spy(m_screen.get(), &TerminalScreen::changed);
         QThread* replyThread = nullptr;
-        m_screen->setOutputCallback([&](const QByteArray& bytes) {
+        m_screen->setInputHandler([&](const QByteArray& bytes) {
             m_input += bytes;
             replyThread = QThread::currentThread();
         });
@@ -512,9 +660,9 @@ private slots:
         std::thread writer([this] {
             for (int i = 1; i <= 3000; ++i) {
                 const QByteArray line = "flood-" + QByteArray::number(i) + "\r\n";
-                m_screen->receive(line.constData(), static_cast<size_t>(line.size()));
+                m_screen->receiveOutput(line.constData(), static_cast<size_t>(line.size()));
             }
-            m_screen->receive("\x1b[5n", 4); // device status: answered on the UI thread
+            m_screen->receiveOutput("\x1b[5n", 4); // device status: answered on the UI thread
         });
         writer.join();
         QTRY_COMPARE(m_input, QByteArray("\x1b[0n"));
@@ -541,27 +689,27 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QByteArray, answer);
-        m_screen->write(query);
+        m_screen->feedOutput(query);
         QCOMPARE(m_input, answer);
     }
 
     void bracketedPasteWrapsThePaste()
     {
-        m_screen->write(QStringLiteral("\x1b[?2004h"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?2004h"));
         m_screen->paste(QStringLiteral("ls\x1b[201~\n"));
         QCOMPARE(m_input, QByteArray("\x1b[200~ls[201~\r\x1b[201~"));
     }
 
     void resetsRestoreDefaults()
     {
-        m_screen->write(QStringLiteral("\x1b[?1h\x1b[?25l\x1b[31mx\x1b[!p"));
+        m_screen->feedOutput(QStringLiteral("\x1b[?1h\x1b[?25l\x1b[31mx\x1b[!p"));
         QVERIFY(m_screen->cursorVisible());
         m_input.clear();
         m_screen->sendKey(Key::Up);
         QCOMPARE(m_input, QByteArray("\x1b[A"));
-        m_screen->write(QStringLiteral("y\x1b"
-                                       "c"));
-        QCOMPARE(m_screen->cells()[0][1].foreground, TerminalScreen::defaultForeground);
+        m_screen->feedOutput(QStringLiteral("y\x1b"
+                                            "c"));
+        QCOMPARE(test::cells(*m_screen)[0][1].foreground, TerminalScreen::defaultForeground);
         QCOMPARE(m_screen->lineText(0), QString());
         QCOMPARE(m_screen->cursorPosition(), QPoint(0, 0));
     }

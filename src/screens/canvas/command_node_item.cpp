@@ -149,10 +149,13 @@ void CommandNodeItem::readGroup()
 {
     m_shownTasks.clear();
     m_shownRunning.clear();
+    m_shownFailures.clear();
     if (const CommandGroup* group = command().group.get()) {
         m_shownTasks = group->tasks();
-        for (const auto& task : std::as_const(m_shownTasks))
+        for (const auto& task : std::as_const(m_shownTasks)) {
             m_shownRunning.append(group->isTaskRunning(task));
+            m_shownFailures.append(group->startFailureOf(task));
+        }
     }
     clampScroll();
 }
@@ -356,6 +359,11 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
     painter->setPen(theme::textMuted);
     QString commandLine = task.command;
     commandLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // A task that could not start says why in place of its command.
+    if (const QString failure = m_shownFailures.value(row); !running && !failure.isEmpty()) {
+        painter->setPen(theme::taskStop);
+        commandLine = QObject::tr("Cannot start: %1").arg(failure);
+    }
     painter->drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
                       Qt::AlignVCenter | Qt::AlignLeft,
                       QFontMetricsF(codeFont).elidedText(commandLine, Qt::ElideRight, text.width()));

@@ -80,6 +80,7 @@ private:
     QMetaObject::Connection m_groupLink;
     QList<std::shared_ptr<CommandTask>> m_shownTasks;
     QList<bool> m_shownRunning;
+    QStringList m_shownFailures; // why a task's last start failed, empty when it did not
     double m_scroll = 0;
     bool m_deleteHovered = false;
 };

@@ -150,7 +150,8 @@ void CommandGroupCard::onGroupChanged()
         if (m_openTerminal)
             actions.onOpenTerminal = [this, task] { m_openTerminal(*m_group, task); };
         actions.onMenu = [this, task](const QPoint& position) { showTaskMenu(task, position); };
-        column->addWidget(new TaskRow(task, m_group->isTaskRunning(task), std::move(actions), m_content));
+        column->addWidget(new TaskRow(task, m_group->isTaskRunning(task), std::move(actions),
+                                      m_group->startFailureOf(task), m_content));
     }
     m_column->addWidget(m_content);
 }

@@ -46,7 +46,8 @@ QFont monospace()
 
 } // namespace
 
-TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions actions, QWidget* parent)
+TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions actions, const QString& failure,
+                 QWidget* parent)
     : QWidget(parent), m_running(running), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("taskRow"));
@@ -69,6 +70,15 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
     theme::setTextColor(command, theme::textMuted);
     texts->addWidget(name);
     texts->addWidget(command);
+    if (!running && !failure.isEmpty()) {
+        auto* reason = new QLabel(tr("Cannot start: %1").arg(failure), this);
+        reason->setObjectName(QStringLiteral("taskFailure"));
+        reason->setFont(theme::font(13));
+        reason->setWordWrap(true);
+        reason->setTextFormat(Qt::PlainText);
+        theme::setTextColor(reason, theme::taskStop);
+        texts->addWidget(reason);
+    }
     row->addLayout(texts, 1);
 
     if (running && m_actions.onOpenTerminal) {

@@ -23,7 +23,9 @@ public:
         std::function<void(const QPoint& globalPosition)> onMenu;
     };
 
-    TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions actions, QWidget* parent = nullptr);
+    // failure: why the task's last start failed (shown under its command), or empty.
+    TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions actions, const QString& failure = {},
+            QWidget* parent = nullptr);
 
     bool isRunning() const { return m_running; }
 

@@ -62,6 +62,7 @@ void CommandGroup::removeTask(const std::shared_ptr<CommandTask>& task)
     const bool wasRunning = isTaskRunning(task);
     if (task->session)
         task->session->stop();
+    m_startFailures.remove(task.get());
     m_tasks.removeIf([&](const std::shared_ptr<CommandTask>& t) { return t == task; });
     if (wasRunning)
         notifyRunning();
@@ -169,8 +170,11 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
         try {
             session->start(task->command);
         } catch (...) {
+            recordStart(task, std::current_exception());
+            notify();
             return QtFuture::makeExceptionalFuture(std::current_exception());
         }
+        recordStart(task, {});
         notifyRunning();
         notify();
         return QtFuture::makeReadyFuture();
@@ -188,11 +192,16 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
             // could never be stopped by anyone.
             if (!m_disposed && m_tasks.contains(task) && !session->running()) {
                 session->start(task->command);
+                recordStart(task, {});
                 notifyRunning();
                 notify();
             }
         } catch (...) {
             error = std::current_exception();
+            if (!m_disposed && m_tasks.contains(task)) {
+                recordStart(task, error);
+                notify();
+            }
         }
         for (const auto& w : *waiters) {
             if (error)
@@ -201,6 +210,26 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
         }
     });
     return waiter->future();
+}
+
+QString CommandGroup::startFailureOf(const std::shared_ptr<CommandTask>& task) const
+{
+    return m_startFailures.value(task.get());
+}
+
+void CommandGroup::recordStart(const std::shared_ptr<CommandTask>& task, const std::exception_ptr& error)
+{
+    if (!error) {
+        m_startFailures.remove(task.get());
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        m_startFailures.insert(task.get(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        m_startFailures.insert(task.get(), QStringLiteral("unknown error"));
+    }
 }
 
 void CommandGroup::stopTask(const std::shared_ptr<CommandTask>& task)

@@ -43,6 +43,9 @@ public:
     bool isRunning() const;
     // True when this task's session is running; the task need not be in the list.
     bool isTaskRunning(const std::shared_ptr<CommandTask>& task) const;
+    // Why the task's last start failed (the program, a descriptor or the directory missing), for
+    // its row and card; empty once a start succeeds.
+    QString startFailureOf(const std::shared_ptr<CommandTask>& task) const;
     // The task's session, for viewing its terminal; null before the task's first start.
     std::shared_ptr<CommandSession> sessionOf(const std::shared_ptr<CommandTask>& task) const;
 
@@ -84,6 +87,8 @@ private:
     // continuation only, so every caller gets a future of its own.
     using Waiters = std::vector<std::shared_ptr<QPromise<void>>>;
     QHash<const CommandTask*, std::shared_ptr<Waiters>> m_pendingStarts;
+    QHash<const CommandTask*, QString> m_startFailures;
+    void recordStart(const std::shared_ptr<CommandTask>& task, const std::exception_ptr& error);
     bool m_disposed = false;
 };
 

@@ -4,7 +4,7 @@
 #include "core/platform_paths.h"
 #include "pty_process.h"
 #include "services/common/run_in_pool.h"
-#include "terminal_screen.h"
+#include "services/terminal/terminal_screen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+
+#include <mutex>
 
 #include <fcntl.h>
 #include <locale.h>
@@ -98,17 +100,23 @@ CommandSession::CommandSession(QString taskId, QString taskName, QString working
 {
 }
 
-// The log file, opened on the first chunk and kept open; used on the I/O thread only.
+// The log file, opened on the first chunk of a run and closed when the session's shell has ended
+// (a stopped task holds no descriptor). Appended to on the I/O thread, closed on the UI thread.
 struct CommandSession::OutputLog {
     explicit OutputLog(QString logPath) : path(std::move(logPath)) {}
-    ~OutputLog()
+    ~OutputLog() { close(); }
+
+    void close()
     {
+        const std::lock_guard lock(mutex);
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
     }
 
     void append(const char* data, size_t length)
     {
+        const std::lock_guard lock(mutex);
         try {
             if (fd < 0) {
                 fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -135,6 +143,7 @@ struct CommandSession::OutputLog {
     }
 
     const QString path;
+    std::mutex mutex;
     int fd = -1;
 };
 
@@ -176,9 +185,18 @@ QFuture<void> CommandSession::initialize()
             m_zshStartupDirectory = files.zshStartupDirectory;
             if (!m_terminal) {
                 m_terminal = new TerminalScreen(this);
-                m_terminal->setOutputCallback([this](const QByteArray& input) {
+                m_terminal->setInputHandler([this](const QByteArray& input) {
                     if (m_process)
                         m_process->write(input);
+                });
+                // Answers to the program's queries queue behind the user's keys, bounded.
+                m_terminal->setReplyHandler([this](const QByteArray& replies) {
+                    if (m_process)
+                        m_process->writeReply(replies);
+                });
+                connect(m_terminal, &TerminalScreen::resized, this, [this](int columns, int rows) {
+                    if (m_process)
+                        m_process->resize(columns, rows);
                 });
             }
         } catch (...) {
@@ -223,8 +241,9 @@ void CommandSession::start(const QString& command)
     options.arguments = {QStringLiteral("zsh")};
     options.workingDirectory = m_workingDirectory;
     options.environment = shellEnvironment(m_zshStartupDirectory);
-    options.rows = 25;
-    options.columns = 80;
+    // The shell starts at the size the screen is drawn at; later changes follow (see initialize).
+    options.rows = m_terminal->rows();
+    options.columns = m_terminal->columns();
 
     auto* process = new PtyProcess(this);
     if (!m_log)
@@ -232,7 +251,7 @@ void CommandSession::start(const QString& command)
     // On the I/O thread: the screen parses under its own lock and tells the UI thread once per
     // frame; the log is written there too, so the UI thread never waits on the disk.
     process->setOutputHandler([screen = m_terminal, log = m_log](const char* data, size_t length) {
-        screen->receive(data, length);
+        screen->receiveOutput(data, length);
         log->append(data, length);
     });
     try {
@@ -270,6 +289,10 @@ void CommandSession::stop()
 
 void CommandSession::handleFinished(PtyProcess* process)
 {
+    // Every chunk of this shell has been logged by now; with no other shell running, the log's
+    // descriptor goes (the next run opens it again).
+    if (!m_running || process == m_process)
+        m_log->close();
     if (process != m_process) {
         process->deleteLater(); // a stopped shell: the current run is not its business
         return;

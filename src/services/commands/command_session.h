@@ -14,10 +14,10 @@ namespace benchloft {
 class PtyProcess;
 class TerminalScreen;
 
-// Runs one task: an interactive zsh in a pseudo-terminal (80x25) in the task's working directory,
-// with the task's command typed into it. Output goes to the terminal screen, which keeps earlier
-// runs, and is appended raw to "logs_<task id>.log" in the documents directory, both on the
-// terminal I/O thread as it is read. Lives as long as its task; UI thread only.
+// Runs one task: an interactive zsh in a pseudo-terminal (told the size its screen is drawn at) in
+// the task's working directory, with the task's command typed into it. Output goes to the terminal screen, which keeps
+// earlier runs, and is appended raw to "logs_<task id>.log" in the documents directory, both on the terminal I/O thread
+// as it is read. Lives as long as its task; UI thread only.
 class CommandSession : public QObject {
     Q_OBJECT
 

@@ -4,15 +4,19 @@
 #include "services/terminal/pty_reader.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -21,6 +25,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -37,6 +42,8 @@ constexpr int hangupAfterMs = 250;
 constexpr int killAfterMs = 250;
 constexpr int killRetryMs = 50;
 constexpr int killAttempts = 40;
+constexpr int interruptQuietMs = 250;
+constexpr int reservedDescriptors = 64;
 
 class UniqueFd {
 public:
@@ -106,6 +113,21 @@ int signalSession(pid_t sid, int signal)
         }
     }
     return signalled;
+}
+
+// Descriptors this process may still open before reaching its limit.
+int freeDescriptors()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    int open = 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir("/proc/self/fd"), ::closedir);
+    if (!fds)
+        return std::numeric_limits<int>::max();
+    while (const dirent* entry = ::readdir(fds.get()))
+        open += entry->d_name[0] != '.';
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max())) - open;
 }
 
 // Sessions whose ending is under way, and every process object not yet finished.
@@ -184,6 +206,15 @@ struct PtyProcess::Private {
     std::unique_ptr<QSocketNotifier> exitNotifier;
     std::unique_ptr<QTimer> exitPoll;
     QByteArray pendingInput;
+    // Answers in the batches they came in; a batch partly written is finished before user input,
+    // so a key never lands inside a reply.
+    std::deque<QByteArray> pendingReplies;
+    qsizetype pendingReplyBytes = 0;
+    bool replyStarted = false;
+    // Answers to queries made before an interrupt are dropped for a moment: the program that
+    // asked is being interrupted, and the shell would read them as typed text.
+    QElapsedTimer interrupted;
+    bool inputDropWarned = false;
 };
 
 PtyProcess::PtyProcess(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -229,6 +260,11 @@ void PtyProcess::start(const Options& options)
         throw ProcessError(QStringLiteral("cannot find the program %1").arg(options.program));
     if (!QFileInfo(options.workingDirectory).isDir())
         throw ProcessError(QStringLiteral("the working directory %1 does not exist").arg(options.workingDirectory));
+    // A program takes three descriptors here (terminal, exit watch, log); the last ones are kept
+    // for the rest of the application, which must always be able to open its files.
+    if (const int free = freeDescriptors(); free < reservedDescriptors)
+        throw ProcessError(
+            QStringLiteral("too many open files (%1 left of the limit); stop some tasks first").arg(free));
 
     // Everything the child needs is built here: between fork and exec only async-signal-safe
     // calls are allowed.
@@ -373,34 +409,135 @@ void PtyProcess::finish()
     d->master.reset();
     d->pidfd.reset();
     d->pendingInput.clear();
+    d->pendingReplies.clear();
+    d->pendingReplyBytes = 0;
     emit finished();
+}
+
+void PtyProcess::resize(int columns, int rows)
+{
+    if (d->master.get() < 0)
+        return;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(std::clamp(rows, 1, 0xFFFF));
+    size.ws_col = static_cast<unsigned short>(std::clamp(columns, 1, 0xFFFF));
+    // The kernel sends SIGWINCH to the terminal's foreground process group.
+    ::ioctl(d->master.get(), TIOCSWINSZ, &size);
+}
+
+qsizetype PtyProcess::pendingInputBytes() const
+{
+    return d->pendingInput.size() + d->pendingReplyBytes;
 }
 
 void PtyProcess::write(QByteArrayView bytes)
 {
     if (d->finished || d->outputClosed || d->master.get() < 0 || bytes.isEmpty())
         return;
+    termios modes{};
+    // On Linux the master reports the terminal's (the program's side) modes.
+    if (::tcgetattr(d->master.get(), &modes) == 0 && (modes.c_lflag & ISIG) && modes.c_cc[VINTR] != _POSIX_VDISABLE) {
+        const qsizetype at = bytes.indexOf(static_cast<char>(modes.c_cc[VINTR]));
+        if (at >= 0) {
+            // What was typed before the interrupt goes first when it can; what waits is dropped.
+            write(bytes.first(at));
+            if (interrupt())
+                return write(bytes.sliced(at + 1));
+        }
+    }
+    if (d->pendingInput.size() + bytes.size() > maxPendingInput) {
+        if (!std::exchange(d->inputDropWarned, true))
+            qWarning("Terminal input dropped: the program has not read %lld bytes", qlonglong(d->pendingInput.size()));
+        return;
+    }
     d->pendingInput.append(bytes.data(), bytes.size());
+    flushInput();
+}
+
+bool PtyProcess::interrupt()
+{
+    d->pendingInput.clear();
+    d->pendingReplies.clear();
+    d->pendingReplyBytes = 0;
+    d->replyStarted = false;
+    d->interrupted.start();
+    // Unread input the program has not taken would keep the interrupt out (and be read by the
+    // shell afterwards): flush it from the terminal's side, then send the character itself so
+    // the terminal interrupts, echoes and flushes as it always does.
+    if (const char* name = ::ptsname(d->master.get())) {
+        const int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (slave >= 0) {
+            ::tcflush(slave, TCIFLUSH);
+            ::close(slave);
+        }
+    }
+    termios modes{};
+    if (::tcgetattr(d->master.get(), &modes) != 0)
+        return false;
+    const char intr = static_cast<char>(modes.c_cc[VINTR]);
+    ssize_t n;
+    do
+        n = ::write(d->master.get(), &intr, 1);
+    while (n < 0 && errno == EINTR);
+    // Still no room: signal the foreground process group directly.
+    if (n != 1 && ::ioctl(d->master.get(), TIOCSIG, SIGINT) != 0)
+        return false;
+    if (d->writeNotifier)
+        d->writeNotifier->setEnabled(false);
+    return true;
+}
+
+void PtyProcess::writeReply(QByteArrayView bytes)
+{
+    if (d->finished || d->outputClosed || d->master.get() < 0 || bytes.isEmpty())
+        return;
+    if (d->interrupted.isValid() && d->interrupted.elapsed() < interruptQuietMs)
+        return;
+    if (d->pendingReplyBytes + bytes.size() > maxPendingReplies)
+        return; // the program is not reading its answers
+    d->pendingReplies.emplace_back(bytes.data(), bytes.size());
+    d->pendingReplyBytes += bytes.size();
     flushInput();
 }
 
 void PtyProcess::flushInput()
 {
-    while (!d->pendingInput.isEmpty()) {
-        const ssize_t n =
-            ::write(d->master.get(), d->pendingInput.constData(), static_cast<size_t>(d->pendingInput.size()));
+    // Writes the front of queue; false when the terminal has no room (or is gone).
+    auto writeFront = [this](QByteArray& queue) -> bool {
+        const ssize_t n = ::write(d->master.get(), queue.constData(), static_cast<size_t>(queue.size()));
         if (n > 0) {
-            d->pendingInput.remove(0, n);
-            continue;
+            queue.remove(0, n);
+            return true;
         }
         if (n < 0 && errno == EINTR)
-            continue;
+            return true;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+            return false;
         d->pendingInput.clear(); // the terminal is gone
+        d->pendingReplies.clear();
+        d->pendingReplyBytes = 0;
+        d->replyStarted = false;
+        return false;
+    };
+    // A reply batch already started goes first, then the user's input, then further replies.
+    bool room = true;
+    while (room && (!d->pendingInput.isEmpty() || !d->pendingReplies.empty())) {
+        if (d->pendingInput.isEmpty() || d->replyStarted) {
+            QByteArray& batch = d->pendingReplies.front();
+            const qsizetype before = batch.size();
+            room = writeFront(batch);
+            if (d->pendingReplies.empty())
+                break; // cleared: the terminal is gone
+            d->pendingReplyBytes -= before - batch.size();
+            d->replyStarted = !batch.isEmpty() && (d->replyStarted || batch.size() < before);
+            if (batch.isEmpty())
+                d->pendingReplies.pop_front();
+        } else {
+            room = writeFront(d->pendingInput);
+        }
     }
     if (d->writeNotifier)
-        d->writeNotifier->setEnabled(!d->pendingInput.isEmpty());
+        d->writeNotifier->setEnabled(!d->pendingInput.isEmpty() || !d->pendingReplies.empty());
 }
 
 void PtyProcess::terminate()

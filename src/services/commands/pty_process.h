@@ -45,8 +45,20 @@ public:
     // True from start until the program has been reaped.
     bool isAlive() const;
     bool isFinished() const;
-    // Queues bytes for the program's input; dropped once output has ended.
+    // Tells the program the terminal's new size (it gets SIGWINCH).
+    void resize(int columns, int rows);
+    // Queues the user's input for the program; dropped once output has ended. The queue is
+    // bounded (maxPendingInput; beyond it input is dropped) and goes before any queued replies.
+    // The terminal's interrupt character (Control+C) reaches the program at once: queued input
+    // and replies are dropped, as the terminal drops unread input on an interrupt.
     void write(QByteArrayView bytes);
+    // Queues answers to the program's queries, behind the user's input; at most maxPendingReplies
+    // bytes wait, the rest is dropped.
+    void writeReply(QByteArrayView bytes);
+    static constexpr qsizetype maxPendingInput = 1024 * 1024;
+    static constexpr qsizetype maxPendingReplies = 64 * 1024;
+    // Bytes waiting for the program to read (for diagnostics and tests).
+    qsizetype pendingInputBytes() const;
     // Ends the program and everything in its session: SIGTERM to it and to the terminal's
     // foreground process group now, SIGHUP to the whole session after a short grace, SIGKILL after
     // another. Returns at once; the escalation runs on the event loop even if this object is gone.
@@ -62,6 +74,7 @@ signals:
 private:
     void outputEnded();
     void flushInput();
+    bool interrupt();
     void checkExited();
     void finish();
 

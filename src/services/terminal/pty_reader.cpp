@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -23,13 +24,22 @@ constexpr PtyReader::Id wakeId = 0;
 struct PtyReader::Private {
     struct Entry {
         int fd;
-        DataHandler onData;
+        std::shared_ptr<DataHandler> onData;
         ClosedHandler onClosed;
     };
+    // The entry whose data handler runs now (outside the mutex), 0 when none; changing or removing
+    // that entry waits on `idle` until the handler has returned.
+    Id running = 0;
+    std::condition_variable idle;
+    std::thread::id threadId;
+    void waitUntilIdle(std::unique_lock<std::mutex>& lock, Id id)
+    {
+        if (std::this_thread::get_id() != threadId) // a handler may change its own entry
+            idle.wait(lock, [&] { return running != id; });
+    }
     int epoll = -1;
     int wake = -1;
-    // Held while handlers run and while the set of entries changes, so remove() and
-    // setDataHandler() wait for a handler in flight.
+    // Held while the set of entries changes and while the loop picks the next handler.
     std::mutex mutex;
     std::unordered_map<Id, Entry> entries;
     Id nextId = 1;
@@ -54,6 +64,7 @@ PtyReader::PtyReader() : d(std::make_unique<Private>())
     event.data.u64 = wakeId;
     ::epoll_ctl(d->epoll, EPOLL_CTL_ADD, d->wake, &event);
     d->thread = std::thread([this] { run(); });
+    d->threadId = d->thread.get_id();
 }
 
 PtyReader::~PtyReader()
@@ -73,7 +84,7 @@ PtyReader::Id PtyReader::add(int fd, DataHandler onData, ClosedHandler onClosed)
 {
     const std::lock_guard lock(d->mutex);
     const Id id = d->nextId++;
-    d->entries.emplace(id, Private::Entry{fd, std::move(onData), std::move(onClosed)});
+    d->entries.emplace(id, Private::Entry{fd, std::make_shared<DataHandler>(std::move(onData)), std::move(onClosed)});
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = id;
@@ -86,19 +97,21 @@ PtyReader::Id PtyReader::add(int fd, DataHandler onData, ClosedHandler onClosed)
 
 void PtyReader::setDataHandler(Id id, DataHandler onData)
 {
-    const std::lock_guard lock(d->mutex);
+    std::unique_lock lock(d->mutex);
     if (const auto it = d->entries.find(id); it != d->entries.end())
-        it->second.onData = std::move(onData);
+        it->second.onData = std::make_shared<DataHandler>(std::move(onData));
+    d->waitUntilIdle(lock, id);
 }
 
 void PtyReader::remove(Id id)
 {
-    const std::lock_guard lock(d->mutex);
+    std::unique_lock lock(d->mutex);
     const auto it = d->entries.find(id);
-    if (it == d->entries.end())
-        return;
-    ::epoll_ctl(d->epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
-    d->entries.erase(it);
+    if (it != d->entries.end()) {
+        ::epoll_ctl(d->epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+        d->entries.erase(it);
+    }
+    d->waitUntilIdle(lock, id);
 }
 
 void PtyReader::run()
@@ -113,7 +126,7 @@ void PtyReader::run()
                 continue;
             return;
         }
-        const std::lock_guard lock(d->mutex);
+        std::unique_lock lock(d->mutex);
         if (d->stopping)
             return;
         for (int i = 0; i < ready; ++i) {
@@ -129,8 +142,18 @@ void PtyReader::run()
                 n = ::read(entry.fd, buffer.get(), readSize);
             while (n < 0 && errno == EINTR);
             if (n > 0) {
-                if (entry.onData)
-                    entry.onData(buffer.get(), static_cast<size_t>(n));
+                // Parsed and logged without the lock; remove() of this entry waits for it.
+                const std::shared_ptr<DataHandler> onData = entry.onData;
+                if (onData && *onData) {
+                    d->running = id;
+                    lock.unlock();
+                    (*onData)(buffer.get(), static_cast<size_t>(n));
+                    lock.lock();
+                    d->running = 0;
+                    d->idle.notify_all();
+                    if (d->stopping)
+                        return;
+                }
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))

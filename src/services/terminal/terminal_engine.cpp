@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace benchloft {
 
@@ -291,12 +292,11 @@ void TerminalEngine::putCell(uint32_t content, int width)
         wrapLine();
     if (width == 2 && m_cursor.x == m_columns - 1) {
         // A wide character does not fit in the last column: it goes to the next line.
-        if (m_cursor.autowrap) {
-            clearCells(m_cursor.y, m_cursor.x, m_columns);
-            wrapLine();
-        } else {
-            m_cursor.x = m_columns - 2;
-        }
+        // Without autowrap it has nowhere to go and is dropped, as xterm does.
+        if (!m_cursor.autowrap)
+            return;
+        clearCells(m_cursor.y, m_cursor.x, m_columns);
+        wrapLine();
     }
     const int x = m_cursor.x;
     const int y = m_cursor.y;
@@ -337,6 +337,8 @@ void TerminalEngine::wrapLine()
 
 void TerminalEngine::lineFeed()
 {
+    // A line feed moves the cursor, and any cursor movement ends the pending wrap.
+    m_cursor.pendingWrap = false;
     if (m_cursor.y == m_bottom)
         scrollUp(m_top, m_bottom, 1);
     else if (m_cursor.y < m_rows - 1)
@@ -401,8 +403,6 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
         }
         allContent |= r[x].content;
     }
-    const bool narrow = allContent < 0x100;
-    const size_t bytes = sizeof(LineHeader) + runs * sizeof(StyleRun) + static_cast<size_t>(n) * (narrow ? 1 : 4);
     const auto capacity = static_cast<int>(m_history.size());
     int target;
     if (m_historyCount < capacity) {
@@ -412,14 +412,20 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
         target = m_historyHead;
         m_historyHead = (m_historyHead + 1) % capacity;
     }
+    encodeHistory(r, n, runs, allContent < 0x100, s.wrapped[slot] != 0, m_history[static_cast<size_t>(target)]);
+}
+
+void TerminalEngine::encodeHistory(const Cell* r, int n, uint16_t runs, bool narrow, bool wrapped, HistoryLine& line)
+{
+    const size_t bytes = sizeof(LineHeader) + runs * sizeof(StyleRun) + static_cast<size_t>(n) * (narrow ? 1 : 4);
     // The line dropped from a full history leaves its memory to the new one when the sizes match
     // (they mostly do in a flood).
-    std::unique_ptr<uint8_t[]>& data = m_history[static_cast<size_t>(target)].data;
+    std::unique_ptr<uint8_t[]>& data = line.data;
     if (!data || lineBytes(data.get()) != bytes)
         data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
     const LineHeader header{static_cast<uint16_t>(n),
                             runs,
-                            static_cast<uint8_t>((narrow ? narrowLine : 0) | (s.wrapped[slot] ? wrappedLine : 0)),
+                            static_cast<uint8_t>((narrow ? narrowLine : 0) | (wrapped ? wrappedLine : 0)),
                             {}};
     std::memcpy(data.get(), &header, sizeof header);
     uint8_t* out = data.get() + sizeof header;
@@ -440,13 +446,15 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
     }
 }
 
-void TerminalEngine::decodeHistory(const HistoryLine& line, std::vector<Cell>& out) const
+int TerminalEngine::decodeHistory(const HistoryLine& line, std::vector<Cell>& out, bool* wrapped) const
 {
     LineHeader header;
     std::memcpy(&header, line.data.get(), sizeof header);
+    if (wrapped)
+        *wrapped = header.flags & wrappedLine;
     const uint8_t* runs = line.data.get() + sizeof header;
     const uint8_t* cells = runs + header.runs * sizeof(StyleRun);
-    const int n = std::min<int>(header.cells, m_columns);
+    const int n = std::min<int>(header.cells, static_cast<int>(out.size()));
     for (int x = 0; x < n; ++x)
         out[static_cast<size_t>(x)].content = (header.flags & narrowLine) ? cells[x] : [&] {
             uint32_t c;
@@ -466,6 +474,7 @@ void TerminalEngine::decodeHistory(const HistoryLine& line, std::vector<Cell>& o
         cell.width =
             cell.content == wideTail ? 0 : (x + 1 < n && out[static_cast<size_t>(x) + 1].content == wideTail ? 2 : 1);
     }
+    return n;
 }
 
 void TerminalEngine::line(int index, std::vector<Cell>& out) const
@@ -845,6 +854,18 @@ void TerminalEngine::setMode(const int32_t* params, int count, char prefix, bool
         case 2004:
             m_bracketedPaste = on;
             break;
+        case 1000:
+        case 1002:
+        case 1003:
+            // The modes exclude each other: the last one set wins, resetting any ends reporting.
+            m_mouseTracking = on ? mode : 0;
+            break;
+        case 1006:
+            m_sgrMouse = on;
+            break;
+        case 1007:
+            m_alternateScroll = on;
+            break;
         default:
             break;
         }
@@ -860,7 +881,11 @@ void TerminalEngine::selectGraphicRendition(const int32_t* params, int count, ui
         return;
     }
     auto isSub = [&](int i) { return i < count && (subMask >> i) & 1u; };
-    auto clampByte = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    // A component outside 0..255 makes the whole colour invalid: it is ignored, not clamped.
+    auto inRange = [](const int32_t* p, int n) {
+        return std::all_of(p, p + n, [](int32_t v) { return v >= 0 && v <= 255; });
+    };
+    auto byte = [](int32_t v) { return static_cast<uint32_t>(v); };
     for (int i = 0; i < count; ++i) {
         const int v = std::max(0, params[i]);
         // An extended colour: 38;5;n, 38;2;r;g;b, or the same with colons (38:2::r:g:b too).
@@ -872,21 +897,23 @@ void TerminalEngine::selectGraphicRendition(const int32_t* params, int count, ui
                     ++end;
                 const int subs = end - (i + 1);
                 const int32_t* p = params + i + 1;
-                if (subs >= 2 && p[0] == 5)
-                    colour = paletteFlag | clampByte(p[1]);
+                if (subs >= 2 && p[0] == 5 && inRange(p + 1, 1))
+                    colour = paletteFlag | byte(p[1]);
                 else if (subs >= 4 && p[0] == 2) {
                     const int at = subs >= 5 ? 2 : 1;
-                    colour = rgbFlag | clampByte(p[at]) << 16 | clampByte(p[at + 1]) << 8 | clampByte(p[at + 2]);
+                    if (inRange(p + at, 3))
+                        colour = rgbFlag | byte(p[at]) << 16 | byte(p[at + 1]) << 8 | byte(p[at + 2]);
                 }
                 i = end - 1;
                 return colour;
             }
             if (i + 2 < count && params[i + 1] == 5) {
-                colour = paletteFlag | clampByte(params[i + 2]);
+                if (inRange(params + i + 2, 1))
+                    colour = paletteFlag | byte(params[i + 2]);
                 i += 2;
             } else if (i + 4 < count && params[i + 1] == 2) {
-                colour =
-                    rgbFlag | clampByte(params[i + 2]) << 16 | clampByte(params[i + 3]) << 8 | clampByte(params[i + 4]);
+                if (inRange(params + i + 2, 3))
+                    colour = rgbFlag | byte(params[i + 2]) << 16 | byte(params[i + 3]) << 8 | byte(params[i + 4]);
                 i += 4;
             } else {
                 i = count; // malformed: the rest is ambiguous
@@ -1026,8 +1053,13 @@ void TerminalEngine::insertCells(int count)
 {
     const int x = m_cursor.x, y = m_cursor.y;
     count = std::min(count, m_columns - x);
-    breakWide(y, x);
     Cell* r = row(y);
+    // Inserting at the left half of a wide character shifts it whole; inside it, the character is
+    // split and both halves go.
+    if (r[x].content == wideTail) {
+        breakWide(y, x);
+        r[x] = Cell{0, r[x].style, 1, 0};
+    }
     std::move_backward(r + x, r + m_columns - count, r + m_columns);
     if (r[m_columns - 1].width == 2)
         r[m_columns - 1] = Cell{0, r[m_columns - 1].style, 1, 0};
@@ -1042,9 +1074,13 @@ void TerminalEngine::deleteCells(int count)
 {
     const int x = m_cursor.x, y = m_cursor.y;
     count = std::min(count, m_columns - x);
-    breakWide(y, x);
-    breakWide(y, x + count);
     Cell* r = row(y);
+    // Deleting half of a wide character blanks the half that stays: the head before the range, or
+    // the tail just after it (which would otherwise move left as an orphan).
+    if (r[x].content == wideTail)
+        breakWide(y, x);
+    if (x + count < m_columns && r[x + count].content == wideTail)
+        r[x + count] = Cell{0, r[x + count].style, 1, 0};
     std::move(r + x + count, r + m_columns, r + x);
     clearCells(y, m_columns - count, m_columns);
     m_damage[static_cast<size_t>(y)] = true;
@@ -1071,8 +1107,12 @@ void TerminalEngine::deleteLines(int count)
 
 void TerminalEngine::switchScreen(bool alternate, bool saveRestoreCursor)
 {
-    if (alternate == m_alternate)
+    if (alternate == m_alternate) {
+        // Leaving the alternate screen twice still restores what entering it saved.
+        if (!alternate && saveRestoreCursor)
+            restoreCursor();
         return;
+    }
     if (alternate) {
         if (saveRestoreCursor)
             saveCursor();
@@ -1129,6 +1169,9 @@ void TerminalEngine::hardReset()
     softReset();
     m_bracketedPaste = false;
     m_newLineMode = false;
+    m_mouseTracking = 0;
+    m_sgrMouse = false;
+    m_alternateScroll = true;
     m_cursor = Cursor{};
     for (int y = 0; y < m_rows; ++y)
         clearRow(y);
@@ -1152,9 +1195,13 @@ void TerminalEngine::resize(int columns, int rows)
     rows = std::max(1, rows);
     if (columns == m_columns && rows == m_rows)
         return;
+    if (columns != m_columns) {
+        reflow(columns, rows);
+        return;
+    }
     // Rows of the main screen that no longer fit: blank ones below its cursor are dropped, then
     // the top ones move into the history.
-    int mainCursorY = m_alternate ? m_main.saved.y : m_cursor.y;
+    const int mainCursorY = m_alternate ? m_main.saved.y : m_cursor.y;
     auto blank = [&](const Screen& s, int y) {
         const auto slot = static_cast<size_t>(s.ring[static_cast<size_t>(y)]);
         const Cell* r = &s.cells[slot * static_cast<size_t>(m_columns)];
@@ -1181,36 +1228,176 @@ void TerminalEngine::resize(int columns, int rows)
     for (int y = 0; y < pushed; ++y)
         pushHistory(m_main, y);
 
-    auto rebuild = [&](Screen& s, int skip) {
-        Screen fresh;
-        fresh.cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), Cell{});
-        fresh.ring.resize(static_cast<size_t>(rows));
-        fresh.used.assign(static_cast<size_t>(rows), 0);
-        fresh.wrapped.assign(static_cast<size_t>(rows), 0);
-        for (int y = 0; y < rows; ++y) {
-            fresh.ring[static_cast<size_t>(y)] = y;
-            const int from = y + skip;
-            if (from >= m_rows)
-                continue;
-            const auto slot = static_cast<size_t>(s.ring[static_cast<size_t>(from)]);
-            const Cell* src = &s.cells[slot * static_cast<size_t>(m_columns)];
-            Cell* dst = &fresh.cells[static_cast<size_t>(y) * static_cast<size_t>(columns)];
-            const int n = std::min(columns, m_columns);
-            std::copy(src, src + n, dst);
-            if (dst[n - 1].width == 2)
-                dst[n - 1] = Cell{0, dst[n - 1].style, 1, 0};
-            fresh.used[static_cast<size_t>(y)] = static_cast<uint16_t>(std::min<int>(s.used[slot], columns));
-            fresh.wrapped[static_cast<size_t>(y)] = s.wrapped[slot];
-        }
-        fresh.saved = s.saved;
-        s = std::move(fresh);
-    };
     const int altSkip = std::max(0, m_alternate ? m_cursor.y - (rows - 1) : 0);
-    rebuild(m_main, pushed);
-    rebuild(m_alt, altSkip);
+    rebuildScreen(m_main, pushed, columns, rows);
+    rebuildScreen(m_alt, altSkip, columns, rows);
     m_main.saved.y -= pushed;
     m_cursor.y -= m_alternate ? altSkip : pushed;
+    finishResize(columns, rows);
+}
 
+void TerminalEngine::rebuildScreen(Screen& s, int skip, int columns, int rows)
+{
+    Screen fresh;
+    fresh.cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), Cell{});
+    fresh.ring.resize(static_cast<size_t>(rows));
+    fresh.used.assign(static_cast<size_t>(rows), 0);
+    fresh.wrapped.assign(static_cast<size_t>(rows), 0);
+    for (int y = 0; y < rows; ++y) {
+        fresh.ring[static_cast<size_t>(y)] = y;
+        const int from = y + skip;
+        if (from >= m_rows)
+            continue;
+        const auto slot = static_cast<size_t>(s.ring[static_cast<size_t>(from)]);
+        const Cell* src = &s.cells[slot * static_cast<size_t>(m_columns)];
+        Cell* dst = &fresh.cells[static_cast<size_t>(y) * static_cast<size_t>(columns)];
+        const int n = std::min(columns, m_columns);
+        std::copy(src, src + n, dst);
+        if (dst[n - 1].width == 2)
+            dst[n - 1] = Cell{0, dst[n - 1].style, 1, 0};
+        fresh.used[static_cast<size_t>(y)] = static_cast<uint16_t>(std::min<int>(s.used[slot], columns));
+        fresh.wrapped[static_cast<size_t>(y)] = s.wrapped[slot];
+    }
+    fresh.saved = s.saved;
+    s = std::move(fresh);
+}
+
+void TerminalEngine::reflow(int columns, int rows)
+{
+    // The main screen's lines and the history are joined into logical lines (rows that wrapped
+    // softly continue on the next) and cut again at the new width, as modern terminals do; the
+    // alternate screen belongs to a full-screen program that redraws it, so it is only cut.
+    Cursor& mainCursor = m_alternate ? m_main.saved : m_cursor;
+    const Screen& main = m_main;
+    auto slotOf = [&](int y) { return static_cast<size_t>(main.ring[static_cast<size_t>(y)]); };
+    int lastRow = std::clamp(mainCursor.y, 0, m_rows - 1);
+    for (int y = m_rows - 1; y > lastRow; --y) {
+        const Cell* r = &main.cells[slotOf(y) * static_cast<size_t>(m_columns)];
+        if (std::any_of(r, r + main.used[slotOf(y)], [](const Cell& c) { return c.content != 0 || c.style != 0; })) {
+            lastRow = y;
+            break;
+        }
+    }
+
+    std::vector<std::vector<Cell>> lines;
+    std::vector<Cell> current;
+    size_t cursorLine = 0, cursorOffset = 0;
+    auto append = [&](const Cell* r, int n, bool wrapped) {
+        current.insert(current.end(), r, r + n);
+        if (!wrapped)
+            lines.push_back(std::exchange(current, {}));
+    };
+    std::vector<Cell> decoded(static_cast<size_t>(m_columns));
+    for (int i = 0; i < m_historyCount; ++i) {
+        const auto slot = static_cast<size_t>((m_historyHead + i) % static_cast<int>(m_history.size()));
+        std::fill(decoded.begin(), decoded.end(), Cell{});
+        bool wrapped = false;
+        const int n = decodeHistory(m_history[slot], decoded, &wrapped);
+        // A wrapped line was trimmed when stored, but its blanks belong to the text.
+        append(decoded.data(), wrapped ? m_columns : n, wrapped);
+    }
+    for (int y = 0; y <= lastRow; ++y) {
+        const Cell* r = &main.cells[slotOf(y) * static_cast<size_t>(m_columns)];
+        const bool wrapped = main.wrapped[slotOf(y)] && y < lastRow;
+        int n = wrapped ? m_columns : std::min<int>(main.used[slotOf(y)], m_columns);
+        while (!wrapped && n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
+            --n;
+        if (y == mainCursor.y) {
+            cursorLine = lines.size();
+            cursorOffset = current.size() + static_cast<size_t>(mainCursor.x);
+        }
+        append(r, n, wrapped);
+    }
+    if (!current.empty())
+        lines.push_back(std::move(current));
+
+    // Cut at the new width; a wide character that would straddle the edge starts the next row.
+    struct Row {
+        size_t line, start, length;
+        bool wrapped;
+    };
+    std::vector<Row> cut;
+    size_t cursorRow = 0;
+    int cursorX = 0;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const std::vector<Cell>& text = lines[l];
+        size_t start = 0;
+        do {
+            size_t length = std::min(static_cast<size_t>(columns), text.size() - start);
+            if (start + length < text.size() && text[start + length].content == wideTail && length > 1)
+                --length;
+            const bool more = start + length < text.size();
+            if (l == cursorLine && cursorOffset >= start && (cursorOffset < start + length || !more)) {
+                cursorRow = cut.size();
+                cursorX = static_cast<int>(std::min(cursorOffset - start, static_cast<size_t>(columns - 1)));
+            }
+            cut.push_back({l, start, length, more});
+            start += length;
+        } while (start < text.size());
+    }
+
+    // The newest rows fill the screen, the cursor's row always on it; the rest is history.
+    const size_t total = cut.size();
+    size_t top = total > static_cast<size_t>(rows) ? total - static_cast<size_t>(rows) : 0;
+    top = std::min(top, cursorRow);
+    const int capacity = std::max(0, m_maxLines - rows);
+    std::vector<HistoryLine> history(static_cast<size_t>(capacity));
+    const size_t first = top > static_cast<size_t>(capacity) ? top - static_cast<size_t>(capacity) : 0;
+    for (size_t i = first; i < top; ++i) {
+        const Row& row = cut[i];
+        const Cell* r = lines[row.line].data() + row.start;
+        int n = static_cast<int>(row.length);
+        while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
+            --n;
+        uint16_t runs = 0;
+        uint32_t allContent = 0;
+        for (int x = 0, previous = -1; x < n; ++x) {
+            if (r[x].style != previous) {
+                ++runs;
+                previous = r[x].style;
+            }
+            allContent |= r[x].content;
+        }
+        encodeHistory(r, n, runs, allContent < 0x100, row.wrapped, history[i - first]);
+    }
+    // Lines pushed counts only what the history gained, so a view scrolled into it moves by that
+    // much (views drop their selection on a resize anyway).
+    const int oldCount = m_historyCount;
+    m_history = std::move(history);
+    m_historyHead = 0;
+    m_historyCount = static_cast<int>(top - first);
+    if (m_historyCount > oldCount)
+        m_linesPushed += static_cast<uint64_t>(m_historyCount - oldCount);
+
+    Screen fresh;
+    fresh.cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), Cell{});
+    fresh.ring.resize(static_cast<size_t>(rows));
+    fresh.used.assign(static_cast<size_t>(rows), 0);
+    fresh.wrapped.assign(static_cast<size_t>(rows), 0);
+    for (int y = 0; y < rows; ++y) {
+        fresh.ring[static_cast<size_t>(y)] = y;
+        if (top + static_cast<size_t>(y) >= total)
+            continue;
+        const Row& row = cut[top + static_cast<size_t>(y)];
+        const Cell* r = lines[row.line].data() + row.start;
+        std::copy(r, r + row.length, fresh.cells.begin() + static_cast<ptrdiff_t>(y) * columns);
+        fresh.used[static_cast<size_t>(y)] = static_cast<uint16_t>(row.length);
+        fresh.wrapped[static_cast<size_t>(y)] = row.wrapped;
+    }
+    fresh.saved = m_main.saved;
+    m_main = std::move(fresh);
+    mainCursor.y = static_cast<int>(cursorRow - top);
+    mainCursor.x = cursorX;
+
+    const int altSkip = std::max(0, m_alternate ? m_cursor.y - (rows - 1) : 0);
+    rebuildScreen(m_alt, altSkip, columns, rows);
+    if (m_alternate)
+        m_cursor.y -= altSkip;
+    finishResize(columns, rows);
+}
+
+void TerminalEngine::finishResize(int columns, int rows)
+{
     m_tabStops.resize(static_cast<size_t>(columns), 0);
     for (int x = m_columns; x < columns; ++x)
         m_tabStops[static_cast<size_t>(x)] = x % tabWidth == 0;

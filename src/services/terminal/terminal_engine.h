@@ -59,8 +59,10 @@ public:
     void setReplyCallback(std::function<void(std::string_view)> callback) { m_reply = std::move(callback); }
 
     void feed(const char* data, size_t length);
-    // Keeps at most maxLines lines in all (history plus screen). Shrinking pushes the rows above
-    // the cursor into the history; nothing is re-wrapped.
+    // Keeps at most maxLines lines in all (history plus screen). A change of width re-wraps the
+    // main screen and the history (lines that wrapped softly are joined and cut again; the
+    // cursor stays on its character); a change of height alone pushes the rows above the cursor
+    // into the history or takes them back.
     void resize(int columns, int rows);
 
     int columns() const { return m_columns; }
@@ -83,6 +85,13 @@ public:
     bool applicationKeypad() const { return m_applicationKeypad; }
     bool bracketedPaste() const { return m_bracketedPaste; }
     bool alternateScreen() const { return m_alternate; }
+    // Mouse reporting the program asked for: 0 none, 1000 presses and releases, 1002 also motion
+    // with a button held, 1003 all motion; SGR (1006) coordinates or the legacy bytes.
+    int mouseTracking() const { return m_mouseTracking; }
+    bool sgrMouse() const { return m_sgrMouse; }
+    // xterm's alternate-scroll mode (1007, on unless the program turns it off): the wheel sends
+    // cursor keys on the alternate screen.
+    bool alternateScroll() const { return m_alternateScroll; }
 
     // Rows (of the screen) changed since the last call; all of them after a scroll or resize.
     std::vector<bool> takeDamage();
@@ -155,7 +164,12 @@ private:
     uint16_t intern(const Style& style);
     uint32_t internCluster(std::u32string text);
     void allocateScreens();
-    void decodeHistory(const HistoryLine& line, std::vector<Cell>& out) const;
+    // Fills out (as far as it reaches) and returns the number of cells the line holds.
+    int decodeHistory(const HistoryLine& line, std::vector<Cell>& out, bool* wrapped = nullptr) const;
+    void encodeHistory(const Cell* cells, int count, uint16_t runs, bool narrow, bool wrapped, HistoryLine& line);
+    void rebuildScreen(Screen& screen, int skip, int columns, int rows);
+    void reflow(int columns, int rows);
+    void finishResize(int columns, int rows);
 
     VtParser m_parser;
     std::function<void(std::string_view)> m_reply;
@@ -173,6 +187,9 @@ private:
     bool m_applicationKeypad = false;
     bool m_bracketedPaste = false;
     bool m_newLineMode = false;
+    int m_mouseTracking = 0;
+    bool m_sgrMouse = false;
+    bool m_alternateScroll = true;
     // The cell the last printed character went to, for combining marks; -1 when none.
     int m_lastX = -1, m_lastY = -1;
     int m_graphemeState = 0;

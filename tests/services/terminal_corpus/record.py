@@ -6,6 +6,11 @@ background colour (tmux's capture drops the colour of erased cells) and overwrit
 wide character (tmux keeps the other half). vttest-19 shows tmux homing the cursor to the
 screen's corner on DECSTBM in origin mode; the test expects that difference.
 
+The wide-*, alternate-leave-twice entries are written by hand (printf), not recorded: edits next
+to wide characters, where tmux and xterm agree. Where a cursor sits on the right half of a wide
+character tmux acts as if it were on the next cell, and it repeats (REP) no wide character; those
+cases and a line feed ending the pending wrap (tmux keeps it) are in tst_terminal_screen instead.
+
 Each entry runs a program in an 80x24 pseudo-terminal (TERM=xterm-256color), types its keys
 after pauses, and saves everything the program wrote. For multi-step runs (vttest) the stream
 is saved after each step, so every screen on the way is compared. Re-run to refresh:

@@ -25,10 +25,10 @@ class TerminalViewport;
 // resolved from the fixed palette below. No widgets: a view reads rows through its own
 // TerminalViewport, repaints the rows changed since its last paint and forwards input.
 //
-// Threads: the object lives on the UI thread, where everything but receive() is called. receive()
+// Threads: the object lives on the UI thread, where everything but receiveOutput() is called. receiveOutput()
 // may run on any thread (the I/O thread reading the program's output): it parses under a short
 // lock, and the UI thread hears of it through changed() at most once per frame; answers to device
-// queries reach the output callback on the UI thread.
+// queries reach the reply handler on the UI thread.
 class TerminalScreen : public QObject {
     Q_OBJECT
 
@@ -46,21 +46,6 @@ public:
     // Colour of palette index 0..255: the 16 fixed colours (bright white equals white), then the
     // standard 6x6x6 cube and 24 greys.
     static QRgb paletteColor(int index);
-
-    struct Cell {
-        QString text;                        // empty for a blank cell; may hold combining characters
-        int width = 1;                       // 2 for the first cell of a wide character, 0 for the cell it covers
-        QRgb foreground = defaultForeground; // inverse already applied
-        QRgb background = defaultBackground;
-        bool bold = false;
-        bool italic = false;
-        bool underline = false;
-        bool blink = false;
-        bool inverse = false;
-        bool dim = false;
-        bool strikeOut = false;
-        bool selected = false; // inside the selection: a view paints selectionColor over it
-    };
 
     enum class Key {
         Enter,
@@ -96,17 +81,21 @@ public:
     explicit TerminalScreen(QObject* parent = nullptr);
     ~TerminalScreen() override;
 
-    // Output of the program: text with control sequences, UTF-8 for writeUtf8. A character split
+    // Output of the program: text with control sequences, UTF-8 for feedOutputUtf8. A character split
     // between two writes is joined. On the UI thread; changed() is emitted before they return.
-    void write(QStringView text);
-    void writeUtf8(QByteArrayView utf8);
+    void feedOutput(QStringView text);
+    void feedOutputUtf8(QByteArrayView utf8);
     // The same from any thread; changed() follows on the UI thread within a frame.
-    void receive(const char* data, size_t length);
+    void receiveOutput(const char* data, size_t length);
 
     int columns() const;
     int rows() const;
     // At least minColumns columns and one row.
     void resize(int columns, int rows);
+    // Each open view asks for the size of its area in cells; the screen takes the smallest columns
+    // and rows asked for, so every view shows all of it. With no view left the size stays.
+    void setViewSize(const void* view, int columns, int rows);
+    void removeView(const void* view);
 
     // Lines above the visible screen that can be scrolled into view. O(1).
     int historyLines() const;
@@ -114,9 +103,8 @@ public:
     uint64_t linesPushed() const;
 
     // Reading the screen through a view's viewport (scroll position and selection); without one,
-    // the bottom of the buffer and no selection. Two views of one session may differ in size:
-    // the screen has the size of the view fitted last, and a view of another size shows its
-    // top-left part or pads with blank space.
+    // the bottom of the buffer and no selection. Two views of one session may differ in size: the
+    // screen has the smaller size (see setViewSize), and the larger view pads with blank space.
 
     // Style of a run of cells: colours as stored (0 default, paletteFlag | index, rgbFlag | RGB),
     // resolved by foregroundOf/backgroundOf.
@@ -157,10 +145,19 @@ public:
     };
     // Fills buffer with row `row` of the view (columns() cells); false when row is outside.
     bool readRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const;
+    // What one paint needs, copied under one short lock so it is consistent: rows [first, last]
+    // of the view (clipped to the screen), the cursor, and the line number of the view's row 0.
+    // The buffers are reused from paint to paint.
+    struct Snapshot {
+        std::vector<RowBuffer> rows; // rowCount of them are valid
+        int firstRow = 0;
+        int rowCount = 0;
+        QPoint cursor;
+        bool cursorVisible = false;
+        uint64_t firstLine = 0;
+    };
+    void snapshot(const TerminalViewport& viewport, int first, int last, Snapshot& out) const;
 
-    // The rows of the view, each with columns() cells (convenient, not fast: a string a cell).
-    QList<QList<Cell>> cells() const;
-    QList<QList<Cell>> cells(const TerminalViewport& viewport) const;
     QString lineText(int row) const; // trailing blanks removed
     QString lineText(const TerminalViewport& viewport, int row) const;
     // All lines, scroll-back first, trailing blanks of each line and trailing empty lines removed.
@@ -169,6 +166,23 @@ public:
     bool cursorVisible() const;
     bool cursorVisible(const TerminalViewport& viewport) const; // hidden while scrolled up
     QString selectedText(const TerminalViewport& viewport) const;
+
+    // Finding text. Lines are named by a number that stays with the line while it moves up into
+    // the history (until it is dropped, or a width change re-wraps everything).
+    struct Match {
+        uint64_t line = 0;
+        int column = 0;
+        int length = 0; // in cells
+    };
+    // Every match of text (case-insensitive) in the history and on the screen, oldest first; at
+    // most maxMatches.
+    std::vector<Match> find(const QString& text, size_t maxMatches = 10000) const;
+    // The line shown in row `row` of the view.
+    uint64_t lineAt(const TerminalViewport& viewport, int row) const;
+    // The scroll offset that shows line near the middle of the view (0 when it is on the screen).
+    int scrollOffsetShowing(uint64_t line) const;
+    // Line number of the oldest line still held.
+    uint64_t firstLine() const;
 
     // Damage: output and resizes stamp the rows they change with a new generation. Rows changed
     // after generation `since` (all of them after a resize), sized to rows().
@@ -186,16 +200,34 @@ public:
     void paste(const QString& text);
     static QString sanitizePaste(const QString& text);
 
-    // Receives every input sequence, UTF-8 encoded.
-    void setOutputCallback(std::function<void(const QByteArray&)> callback);
+    // The mouse, for programs that asked for reports (xterm's 1000, 1002, 1003; SGR 1006 or the
+    // legacy encoding). Column and row count from 0. Returns whether a report was sent; a
+    // motion the mode does not ask for, or any event with reporting off, sends nothing.
+    enum class MouseAction { Press, Release, Move, WheelUp, WheelDown };
+    enum class MouseButton { None, Left, Middle, Right };
+    bool sendMouse(MouseAction action, MouseButton button, int column, int row, Modifiers modifiers = NoModifier);
+    bool mouseReporting() const;
+    // On the alternate screen with alternate scrolling on (the default): the wheel is for the
+    // program, as cursor keys.
+    bool wheelSendsCursorKeys() const;
+
+    // Input for the program (from the user), every sequence UTF-8 encoded.
+    void setInputHandler(std::function<void(const QByteArray&)> handler);
+    // Receives the answers to the program's queries (at most maxPendingReplies bytes a frame);
+    // without it they go to the input handler.
+    void setReplyHandler(std::function<void(const QByteArray&)> handler);
+    static constexpr qsizetype maxPendingReplies = 64 * 1024;
 
 signals:
     // The screen's content or size changed.
     void changed();
+    // The size changed: the program must be told (its pseudo-terminal resized).
+    void resized(int columns, int rows);
 
 private:
     void emitInput(const QByteArray& bytes);
-    void deliverOutput(); // UI thread: what receive() parsed becomes visible
+    bool fillRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const; // lock held
+    void deliverOutput(); // UI thread: what receiveOutput() parsed becomes visible
 
     void stampDamage(bool all); // UI thread, after output or a resize
 
@@ -204,6 +236,8 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_resizedAt = 0;
     std::vector<uint64_t> m_rowStamps;
+    std::vector<std::pair<const void*, std::pair<int, int>>> m_viewSizes;
+    void fitToViews();
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TerminalScreen::Modifiers)

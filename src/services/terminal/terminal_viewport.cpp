@@ -27,6 +27,12 @@ bool TerminalViewport::scrollDown(int lines)
     return true;
 }
 
+bool TerminalViewport::scrollTo(const TerminalScreen& screen, int offset)
+{
+    const int by = offset - m_scrollOffset;
+    return by > 0 ? scrollUp(screen, by) : scrollDown(-by);
+}
+
 bool TerminalViewport::scrollToBottom()
 {
     return scrollDown(m_scrollOffset);

@@ -1,6 +1,6 @@
 #include "terminal_screen.h"
 
-#include "services/terminal/terminal_engine.h"
+#include "terminal_engine.h"
 #include "terminal_viewport.h"
 
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@ constexpr QRgb basePalette[16] = {
 
 // One frame at 60 Hz: output parsed off the UI thread is announced no more often.
 constexpr int frameMs = 16;
+constexpr size_t feedSlice = 4096;
 
 QRgb resolve(uint32_t colour, QRgb fallback)
 {
@@ -47,8 +48,9 @@ QByteArray modifiedSequence(const char* csiBody, char final, int modifierCode)
 struct TerminalScreen::Private {
     mutable std::mutex mutex;
     TerminalEngine engine{defaultColumns, defaultRows, maxLines};
-    std::function<void(const QByteArray&)> output;
-    QByteArray replies; // answers gathered while parsing, under the mutex
+    std::function<void(const QByteArray&)> input;        // the user's input, for the program
+    std::function<void(const QByteArray&)> replyHandler; // answers to the program's queries
+    QByteArray replies;                                  // answers gathered while parsing, under the mutex
     // Output from another thread: announced once per frame at most.
     std::atomic<bool> deliveryPending{false};
     QElapsedTimer sinceChanged;
@@ -124,8 +126,12 @@ QRgb TerminalScreen::paletteColor(int index)
 
 TerminalScreen::TerminalScreen(QObject* parent) : QObject(parent), d(std::make_unique<Private>())
 {
-    d->engine.setReplyCallback(
-        [this](std::string_view bytes) { d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size())); });
+    d->engine.setReplyCallback([this](std::string_view bytes) {
+        // A program that floods queries and never reads its input must not grow our memory: the
+        // answers beyond a bound are dropped (it cannot be reading them anyway).
+        if (d->replies.size() + static_cast<qsizetype>(bytes.size()) <= maxPendingReplies)
+            d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
     d->sinceChanged.start();
     // Generation 1 covers the whole first screen, so a new viewport paints everything.
     d->engine.takeDamage();
@@ -137,21 +143,26 @@ TerminalScreen::~TerminalScreen() = default;
 
 void TerminalScreen::emitInput(const QByteArray& bytes)
 {
-    if (d->output && !bytes.isEmpty())
-        d->output(bytes);
+    if (d->input && !bytes.isEmpty())
+        d->input(bytes);
 }
 
-void TerminalScreen::setOutputCallback(std::function<void(const QByteArray&)> callback)
+void TerminalScreen::setInputHandler(std::function<void(const QByteArray&)> handler)
 {
-    d->output = std::move(callback);
+    d->input = std::move(handler);
 }
 
-void TerminalScreen::write(QStringView text)
+void TerminalScreen::setReplyHandler(std::function<void(const QByteArray&)> handler)
 {
-    writeUtf8(text.toUtf8());
+    d->replyHandler = std::move(handler);
 }
 
-void TerminalScreen::writeUtf8(QByteArrayView utf8)
+void TerminalScreen::feedOutput(QStringView text)
+{
+    feedOutputUtf8(text.toUtf8());
+}
+
+void TerminalScreen::feedOutputUtf8(QByteArrayView utf8)
 {
     if (utf8.isEmpty())
         return;
@@ -162,13 +173,15 @@ void TerminalScreen::writeUtf8(QByteArrayView utf8)
     deliverOutput();
 }
 
-void TerminalScreen::receive(const char* data, size_t length)
+void TerminalScreen::receiveOutput(const char* data, size_t length)
 {
     if (length == 0)
         return;
-    {
+    // Parsed in slices, the lock let go between them: a paint or the UI's damage check waits for
+    // one slice at most (a fraction of a millisecond), never for a whole 64 KiB read.
+    for (size_t at = 0; at < length; at += feedSlice) {
         const std::lock_guard lock(d->mutex);
-        d->engine.feed(data, length);
+        d->engine.feed(data + at, std::min(feedSlice, length - at));
     }
     if (d->deliveryPending.exchange(true))
         return; // already on its way
@@ -195,7 +208,10 @@ void TerminalScreen::deliverOutput()
         replies = std::exchange(d->replies, {});
     }
     stampDamage(false);
-    emitInput(replies);
+    if (d->replyHandler && !replies.isEmpty())
+        d->replyHandler(replies);
+    else
+        emitInput(replies);
     d->sinceChanged.restart();
     emit changed();
 }
@@ -224,6 +240,36 @@ void TerminalScreen::resize(int columns, int rows)
     }
     stampDamage(true);
     emit changed();
+    emit resized(columns, rows);
+}
+
+void TerminalScreen::setViewSize(const void* view, int columns, int rows)
+{
+    const auto found =
+        std::find_if(m_viewSizes.begin(), m_viewSizes.end(), [&](const auto& e) { return e.first == view; });
+    if (found != m_viewSizes.end())
+        found->second = {columns, rows};
+    else
+        m_viewSizes.push_back({view, {columns, rows}});
+    fitToViews();
+}
+
+void TerminalScreen::removeView(const void* view)
+{
+    std::erase_if(m_viewSizes, [&](const auto& e) { return e.first == view; });
+    fitToViews();
+}
+
+void TerminalScreen::fitToViews()
+{
+    if (m_viewSizes.empty())
+        return; // the last size stays
+    int columns = m_viewSizes.front().second.first, rows = m_viewSizes.front().second.second;
+    for (const auto& entry : m_viewSizes) {
+        columns = std::min(columns, entry.second.first);
+        rows = std::min(rows, entry.second.second);
+    }
+    resize(columns, rows);
 }
 
 void TerminalScreen::stampDamage(bool all)
@@ -295,6 +341,29 @@ QRgb TerminalScreen::backgroundOf(const CellStyle& style)
 bool TerminalScreen::readRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const
 {
     const std::lock_guard lock(d->mutex);
+    return fillRow(viewport, row, buffer);
+}
+
+void TerminalScreen::snapshot(const TerminalViewport& viewport, int first, int last, Snapshot& out) const
+{
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    first = std::max(0, first);
+    last = std::min(last, engine.rows() - 1);
+    out.firstRow = first;
+    out.rowCount = std::max(0, last - first + 1);
+    if (out.rows.size() < static_cast<size_t>(out.rowCount))
+        out.rows.resize(static_cast<size_t>(out.rowCount));
+    for (int row = first; row <= last; ++row)
+        fillRow(viewport, row, out.rows[static_cast<size_t>(row - first)]);
+    out.cursor = QPoint(engine.cursorColumn(), engine.cursorRow());
+    out.cursorVisible = viewport.scrollOffset() == 0 && engine.cursorVisible();
+    out.firstLine = engine.linesPushed() - static_cast<uint64_t>(engine.historyCount()) +
+                    static_cast<uint64_t>(d->lineOfViewRow(0, viewport.scrollOffset()));
+}
+
+bool TerminalScreen::fillRow(const TerminalViewport& viewport, int row, RowBuffer& buffer) const
+{
     const TerminalEngine& engine = d->engine;
     if (row < 0 || row >= engine.rows())
         return false;
@@ -348,43 +417,6 @@ bool TerminalScreen::readRow(const TerminalViewport& viewport, int row, RowBuffe
     return true;
 }
 
-QList<QList<TerminalScreen::Cell>> TerminalScreen::cells() const
-{
-    return cells(TerminalViewport());
-}
-
-QList<QList<TerminalScreen::Cell>> TerminalScreen::cells(const TerminalViewport& viewport) const
-{
-    QList<QList<Cell>> grid;
-    RowBuffer buffer;
-    for (int row = 0; readRow(viewport, row, buffer); ++row) {
-        QList<Cell>& out = grid.emplace_back(static_cast<qsizetype>(buffer.cells.size()));
-        for (size_t x = 0; x < buffer.cells.size(); ++x) {
-            const RowCell& source = buffer.cells[x];
-            const CellStyle& style = buffer.styles[source.style];
-            Cell& cell = out[static_cast<qsizetype>(x)];
-            if (source.content & clusterFlag) {
-                cell.text = buffer.clusters[source.content & ~clusterFlag];
-            } else if (source.content != 0) {
-                const auto code = static_cast<char32_t>(source.content);
-                cell.text = QString::fromUcs4(&code, 1);
-            }
-            cell.width = source.width;
-            cell.foreground = foregroundOf(style);
-            cell.background = backgroundOf(style);
-            cell.inverse = style.flags & InverseStyle;
-            cell.bold = style.flags & BoldStyle;
-            cell.dim = style.flags & DimStyle;
-            cell.italic = style.flags & ItalicStyle;
-            cell.underline = style.flags & UnderlineStyle;
-            cell.blink = style.flags & BlinkStyle;
-            cell.strikeOut = style.flags & StrikeOutStyle;
-            cell.selected = source.selected;
-        }
-    }
-    return grid;
-}
-
 QString TerminalScreen::lineText(int row) const
 {
     return lineText(TerminalViewport(), row);
@@ -433,6 +465,66 @@ QString TerminalScreen::selectedText(const TerminalViewport& viewport) const
         return {};
     const std::lock_guard lock(d->mutex);
     return d->selectedText(viewport);
+}
+
+std::vector<TerminalScreen::Match> TerminalScreen::find(const QString& text, size_t maxMatches) const
+{
+    std::vector<Match> matches;
+    if (text.isEmpty())
+        return matches;
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    const uint64_t first = engine.linesPushed() - static_cast<uint64_t>(engine.historyCount());
+    std::vector<TerminalEngine::Cell> cells;
+    QString line;
+    std::vector<int> columnOf; // cell of each UTF-16 unit of line
+    const int total = d->totalLines();
+    for (int i = 0; i < total && matches.size() < maxMatches; ++i) {
+        engine.line(i, cells);
+        line.clear();
+        columnOf.clear();
+        for (int x = 0; x < engine.columns(); ++x) {
+            const TerminalEngine::Cell& cell = cells[static_cast<size_t>(x)];
+            if (cell.content == TerminalEngine::wideTail)
+                continue;
+            const QString piece = cell.content == 0 ? QStringLiteral(" ") : d->cellText(cell);
+            line += piece;
+            columnOf.insert(columnOf.end(), static_cast<size_t>(piece.size()), x);
+        }
+        columnOf.push_back(engine.columns());
+        for (qsizetype at = line.indexOf(text, 0, Qt::CaseInsensitive); at >= 0 && matches.size() < maxMatches;
+             at = line.indexOf(text, at + 1, Qt::CaseInsensitive)) {
+            const int from = columnOf[static_cast<size_t>(at)];
+            const int to = columnOf[static_cast<size_t>(at + text.size())];
+            matches.push_back({first + static_cast<uint64_t>(i), from, std::max(1, to - from)});
+        }
+    }
+    return matches;
+}
+
+uint64_t TerminalScreen::lineAt(const TerminalViewport& viewport, int row) const
+{
+    const std::lock_guard lock(d->mutex);
+    const uint64_t first = d->engine.linesPushed() - static_cast<uint64_t>(d->engine.historyCount());
+    return first + static_cast<uint64_t>(d->lineOfViewRow(row, viewport.scrollOffset()));
+}
+
+uint64_t TerminalScreen::firstLine() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->engine.linesPushed() - static_cast<uint64_t>(d->engine.historyCount());
+}
+
+int TerminalScreen::scrollOffsetShowing(uint64_t line) const
+{
+    const std::lock_guard lock(d->mutex);
+    const TerminalEngine& engine = d->engine;
+    const uint64_t first = engine.linesPushed() - static_cast<uint64_t>(engine.historyCount());
+    const int64_t index = static_cast<int64_t>(line) - static_cast<int64_t>(first);
+    if (index >= engine.historyCount())
+        return 0; // on the screen
+    const int64_t offset = engine.historyCount() - std::max<int64_t>(index, 0) + engine.rows() / 2;
+    return static_cast<int>(std::clamp<int64_t>(offset, 0, engine.historyCount()));
 }
 
 bool TerminalScreen::sendKey(Key key, Modifiers modifiers)
@@ -550,6 +642,73 @@ bool TerminalScreen::sendCharacter(char32_t character, Modifiers modifiers)
     }
     if (modifiers & Alt)
         bytes.prepend('\x1b');
+    emitInput(bytes);
+    return true;
+}
+
+bool TerminalScreen::mouseReporting() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->engine.mouseTracking() != 0;
+}
+
+bool TerminalScreen::wheelSendsCursorKeys() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->engine.alternateScreen() && d->engine.alternateScroll() && d->engine.mouseTracking() == 0;
+}
+
+bool TerminalScreen::sendMouse(MouseAction action, MouseButton button, int column, int row, Modifiers modifiers)
+{
+    int tracking = 0;
+    bool sgr = false;
+    {
+        const std::lock_guard lock(d->mutex);
+        tracking = d->engine.mouseTracking();
+        sgr = d->engine.sgrMouse();
+        column = std::clamp(column, 0, d->engine.columns() - 1);
+        row = std::clamp(row, 0, d->engine.rows() - 1);
+    }
+    if (tracking == 0)
+        return false;
+    if (action == MouseAction::Move && (tracking == 1000 || (tracking == 1002 && button == MouseButton::None)))
+        return false;
+    // The button code: 0..2 for the buttons, 3 for none (and for any release in the legacy
+    // encoding), 64/65 for the wheel; +32 for motion; +4 Shift, +8 Alt, +16 Control.
+    int code = 3;
+    switch (button) {
+    case MouseButton::Left:
+        code = 0;
+        break;
+    case MouseButton::Middle:
+        code = 1;
+        break;
+    case MouseButton::Right:
+        code = 2;
+        break;
+    case MouseButton::None:
+        break;
+    }
+    if (action == MouseAction::WheelUp || action == MouseAction::WheelDown)
+        code = action == MouseAction::WheelUp ? 64 : 65;
+    else if (action == MouseAction::Release && !sgr)
+        code = 3;
+    if (action == MouseAction::Move)
+        code += 32;
+    code += ((modifiers & Shift) ? 4 : 0) + ((modifiers & Alt) ? 8 : 0) + ((modifiers & Control) ? 16 : 0);
+    QByteArray bytes;
+    if (sgr) {
+        bytes = "\x1b[<" + QByteArray::number(code) + ';' + QByteArray::number(column + 1) + ';' +
+                QByteArray::number(row + 1) + (action == MouseAction::Release ? 'm' : 'M');
+    } else {
+        // One byte each, offset by 32: positions past 222 cannot be told in this encoding.
+        if (column + 1 > 223 || row + 1 > 223)
+            return false;
+        bytes = "\x1b[M";
+        bytes += char(32 + code);
+        bytes += char(32 + column + 1);
+        bytes += char(32 + row + 1);
+    }
     emitInput(bytes);
     return true;
 }

@@ -26,6 +26,8 @@ public:
     bool scrollUp(const TerminalScreen& screen, int lines);
     bool scrollDown(int lines);
     bool scrollToBottom();
+    // To this many lines above the bottom (within the history).
+    bool scrollTo(const TerminalScreen& screen, int offset);
     // Takes in output that arrived since the last call (call it on every TerminalScreen::changed).
     void follow(const TerminalScreen& screen);
 
