@@ -385,7 +385,7 @@ void MarkdownPreview::selectAll()
     viewport()->update();
 }
 
-MarkdownPreview::Position MarkdownPreview::positionAt(const QPoint& viewportPoint)
+MarkdownPreview::Position MarkdownPreview::hitTest(const QPoint& viewportPoint, Qt::HitTestAccuracy accuracy)
 {
     const qreal y = viewportPoint.y() + verticalScrollBar()->value() - m_insets.top();
     const int index = blockAt(y);
@@ -394,20 +394,23 @@ MarkdownPreview::Position MarkdownPreview::positionAt(const QPoint& viewportPoin
     layOut(index);
     QTextDocument* document = m_blocks[index].document.get();
     const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
-    const int offset = document->documentLayout()->hitTest(local, Qt::FuzzyHit);
-    return {index, qMax(0, offset)};
+    return {index, document->documentLayout()->hitTest(local, accuracy)};
+}
+
+MarkdownPreview::Position MarkdownPreview::positionAt(const QPoint& viewportPoint)
+{
+    Position position = hitTest(viewportPoint, Qt::FuzzyHit);
+    position.offset = qMax(0, position.offset);
+    return position;
 }
 
 QString MarkdownPreview::toolTipAt(const QPoint& viewportPoint)
 {
-    const qreal y = viewportPoint.y() + verticalScrollBar()->value() - m_insets.top();
-    const int index = blockAt(y);
-    if (index < 0)
+    const Position hit = hitTest(viewportPoint, Qt::ExactHit);
+    if (hit.block < 0)
         return {};
-    layOut(index);
-    QTextDocument* document = m_blocks[index].document.get();
-    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
-    const int at = document->documentLayout()->hitTest(local, Qt::ExactHit);
+    QTextDocument* document = m_blocks[hit.block].document.get();
+    const int at = hit.offset;
     // Over a picture the hit lands before or after it, by the half the point is in.
     for (const int position : {at, at - 1}) {
         if (position < 0 || position + 1 >= document->characterCount())

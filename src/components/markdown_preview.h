@@ -100,6 +100,9 @@ private:
     qreal blockTop(int index);
     int blockAt(qreal y);
     qreal contentWidth() const;
+    // The block under a viewport point and the character position there (-1 when an exact hit
+    // finds none).
+    Position hitTest(const QPoint& viewportPoint, Qt::HitTestAccuracy accuracy);
     Position positionAt(const QPoint& viewportPoint);
     QString toolTipAt(const QPoint& viewportPoint);
     void pictureLoaded(const QString& path);

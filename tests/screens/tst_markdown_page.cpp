@@ -13,6 +13,7 @@
 #include "services/markdown/markdown_document.h"
 #include "services/markdown/markdown_service.h"
 
+#include "support/files.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -33,21 +34,13 @@
 #include <memory>
 
 using namespace benchloft;
+using benchloft::test::contentOf;
 
 namespace {
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QVERIFY(test::writeFileAt(path, bytes));
 }
 
 QStringList barLabels(MarkdownPage& page)

@@ -3,6 +3,7 @@
 #include "services/markdown/markdown_document.h"
 #include "services/markdown/markdown_service.h"
 
+#include "support/files.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -16,22 +17,13 @@
 #include <memory>
 
 using namespace benchloft;
+using benchloft::test::contentOf;
 
 namespace {
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Writes as another program would: a new version of the file, later than the one read.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    QVERIFY(test::writeFileAt(path, bytes));
 }
 
 void type(QTextDocument* text, const QString& typed)
