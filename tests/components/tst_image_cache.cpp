@@ -1,12 +1,12 @@
 #include "components/image_cache.h"
 
+#include "support/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace benchloft;
 
@@ -87,15 +87,8 @@ private slots:
     {
         QFETCH(QString, kind);
         const QString path = m_dir.filePath(kind + ".png");
-        if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "directory") {
-            QVERIFY(QDir().mkpath(path));
-        } else if (kind == "oversized") {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(ImageCache::maxFileBytes + 1));
-        }
+        if (kind != "missing")
+            QVERIFY(test::makeUnreadable(kind, path, ImageCache::maxFileBytes + 1));
         ImageCache cache;
         QVERIFY(arrived(cache, path, QSize(100, 100)).isNull());
         QCOMPARE(cache.bytes(), 0);

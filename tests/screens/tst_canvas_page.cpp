@@ -29,6 +29,7 @@
 
 #include "support/await.h"
 #include "support/bundle_builder.h"
+#include "support/files.h"
 #include "support/processes.h"
 #include "support/temp_home.h"
 
@@ -48,8 +49,6 @@
 #include <QWheelEvent>
 
 #include <memory>
-
-#include <sys/stat.h>
 
 using namespace benchloft;
 using benchloft::test::await;
@@ -864,14 +863,8 @@ private slots:
         const QString path = QDir(m_home->documents()).filePath("dropped.png");
         if (kind == "picture") {
             writeFile(path, pngBytes(QSize(60, 40)));
-        } else if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "directory") {
-            QVERIFY(QDir().mkpath(path));
-        } else if (kind == "oversized") {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(DroppedFiles::maxFileBytes + 1)); // sparse: no disk used
+        } else if (kind != "text") {
+            QVERIFY(test::makeUnreadable(kind, path, DroppedFiles::maxFileBytes + 1));
         } else {
             writeFile(path, "plain text");
         }
