@@ -25,6 +25,8 @@ int main(int argc, char* argv[])
     raiseDescriptorLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("benchLoft"));
+    // Names the installed desktop entry, so the desktop shows its icon and name for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("dev.benchloft.benchLoft"));
     // Closing the only window ends the process.
     QApplication::setQuitOnLastWindowClosed(true);
     benchloft::MainWindow window;

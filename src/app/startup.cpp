@@ -52,10 +52,10 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath)
     // The steps follow each other on the worker threads, never waiting for the UI thread, which
     // meanwhile prepares the theme and fonts.
     return database.canvasDao()
-        .getAllCanvases()
+        .hasAnyCanvas()
         .then(QtFuture::Launch::Sync,
-              [&database, assetPath](const QList<SavedCanvas>& canvases) -> QFuture<void> {
-                  if (!canvases.isEmpty())
+              [&database, assetPath](bool anyCanvas) -> QFuture<void> {
+                  if (anyCanvas)
                       return QtFuture::makeReadyFuture();
                   return runInPool([assetPath] { return readAsset(assetPath); })
                       .then(QtFuture::Launch::Sync,

@@ -42,6 +42,12 @@ QList<SavedCanvas> CanvasDao::getAllCanvases(SqliteConnection& connection)
     return readCanvases(query);
 }
 
+bool CanvasDao::hasAnyCanvas(SqliteConnection& connection)
+{
+    SqliteStatement query = connection.prepare("SELECT 1 FROM saved_canvases LIMIT 1");
+    return query.step();
+}
+
 QList<SavedCanvas> CanvasDao::getNewestCanvases(SqliteConnection& connection, int limit)
 {
     SqliteStatement query = connection.prepare(QByteArray("SELECT ") + SavedCanvas::columns +
@@ -85,6 +91,11 @@ int CanvasDao::updateCanvas(SqliteConnection& connection, const SavedCanvasesCom
 QFuture<QList<SavedCanvas>> CanvasDao::getAllCanvases()
 {
     return m_database.run([](SqliteConnection& c) { return getAllCanvases(c); });
+}
+
+QFuture<bool> CanvasDao::hasAnyCanvas()
+{
+    return m_database.run([](SqliteConnection& c) { return hasAnyCanvas(c); });
 }
 
 QFuture<QList<SavedCanvas>> CanvasDao::getNewestCanvases(int limit)

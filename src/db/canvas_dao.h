@@ -24,6 +24,8 @@ public:
 
     // Every canvas, most recently updated first.
     QFuture<QList<SavedCanvas>> getAllCanvases();
+    // Whether any canvas is saved: one row looked up, however long the history.
+    QFuture<bool> hasAnyCanvas();
     // The limit most recently updated canvases, most recent first: a long history is scanned
     // (SQLite keeps only the best rows while sorting) but never copied out.
     QFuture<QList<SavedCanvas>> getNewestCanvases(int limit);
@@ -37,6 +39,7 @@ public:
     QFuture<int> updateCanvas(const SavedCanvasesCompanion& row);
 
     static QList<SavedCanvas> getAllCanvases(SqliteConnection& connection);
+    static bool hasAnyCanvas(SqliteConnection& connection);
     static QList<SavedCanvas> getNewestCanvases(SqliteConnection& connection, int limit);
     static std::optional<SavedCanvas> getCanvas(SqliteConnection& connection, qint64 id);
     static qint64 insertCanvas(SqliteConnection& connection, const SavedCanvasesCompanion& row);
