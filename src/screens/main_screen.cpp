@@ -98,6 +98,8 @@ QWidget* aboutCard()
 constexpr int noticeMs = 8000;
 // Space kept between the chrome and what a page shows beside or below it.
 constexpr int chromeGap = 12;
+// The least space between the pill and the window's sides.
+constexpr int pillSideMargin = 12;
 
 MainScreen::MainScreen(AppContext& context, QWidget* parent, PageFactories pageFactories)
     : QWidget(parent), m_context(context), m_pageFactories(std::move(pageFactories))
@@ -135,9 +137,9 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent, PageFactories pageF
     row->addWidget(timeline);
     row->addSpacing(6);
 
-    const QStringList labels{tr("Home"), tr("Canvas"), tr("Commands"), tr("Markdown")};
-    for (int i = 0; i < labels.size(); ++i) {
-        m_tabs.append(buildTab(i, labels[i]));
+    m_tabLabels = QStringList{tr("Home"), tr("Canvas"), tr("Commands"), tr("Markdown")};
+    for (int i = 0; i < m_tabLabels.size(); ++i) {
+        m_tabs.append(buildTab(i, m_tabLabels[i]));
         row->addWidget(m_tabs.last());
     }
 
@@ -169,6 +171,7 @@ PillButton* MainScreen::buildTab(int index, const QString& label)
 {
     auto* tab = new PillButton(0, label, m_pill);
     tab->setObjectName(QStringLiteral("tab%1").arg(index));
+    tab->setAccessibleName(label);
     tab->setPadding(16, 36);
     // As wide as its bold (selected) label, so the pill keeps its size when the selection moves.
     tab->setMinimumWidth(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
@@ -187,6 +190,25 @@ void MainScreen::styleTabs()
         tab->setHoverFill(selected ? theme::hoverOnFill : theme::hoverOverlay);
         tab->setLabelFont(theme::font(14, selected ? QFont::Bold : QFont::Medium));
         tab->setAccessibleDescription(selected ? tr("selected") : QString());
+    }
+}
+
+void MainScreen::setCompactTabs(bool compact)
+{
+    if (compact == m_compactTabs)
+        return;
+    m_compactTabs = compact;
+    static constexpr char16_t glyphs[] = {theme::glyph::home, theme::glyph::canvas, theme::glyph::command,
+                                          theme::glyph::document};
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        PillButton* tab = m_tabs[i];
+        const QString& label = m_tabLabels[i];
+        tab->setText(compact ? QString() : label);
+        tab->setGlyph(compact ? glyphs[i] : char16_t(0));
+        tab->setToolTip(compact ? label : QString());
+        tab->setPadding(compact ? 0 : 16, 36);
+        tab->setMinimumWidth(compact ? 0
+                                     : QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
     }
 }
 
@@ -274,12 +296,7 @@ SafeArea MainScreen::pageSafeArea() const
     area.margins = QMargins(0, pillBottom, 0, 0);
     // Beside the pill, up to the window's own buttons where the window draws them in its corner.
     const QRect pill = m_pill->geometry();
-    int right = width() - 24;
-    const QWidget* top = window();
-    if (const auto* controls = top ? top->findChild<WindowControls*>() : nullptr; controls && controls->isVisible()) {
-        const QPoint controlsLeft = mapFrom(top, QPoint(top->width() - controls->width() - WindowControls::margin, 0));
-        right = qMin(right, controlsLeft.x() - chromeGap);
-    }
+    const int right = chromeRight();
     const int left = pill.right() + 1 + chromeGap;
     if (right > left)
         area.topBandFree = QRect(left, pillTop, right - left, NavigationPill::pillHeight);
@@ -422,6 +439,8 @@ void MainScreen::installMenus(QMenuBar* menuBar)
     if (!native)
         menuBar->hide();
     m_menuButton->setVisible(!native);
+    // The pill's labelled width changes with the button; it is measured again with labels.
+    setCompactTabs(false);
     layoutChildren();
 }
 
@@ -432,11 +451,30 @@ void MainScreen::showAbout()
     ModalOverlay::open(this, aboutCard(), ModalOverlay::Placement::Center);
 }
 
+int MainScreen::chromeRight() const
+{
+    int right = width() - pillSideMargin;
+    const QWidget* top = window();
+    if (const auto* controls = top ? top->findChild<WindowControls*>() : nullptr; controls && !controls->isHidden()) {
+        const QPoint controlsLeft = mapFrom(top, QPoint(top->width() - controls->width() - WindowControls::margin, 0));
+        right = qMin(right, controlsLeft.x() - chromeGap);
+    }
+    return right;
+}
+
 void MainScreen::layoutChildren()
 {
+    // Centred, moved left of the window's buttons where they would meet, and with icon-only tabs
+    // where even that leaves too little room.
+    const int right = chromeRight();
+    const int room = right - pillSideMargin;
+    if (!m_compactTabs)
+        m_widePillWidth = m_pill->sizeHint().width();
+    setCompactTabs(m_widePillWidth > room);
     m_pill->adjustSize();
-    const QSize pillSize = m_pill->sizeHint();
-    m_pill->setGeometry((width() - pillSize.width()) / 2, pillTop, pillSize.width(), NavigationPill::pillHeight);
+    const int pillWidth = m_pill->sizeHint().width();
+    const int x = qMax(pillSideMargin, qMin((width() - pillWidth) / 2, right - pillWidth));
+    m_pill->setGeometry(x, pillTop, pillWidth, NavigationPill::pillHeight);
     m_pill->raise();
     if (m_page) {
         m_page->setGeometry(rect());

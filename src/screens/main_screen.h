@@ -75,6 +75,10 @@ private:
     void showAbout();
     void layoutChildren();
     void styleTabs();
+    // Tabs show their icons only (names in tool tips) where the window is too narrow for labels.
+    void setCompactTabs(bool compact);
+    // The right end of the room the pill has: before the window's own buttons, where drawn.
+    int chromeRight() const;
 
     void showNotice(const QString& text);
 
@@ -85,6 +89,10 @@ private:
     NavigationPill* m_pill = nullptr;
     PillButton* m_menuButton = nullptr;
     QList<PillButton*> m_tabs;
+    QStringList m_tabLabels;
+    bool m_compactTabs = false;
+    // The pill's width with labelled tabs, known whenever it was last laid out that way.
+    int m_widePillWidth = 0;
     QList<QMenu*> m_menus;
 };
 

@@ -4,6 +4,7 @@
 #include "components/pill_button.h"
 #include "components/popover_markdown_list.h"
 #include "components/popover_timeline_list.h"
+#include "components/window_controls.h"
 #include "core/error.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
@@ -394,6 +395,42 @@ private slots:
         // A window too narrow for anything beside the pill has no free band.
         m_screen->resize(pill->width() + 40, 500);
         QVERIFY(m_screen->currentPage()->safeArea().topBandFree.isEmpty());
+    }
+
+    void pillStaysClearOfTheWindowButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("nominal: wide window, labelled tabs") << 1400 << false;
+        QTest::newRow("nominal: smallest window, labelled tabs moved aside") << 720 << false;
+        QTest::newRow("robustness: narrower still, icon-only tabs") << 440 << true;
+    }
+    void pillStaysClearOfTheWindowButtons()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        QWidget window;
+        auto* screen = new MainScreen(*m_context, &window, recordingPages());
+        auto* controls = new WindowControls(&window);
+        window.resize(width, 480);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* pill = screen->findChild<NavigationPill*>();
+        QVERIFY2(!pill->geometry().intersects(controls->geometry()), qPrintable(QString("pill %1..%2, buttons from %3")
+                                                                                    .arg(pill->x())
+                                                                                    .arg(pill->geometry().right())
+                                                                                    .arg(controls->x())));
+        QVERIFY(pill->x() >= 0);
+        auto* canvasTab = screen->findChild<PillButton*>("tab1");
+        QCOMPARE(canvasTab->text().isEmpty(), compact);
+        // Named either way, for the eye and for assistive technology.
+        QCOMPARE(canvasTab->accessibleName(), QString("Canvas"));
+        QCOMPARE(canvasTab->toolTip(), compact ? QString("Canvas") : QString());
+        // Room again brings the labels back.
+        window.resize(1400, 480);
+        screen->resize(window.size());
+        QCOMPARE(canvasTab->text(), QString("Canvas"));
     }
 
     void menusCarryTheirShortcuts()
