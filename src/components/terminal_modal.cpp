@@ -1,5 +1,6 @@
 #include "terminal_modal.h"
 
+#include "elided_label.h"
 #include "modal_overlay.h"
 #include "pill_button.h"
 #include "services/commands/command_session.h"
@@ -61,7 +62,7 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     icon->setFont(theme::iconFont(20));
     icon->setText(QString(QChar(theme::glyph::command)));
     theme::setTextColor(icon, theme::terminalIcon);
-    auto* title = new QLabel(session.taskName(), this);
+    auto* title = new ElidedLabel(session.taskName(), this);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(theme::font(16, QFont::Bold));
     title->setTextFormat(Qt::PlainText);

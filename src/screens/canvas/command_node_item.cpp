@@ -250,6 +250,21 @@ void CommandNodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
         m_deleteHovered = hovered;
         update(deleteButtonRect());
     }
+    setToolTip(fullTextAt(event->pos()));
+}
+
+QString CommandNodeItem::fullTextAt(const QPointF& local) const
+{
+    // Names and commands are cut to the card's width; the tool tip gives them whole.
+    if (nameRect().contains(local))
+        return command().group ? command().group->groupName() : QString();
+    if (!listRect().contains(local))
+        return QString();
+    for (int row = 0; row < rowCount(); ++row) {
+        if (rowRect(row).contains(local))
+            return m_shownTasks[row]->name + QLatin1Char('\n') + m_shownTasks[row]->command;
+    }
+    return QString();
 }
 
 void CommandNodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)

@@ -68,6 +68,7 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    QString fullTextAt(const QPointF& local) const;
     void onGroupChanged();
     void readGroup();
     void clampScroll();

@@ -1,6 +1,7 @@
 #include "command_group_card.h"
 
 #include "components/context_action_menu.h"
+#include "components/elided_label.h"
 #include "components/pill_button.h"
 #include "components/theme.h"
 #include "core/error.h"
@@ -106,7 +107,7 @@ void CommandGroupCard::onGroupChanged()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 12, 16, 12);
     headerRow->setSpacing(8);
-    auto* name = new QLabel(m_group->groupName(), header);
+    auto* name = new ElidedLabel(m_group->groupName(), header);
     name->setObjectName(QStringLiteral("groupName"));
     name->setFont(theme::font(22, QFont::ExtraBold));
     theme::setTextColor(name, theme::onSurface);

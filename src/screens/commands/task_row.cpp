@@ -1,5 +1,6 @@
 #include "task_row.h"
 
+#include "components/elided_label.h"
 #include "components/pill_button.h"
 #include "components/theme.h"
 #include "core/error.h"
@@ -58,15 +59,13 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* name = new QLabel(task->name, this);
+    auto* name = new ElidedLabel(task->name, this);
     name->setObjectName(QStringLiteral("taskName"));
     name->setFont(theme::font(15, QFont::Bold));
     theme::setTextColor(name, running ? theme::taskRunning : theme::textDark);
-    auto* command = new QLabel(task->command, this);
+    auto* command = new ElidedLabel(task->command, this);
     command->setObjectName(QStringLiteral("taskCommand"));
     command->setFont(monospace());
-    command->setWordWrap(true);
-    command->setTextFormat(Qt::PlainText);
     theme::setTextColor(command, theme::textMuted);
     texts->addWidget(name);
     texts->addWidget(command);
