@@ -1,6 +1,7 @@
 #include "components/bubble_dialog.h"
 #include "components/context_action_menu.h"
 #include "components/context_menu_entry.h"
+#include "components/elided_label.h"
 #include "components/form_dialog.h"
 #include "components/modal_overlay.h"
 #include "components/pill_button.h"
@@ -251,6 +252,33 @@ private slots:
         QTRY_VERIFY(!rows().isEmpty() && rows().first()->findChild<QLabel*>("taskFailure"));
         const QString reason = rows().first()->findChild<QLabel*>("taskFailure")->text();
         QVERIFY2(reason.contains("/no/such/directory"), qPrintable(reason));
+    }
+
+    void longNamesAreCutNotWidened()
+    {
+        const QString groupName = QString("Group ").repeated(18);
+        const QString taskName = QString("task-name-").repeated(11);
+        const QString command = "echo " + QString("x").repeated(300);
+        auto group = std::make_shared<CommandGroup>("long", groupName);
+        CommandService::instance().addGroup(group);
+        group->addTask(std::make_shared<CommandTask>("t1", taskName, command));
+        m_window->resize(720, 480);
+        openPage();
+        QTRY_COMPARE(rows().size(), 1);
+        CommandGroupCard* card = cards().first();
+        // Every control of the card stays inside the page.
+        for (auto* button : card->findChildren<PillButton*>()) {
+            const QRect shown(button->mapTo(m_page, QPoint(0, 0)), button->size());
+            QVERIFY2(m_page->rect().contains(shown), qPrintable(button->objectName()));
+        }
+        for (const auto& [label, full] : {std::pair{card->findChild<ElidedLabel*>("groupName"), groupName},
+                                          std::pair{rows().first()->findChild<ElidedLabel*>("taskName"), taskName},
+                                          std::pair{rows().first()->findChild<ElidedLabel*>("taskCommand"), command}}) {
+            QVERIFY(label->isElided());
+            QVERIFY(label->text().endsWith(QChar(0x2026)));
+            QCOMPARE(label->toolTip(), full);
+            QCOMPARE(label->accessibleName(), full);
+        }
     }
 
     void rowsFollowTheirProcesses()
