@@ -1,6 +1,7 @@
 #include "data_card.h"
 
 #include "core/error.h"
+#include "keyboard_focus.h"
 #include "theme.h"
 #include "timeline_gutter.h"
 
@@ -14,7 +15,8 @@ namespace benchloft {
 
 DataCard::DataCard(char16_t glyph, const QString& title, const QString& subtitle, std::function<void()> onTap,
                    QWidget* parent)
-    : QWidget(parent), m_glyph(glyph), m_title(title), m_subtitle(subtitle), m_onTap(std::move(onTap))
+    : QWidget(parent), m_glyph(glyph), m_title(title), m_subtitle(subtitle), m_onTap(std::move(onTap)),
+      m_keyboardFocus(new KeyboardFocus(this))
 {
     setObjectName(QStringLiteral("dataCard"));
     setCursor(Qt::PointingHandCursor);
@@ -36,7 +38,7 @@ void DataCard::paintEvent(QPaintEvent*)
         painter.fillPath(card, theme::pressOverlay);
     else if (underMouse())
         painter.fillPath(card, theme::surfaceContainerLow);
-    if (hasFocus()) {
+    if (m_keyboardFocus->ringShown()) {
         painter.setPen(QPen(theme::seed, 1.5));
         painter.drawPath(card);
     }

@@ -6,6 +6,8 @@
 
 namespace benchloft {
 
+class KeyboardFocus;
+
 // The card of one timeline entry: a white rounded card with a hover highlight, a square tile with
 // the kind's icon, the title in bold above the subtitle in smaller grey text. A click anywhere on
 // it runs the click action.
@@ -34,6 +36,7 @@ private:
     QString m_subtitle;
     std::function<void()> m_onTap;
     bool m_pressed = false;
+    KeyboardFocus* m_keyboardFocus;
 };
 
 // One timeline entry: the gutter (its line shaped by isFirst/isLast) beside the card.

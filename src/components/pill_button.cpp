@@ -1,5 +1,6 @@
 #include "pill_button.h"
 
+#include "keyboard_focus.h"
 #include "theme.h"
 
 #include <QFocusEvent>
@@ -9,7 +10,8 @@
 namespace benchloft {
 
 PillButton::PillButton(char16_t glyph, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(glyph), m_foreground(theme::textGrey), m_hoverFill(theme::hoverOverlay)
+    : QAbstractButton(parent), m_glyph(glyph), m_foreground(theme::textGrey), m_hoverFill(theme::hoverOverlay),
+      m_keyboardFocus(new KeyboardFocus(this))
 {
     setText(label);
     setFont(theme::font(14, QFont::Medium));
@@ -84,7 +86,7 @@ void PillButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, theme::pressOverlay);
     else if (underMouse())
         painter.fillPath(shape, m_hoverFill);
-    if (hasFocus() && m_keyboardFocus) {
+    if (m_keyboardFocus->ringShown()) {
         painter.setPen(QPen(theme::seed, 1.5));
         painter.drawPath(shape);
     }
@@ -103,18 +105,6 @@ void PillButton::paintEvent(QPaintEvent*)
     }
     painter.setPen(m_foreground);
     painter.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-void PillButton::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void PillButton::focusOutEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace benchloft

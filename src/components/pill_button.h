@@ -5,6 +5,8 @@
 
 namespace benchloft {
 
+class KeyboardFocus;
+
 // A flat button with fully rounded ends: an optional icon glyph followed by an optional label,
 // no fill of its own unless given one, a light highlight under the pointer. With a glyph and no
 // label it is a circle. Used for tabs, bar buttons, header and window buttons.
@@ -36,8 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     char16_t m_glyph;
@@ -48,7 +48,7 @@ private:
     int m_horizontalPadding = 12;
     int m_height = 34;
     int m_spacing = 6;
-    bool m_keyboardFocus = false; // the ring shows only for focus reached by keyboard
+    KeyboardFocus* m_keyboardFocus;
 };
 
 } // namespace benchloft

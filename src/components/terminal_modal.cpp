@@ -8,6 +8,7 @@
 #include "terminal_find_bar.h"
 #include "terminal_view.h"
 #include "theme.h"
+#include "themed_menu.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -177,6 +178,7 @@ QMenu* TerminalModal::shortcutMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("terminalMenu"));
+    styleAsThemedMenu(menu);
     auto add = [menu](const QString& text, const QKeySequence& keys, auto run) {
         QAction* action = menu->addAction(text);
         action->setShortcut(keys); // shown, not bound: the view and the window handle the keys

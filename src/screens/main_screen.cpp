@@ -6,6 +6,7 @@
 #include "components/popover_markdown_list.h"
 #include "components/popover_timeline_list.h"
 #include "components/theme.h"
+#include "components/themed_menu.h"
 #include "components/window_controls.h"
 #include "core/error.h"
 #include "navigation_pill.h"
@@ -33,19 +34,6 @@ namespace benchloft {
 namespace {
 
 // Menus in the theme's colours (a palette, not a style sheet: cheaper to set up at start-up).
-void styleMenu(QMenu* menu)
-{
-    QPalette palette = menu->palette();
-    palette.setColor(QPalette::Window, theme::white);
-    palette.setColor(QPalette::Base, theme::white);
-    palette.setColor(QPalette::WindowText, theme::onSurface);
-    palette.setColor(QPalette::Text, theme::onSurface);
-    palette.setColor(QPalette::ButtonText, theme::onSurface);
-    palette.setColor(QPalette::Highlight, theme::surfaceContainer);
-    palette.setColor(QPalette::HighlightedText, theme::onSurface);
-    menu->setPalette(palette);
-}
-
 // A page can hold many megabytes (a long document's preview, a large canvas's pictures): once it
 // is gone, glibc's allocator is asked to hand the freed memory back to the system instead of
 // keeping it for later.
@@ -422,10 +410,10 @@ void MainScreen::createMenus()
     auto* windowMenu = new QMenu(this);
     windowMenu->setObjectName(QStringLiteral("windowMenu"));
     for (QMenu* menu : std::as_const(m_menus)) {
-        styleMenu(menu);
+        styleAsThemedMenu(menu);
         windowMenu->addMenu(menu);
     }
-    styleMenu(windowMenu);
+    styleAsThemedMenu(windowMenu);
     connect(m_menuButton, &QAbstractButton::clicked, this, [this, windowMenu] {
         windowMenu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + 10)));
     });

@@ -1,5 +1,6 @@
 #include "minimal_tile.h"
 
+#include "components/keyboard_focus.h"
 #include "components/theme.h"
 
 #include <QPainter>
@@ -26,7 +27,7 @@ QFont subtitleFont()
 } // namespace
 
 MinimalTile::MinimalTile(char16_t glyph, const QColor& color, const QString& title, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(glyph), m_color(color)
+    : QAbstractButton(parent), m_glyph(glyph), m_color(color), m_keyboardFocus(new KeyboardFocus(this))
 {
     setObjectName(QStringLiteral("minimalTile"));
     setText(title);
@@ -105,7 +106,7 @@ void MinimalTile::paintEvent(QPaintEvent*)
         painter.fillPath(row, theme::pressOverlay);
     else if (underMouse())
         painter.fillPath(row, theme::hoverOverlay);
-    if (hasFocus())
+    if (m_keyboardFocus->ringShown())
         painter.strokePath(row, QPen(theme::seed, 1.5));
 
     const QRectF icon(padding, (height() - iconBox) / 2.0, iconBox, iconBox);

@@ -5,6 +5,8 @@
 
 namespace benchloft {
 
+class KeyboardFocus;
+
 // One clickable row of a dashboard list: the icon in the entry's colour on a lightly tinted square,
 // the title, the subtitle below it when given, and at the right either a trailing widget (which
 // the tile owns and places) or a trailing text in grey. clicked() fires on a click or a key.
@@ -40,6 +42,7 @@ private:
     QString m_subtitle;
     QString m_trailingText;
     QWidget* m_trailing = nullptr;
+    KeyboardFocus* m_keyboardFocus;
 };
 
 } // namespace benchloft

@@ -1,5 +1,6 @@
 #include "quick_action.h"
 
+#include "components/keyboard_focus.h"
 #include "components/theme.h"
 
 #include <QPainter>
@@ -8,7 +9,7 @@
 namespace benchloft {
 
 QuickAction::QuickAction(char16_t glyph, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(glyph)
+    : QAbstractButton(parent), m_glyph(glyph), m_keyboardFocus(new KeyboardFocus(this))
 {
     setObjectName(QStringLiteral("quickAction"));
     setText(label);
@@ -26,8 +27,9 @@ void QuickAction::paintEvent(QPaintEvent*)
     const QColor fill = isDown()       ? theme::surfaceContainerHigh
                         : underMouse() ? theme::surfaceContainerLow
                                        : theme::white;
-    theme::fillRoundedRect(painter, rect(), theme::cardRadius - 2, fill, hasFocus() ? theme::seed : theme::divider,
-                           hasFocus() ? 2 : 1);
+    const bool ring = m_keyboardFocus->ringShown();
+    theme::fillRoundedRect(painter, rect(), theme::cardRadius - 2, fill, ring ? theme::seed : theme::divider,
+                           ring ? 2 : 1);
 
     const QRectF icon(box.left() + 16, box.top() + 16, 36, 36);
     QPainterPath square;

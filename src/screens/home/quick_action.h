@@ -4,6 +4,8 @@
 
 namespace benchloft {
 
+class KeyboardFocus;
+
 // A "Get Started" action: a small white bordered box with an icon above its label; the whole box
 // is the button.
 class QuickAction : public QAbstractButton {
@@ -21,6 +23,7 @@ protected:
 
 private:
     char16_t m_glyph;
+    KeyboardFocus* m_keyboardFocus;
 };
 
 } // namespace benchloft
