@@ -25,6 +25,7 @@ constexpr int tailRightSpace = 28; // between the tail and the card's right end
 BubbleDialog::BubbleDialog(const Options& options)
 {
     setObjectName(QStringLiteral("bubbleDialog"));
+    setAccessibleName(options.heading);
     theme::addShadow(this, 28, 8, 40, theme::cardRadius);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 16 + int(TailPainter::size.height()));
@@ -48,6 +49,7 @@ BubbleDialog::BubbleDialog(const Options& options)
         m_field = new QLineEdit(this);
         m_field->setObjectName(QStringLiteral("nameField"));
         m_field->setPlaceholderText(options.fieldHint);
+        m_field->setAccessibleName(options.fieldHint);
         m_field->setFont(theme::font(14));
         m_field->setMinimumHeight(40);
         m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 10px;"

@@ -1,5 +1,6 @@
 #include "data_card.h"
 
+#include "accessibility.h"
 #include "core/error.h"
 #include "keyboard_focus.h"
 #include "theme.h"
@@ -18,6 +19,9 @@ DataCard::DataCard(char16_t glyph, const QString& title, const QString& subtitle
     : QWidget(parent), m_glyph(glyph), m_title(title), m_subtitle(subtitle), m_onTap(std::move(onTap)),
       m_keyboardFocus(new KeyboardFocus(this))
 {
+    setAccessibleRole(this, QAccessible::Button);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
     setObjectName(QStringLiteral("dataCard"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -42,6 +42,7 @@ PillButton* textButton(const QString& label, const QColor& color, QWidget* paren
 FormDialog::FormDialog(const Options& options)
 {
     setObjectName(QStringLiteral("formDialog"));
+    setAccessibleName(options.title);
     setFixedWidth(dialogWidth);
     theme::addShadow(this, 32, 10, 60, theme::panelRadius);
     auto* column = new QVBoxLayout(this);
@@ -57,6 +58,7 @@ FormDialog::FormDialog(const Options& options)
     for (const Field& wanted : options.fields) {
         auto* field = new QLineEdit(wanted.text, this);
         field->setPlaceholderText(wanted.hint);
+        field->setAccessibleName(wanted.hint);
         field->setFont(theme::font(14));
         field->setStyleSheet(fieldStyle());
         column->addWidget(field);

@@ -1,5 +1,7 @@
 #include "markdown_preview.h"
 
+#include "accessibility.h"
+
 #include "core/error.h"
 #include "image_cache.h"
 #include "markdown_text_document.h"
@@ -46,8 +48,11 @@ MarkdownPreview::MarkdownPreview(QWidget* parent) : QAbstractScrollArea(parent),
 {
     connect(m_pictures, &ImageCache::loaded, this, &MarkdownPreview::pictureLoaded);
     setObjectName(QStringLiteral("markdownPreview"));
+    setAccessibleRole(this, QAccessible::Document);
+    setAccessibleName(tr("Preview"));
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::ClickFocus);
+    // Reached with Tab too, to scroll and select with the keyboard.
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);

@@ -1,5 +1,7 @@
 #include "modal_overlay.h"
 
+#include "accessibility.h"
+
 #include "theme.h"
 
 #include <QApplication>
@@ -62,6 +64,8 @@ ModalOverlay::ModalOverlay(QWidget* host, QWidget* content, Placement placement,
 {
     setObjectName(QStringLiteral("modalOverlay"));
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Dialog);
+    setAccessibleName(content->accessibleName().isEmpty() ? tr("Dialog") : content->accessibleName());
     if (backdrop == Backdrop::BlurredBarrier)
         m_blurred = blurredSnapshot(host);
     content->setParent(this);

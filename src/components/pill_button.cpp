@@ -74,6 +74,15 @@ QSize PillButton::sizeHint() const
     return {width, m_height};
 }
 
+bool PillButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTipChange && (m_nameFollowsToolTip || accessibleName().isEmpty())) {
+        m_nameFollowsToolTip = true;
+        setAccessibleName(toolTip());
+    }
+    return QAbstractButton::event(event);
+}
+
 void PillButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -34,6 +34,8 @@ public:
     }
 
     QSize sizeHint() const override;
+    // An icon-only button is announced by its tool tip unless given a name of its own.
+    bool event(QEvent* event) override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -49,6 +51,7 @@ private:
     int m_height = 34;
     int m_spacing = 6;
     KeyboardFocus* m_keyboardFocus;
+    bool m_nameFollowsToolTip = false;
 };
 
 } // namespace benchloft

@@ -1,5 +1,7 @@
 #include "popover_panel.h"
 
+#include "accessibility.h"
+
 #include "busy_indicator.h"
 #include "data_card.h"
 #include "popover_header.h"
@@ -19,6 +21,7 @@ PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char1
                            std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), m_glyph(glyph), m_emptyText(emptyText)
 {
+    setAccessibleName(title);
     setObjectName(QStringLiteral("popoverPanel"));
     setFixedSize(420, 550);
     theme::addShadow(this, 40, 12, 60, theme::panelRadius);
@@ -42,12 +45,15 @@ PopoverPanel::PopoverPanel(const QString& title, const QString& emptyText, char1
     m_emptyPage->setAlignment(Qt::AlignCenter);
     m_emptyPage->setWordWrap(true);
     m_emptyPage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_emptyPage->setFocusPolicy(Qt::NoFocus);
     m_emptyPage->setFont(theme::font(14));
     theme::setTextColor(m_emptyPage, theme::textMuted);
     m_stack->addWidget(m_emptyPage);
 
     m_scroll = new QScrollArea(body);
     m_scroll->setObjectName(QStringLiteral("entryList"));
+    setAccessibleRole(m_scroll, QAccessible::List);
+    m_scroll->setAccessibleName(title);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -95,6 +95,7 @@ TerminalModal::TerminalModal(CommandSession& session, QWidget* parent) : QWidget
     column->addSpacing(8);
 
     m_view = new TerminalView(session.terminal());
+    m_view->setAccessibleName(tr("Terminal of %1").arg(session.taskName()));
     m_findBar = new TerminalFindBar(session.terminal(), m_view, session.logFilePath(), this);
     column->addWidget(m_findBar);
     m_logStretch = new QPlainTextEdit(this);

@@ -1,5 +1,7 @@
 #include "terminal_view.h"
 
+#include "accessibility.h"
+
 #include "core/error.h"
 #include "services/terminal/terminal_screen.h"
 
@@ -88,6 +90,8 @@ TerminalView::TerminalView(TerminalScreen* screen, QWidget* parent)
     : QWidget(parent), m_screen(screen), m_font(terminalFont())
 {
     setObjectName(QStringLiteral("terminalView"));
+    setAccessibleRole(this, QAccessible::Terminal);
+    setAccessibleName(tr("Terminal"));
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
     setAttribute(Qt::WA_InputMethodEnabled);

@@ -2,6 +2,7 @@
 
 #include "canvas_geometry.h"
 #include "canvas_node_item.h"
+#include "components/accessibility.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -40,6 +41,8 @@ QStringList localFiles(const QMimeData* data)
 
 CanvasView::CanvasView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
 {
+    setAccessibleRole(this, QAccessible::Canvas);
+    setAccessibleName(tr("Canvas"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "commands_page.h"
 
 #include "command_group_card.h"
+#include "components/accessibility.h"
 #include "components/bubble_dialog.h"
 #include "components/pill_button.h"
 #include "components/theme.h"
@@ -28,6 +29,8 @@ CommandsPage::CommandsPage(CommandService& registry, QWidget* parent) : Page(par
     setObjectName(QStringLiteral("commandsPage"));
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("groupList"));
+    setAccessibleRole(m_scroll, QAccessible::List);
+    m_scroll->setAccessibleName(tr("Command groups"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

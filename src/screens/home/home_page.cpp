@@ -1,6 +1,7 @@
 #include "home_page.h"
 
 #include "banner_quotes.h"
+#include "components/accessibility.h"
 #include "components/busy_indicator.h"
 #include "components/date_format.h"
 #include "components/theme.h"
@@ -68,6 +69,8 @@ HomePage::HomePage(HomePageCallbacks callbacks, AppDatabase& database, Favorites
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("leftDashboard"));
+    setAccessibleRole(m_scroll, QAccessible::Pane);
+    m_scroll->setAccessibleName(tr("Overview"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "markdown_page.h"
 
+#include "components/accessibility.h"
 #include "components/bubble_dialog.h"
 #include "components/busy_indicator.h"
 #include "components/canvas_floating_bar.h"
@@ -54,6 +55,8 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
     setObjectName(QStringLiteral("markdownPage"));
     // The page holds the focus when no editor is shown, so the save keys always work.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Pane);
+    setAccessibleName(tr("Markdown"));
 
     QTextDocument* text = m_document.textDocument();
     // The editor shows the document's own text, laid out as plain text.
@@ -61,6 +64,7 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
         text->setDocumentLayout(new QPlainTextDocumentLayout(text));
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("markdownEditor"));
+    m_editor->setAccessibleName(tr("Markdown source"));
     m_editor->setDocument(text);
     MarkdownSourceHighlighter::attachTo(text);
     m_editor->setFrameShape(QFrame::NoFrame);

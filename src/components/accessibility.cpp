@@ -1,0 +1,34 @@
+#include "accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace benchloft {
+
+namespace {
+
+constexpr const char* roleProperty = "benchloftAccessibleRole";
+
+QAccessibleInterface* withGivenRole(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    const QVariant role = widget->property(roleProperty);
+    return role.isValid() ? new QAccessibleWidget(widget, QAccessible::Role(role.toInt())) : nullptr;
+}
+
+} // namespace
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role)
+{
+    // Qt asks the factories for every widget it describes; ours answers for marked widgets only.
+    static const bool installed = [] {
+        QAccessible::installFactory(&withGivenRole);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    widget->setProperty(roleProperty, int(role));
+}
+
+} // namespace benchloft
