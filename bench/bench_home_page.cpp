@@ -3,7 +3,9 @@
 // the same rounds: the placeholder page that stands in for unbuilt tabs (logo, title, one line)
 // and a page with nothing on it ("x_placeholder" and "x_empty" are the ratios of medians).
 // "loaded_ms" is the median time from the selection until the recent items have arrived and the
-// page was rebuilt with them (the first frame does not wait for them).
+// page was rebuilt with them (the first frame does not wait for them); "content_ms" until the first
+// frame that shows recent items (remembered from the last visit, or loaded), and
+// "x_placeholder_content" its ratio to the placeholder page's first frame.
 #include "components/theme.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
@@ -56,6 +58,35 @@ protected:
 
 private:
     QString m_name;
+    const QElapsedTimer& m_clock;
+    bool m_seen = false;
+};
+
+// Notes when the first frame that paints the home page (or anything on it) while it lists recent
+// items is done.
+class ContentWatch : public QObject {
+public:
+    explicit ContentWatch(const QElapsedTimer& clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    ~ContentWatch() override { qApp->removeEventFilter(this); }
+    double paintedAt = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_seen || event->type() != QEvent::Paint)
+            return false;
+        for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget()) {
+            if (auto* home = qobject_cast<HomePage*>(widget); home && home->hasRecentItems()) {
+                m_seen = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { paintedAt = m_clock.nsecsElapsed() / 1e9; }, Qt::QueuedConnection);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
     const QElapsedTimer& m_clock;
     bool m_seen = false;
 };
@@ -119,7 +150,7 @@ void BM_SelectHome(benchmark::State& state)
     if (!QTest::qWaitForWindowExposed(&screen))
         throw std::runtime_error("the window was not exposed");
 
-    std::vector<double> homeTimes, emptyTimes, placeholderTimes, loadedTimes;
+    std::vector<double> homeTimes, emptyTimes, placeholderTimes, loadedTimes, contentTimes;
     for (auto _ : state) {
         emptyTimes.push_back(switchTo(screen, 1, QStringLiteral("emptyPage")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -128,6 +159,7 @@ void BM_SelectHome(benchmark::State& state)
 
         QElapsedTimer sinceSelect;
         sinceSelect.start();
+        ContentWatch content(sinceSelect);
         const double seconds = switchTo(screen, 0, QStringLiteral("homePage"));
         state.SetIterationTime(seconds);
         homeTimes.push_back(seconds);
@@ -136,6 +168,9 @@ void BM_SelectHome(benchmark::State& state)
         while (!page->isLoaded())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         loadedTimes.push_back(sinceSelect.nsecsElapsed() / 1e9);
+        while (content.paintedAt < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        contentTimes.push_back(content.paintedAt);
         // And what the items set off (layout, repaint) settles before the next round starts.
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
@@ -145,6 +180,8 @@ void BM_SelectHome(benchmark::State& state)
     state.counters["placeholder_ms"] = median(placeholderTimes) * 1e3;
     state.counters["home_ms"] = median(homeTimes) * 1e3;
     state.counters["loaded_ms"] = median(loadedTimes) * 1e3;
+    state.counters["content_ms"] = median(contentTimes) * 1e3;
+    state.counters["x_placeholder_content"] = median(contentTimes) / median(placeholderTimes);
     state.counters["x_empty"] = median(homeTimes) / median(emptyTimes);
     state.counters["x_placeholder"] = median(homeTimes) / median(placeholderTimes);
 }

@@ -145,6 +145,7 @@ Page* MainScreen::buildPage(int index)
     PageInputs inputs;
     if (index == MainScreenState::Home)
         inputs.homePageCallbacks = homePageCallbacks();
+    inputs.homeMemory = &m_homeMemory;
     inputs.context = &m_context;
     Page* page = m_pageFactories[index](inputs, this);
     page->setGeometry(rect());

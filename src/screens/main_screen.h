@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/recent_item.h"
 #include "home_page_callbacks.h"
 #include "main_screen_state.h"
 #include "page.h"
@@ -94,6 +95,7 @@ private:
     // The pill's width with labelled tabs, known whenever it was last laid out that way.
     int m_widePillWidth = 0;
     QList<QMenu*> m_menus;
+    HomeMemory m_homeMemory;
 };
 
 } // namespace benchloft

@@ -13,6 +13,7 @@
 namespace benchloft {
 
 class AppContext;
+struct HomeMemory;
 
 // The part of a page that the main screen's floating chrome covers: margins at the page's edges
 // that content should stay clear of (a page may still scroll content under them), and the free
@@ -59,6 +60,7 @@ private:
 // which each factory hands its page the parts it uses.
 struct PageInputs {
     HomePageCallbacks homePageCallbacks;
+    HomeMemory* homeMemory = nullptr;
     AppContext* context = nullptr;
 };
 

@@ -22,7 +22,7 @@ PageFactories defaultPageFactories()
         [](const PageInputs& inputs, QWidget* parent) -> Page* {
             const AppContext& context = *inputs.context;
             return new HomePage(inputs.homePageCallbacks, context.database(), context.favorites(), context.commands(),
-                                parent);
+                                inputs.homeMemory, parent);
         },
         [](const PageInputs& inputs, QWidget* parent) -> Page* {
             return new CanvasPage(inputs.context->canvas(), inputs.context->droppedFiles(), parent);

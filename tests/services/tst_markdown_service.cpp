@@ -118,6 +118,38 @@ private slots:
         QCOMPARE(files[0].name, listedName);
     }
 
+    void listingIsNewestFirstAndLimited()
+    {
+        const QDir dir(m_dir);
+        QVERIFY(dir.mkpath("."));
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        const auto make = [&](const QString& name, int secondsAfter) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setFileTime(start.addSecs(secondsAfter), QFileDevice::FileModificationTime));
+        };
+        make("a.md", 0);
+        make("b.md", 20);
+        make("c.md", 10);
+        make("notes.txt", 40);
+        make("target.txt", 30);
+        QVERIFY(dir.mkdir("folder.md"));
+        QVERIFY(QFile::link(dir.filePath("target.txt"), dir.filePath("link.md"))); // counts: leads to a file
+        QVERIFY(QFile::link(dir.filePath("gone.txt"), dir.filePath("broken.md")));
+        const auto names = [](const QList<MarkdownFile>& files) {
+            QStringList listed;
+            for (const MarkdownFile& file : files)
+                listed << file.name + "@" + QString::number(file.modified.toSecsSinceEpoch());
+            return listed;
+        };
+        const qint64 t = start.toSecsSinceEpoch();
+        const QStringList all{"link@" + QString::number(t + 30), "b@" + QString::number(t + 20),
+                              "c@" + QString::number(t + 10), "a@" + QString::number(t)};
+        QCOMPARE(names(MarkdownService::listFilesSync()), all);
+        QCOMPARE(names(MarkdownService::listFilesSync(2)), all.mid(0, 2));
+        QCOMPARE(names(MarkdownService::listFilesSync(10)), all);
+    }
+
     void saveHandlesThePreviousPath_data()
     {
         QTest::addColumn<QString>("previous");        // relative to HOME; "" means none

@@ -53,10 +53,15 @@ int runningTaskCount(const CommandGroup& group)
 } // namespace
 
 HomePage::HomePage(HomePageCallbacks callbacks, AppDatabase& database, FavoritesService& favorites,
-                   CommandService& commands, QWidget* parent)
+                   CommandService& commands, HomeMemory* memory, QWidget* parent)
     : Page(parent), m_callbacks(std::move(callbacks)), m_database(database), m_favorites(favorites),
-      m_commands(commands)
+      m_commands(commands), m_memory(memory)
 {
+    if (m_memory && m_memory->recentItems) {
+        m_recentItems = *m_memory->recentItems;
+        m_remembered = true;
+        updateRunningCommands();
+    }
     setObjectName(QStringLiteral("homePage"));
     setAutoFillBackground(true);
     QPalette page = palette();
@@ -126,30 +131,29 @@ void HomePage::initData()
 
 void HomePage::loadData()
 {
-    // Only the newest few canvases leave the database; the documents are listed and sorted off
-    // the UI thread, which receives just the items it shows.
-    m_database.canvasDao().getNewestCanvases(recentLimit).then(this, [this](QFuture<QList<SavedCanvas>> fetched) {
-        QList<SavedCanvas> canvases;
-        try {
-            canvases = fetched.result();
-        } catch (const std::exception& e) {
-            logError("Error loading recent items: ", e);
-            m_loaded = true;
-            emit loaded();
-            return;
-        }
-        runInPool([canvases] {
-            return newestRecentItems(canvases, MarkdownService::listFilesSync(), recentLimit);
-        }).then(this, [this](QFuture<QList<RecentItem>> merged) {
-            runLoggingErrors("Error loading recent items: ", [&] {
-                m_recentItems = merged.result();
-                updateRunningCommands();
-                rebuild();
+    // Only the newest few canvases leave the database; meanwhile the documents are listed and
+    // sorted on the thread pool. The UI thread receives just the items it shows.
+    QFuture<QList<MarkdownFile>> files = runInPool([] { return MarkdownService::listFilesSync(recentLimit); });
+    m_database.canvasDao()
+        .getNewestCanvases(recentLimit)
+        .then(this, [this, files](QFuture<QList<SavedCanvas>> canvases) mutable {
+            files.then(this, [this, canvases](QFuture<QList<MarkdownFile>> listed) {
+                runLoggingErrors("Error loading recent items: ", [&] {
+                    QList<RecentItem> fresh = newestRecentItems(canvases.result(), listed.result(), recentLimit);
+                    if (m_memory)
+                        m_memory->recentItems = fresh;
+                    // A visit that showed the remembered list redraws only when something changed.
+                    const bool changed = !m_remembered || fresh != m_recentItems;
+                    m_recentItems = std::move(fresh);
+                    if (changed) {
+                        updateRunningCommands();
+                        rebuild();
+                    }
+                });
+                m_loaded = true;
+                emit loaded();
             });
-            m_loaded = true;
-            emit loaded();
         });
-    });
 }
 
 void HomePage::updateRunningCommands()
@@ -336,7 +340,7 @@ QWidget* HomePage::buildRightBanner()
     QStringList quotes;
     for (int i = 0; i < SideBanner::pageCount; ++i)
         quotes << bannerQuote(int(random.bounded(bannerQuoteCount())));
-    return new SideBanner(currentPicture, quotes, this);
+    return new SideBanner(currentPicture, quotes, m_memory, this);
 }
 
 void HomePage::openFavorite(const FavoriteItem& favorite) const

@@ -24,21 +24,25 @@ struct FavoriteItem;
 // The Home tab: a dashboard on the left (heading, today's date, quick actions, the running command
 // groups, the newest canvases and documents, the starred items) beside the banner on the right,
 // 7 : 3. It changes no data: every entry asks the main screen for another tab. Recent items load
-// once per page, off the UI thread, starting once the page's first frame is painted; running
+// once per page, off the UI thread, starting once the page's first frame is painted (which shows
+// what the last visit listed, until they arrive); running
 // groups and favourites follow their stores' signals for as long as the page exists.
 class HomePage : public Page {
     Q_OBJECT
 public:
     static constexpr int recentLimit = 5;
 
+    // memory (may be null) holds what the last visit listed: shown at once, then refreshed.
     HomePage(HomePageCallbacks callbacks, AppDatabase& database, FavoritesService& favorites, CommandService& commands,
-             QWidget* parent = nullptr);
+             HomeMemory* memory = nullptr, QWidget* parent = nullptr);
     ~HomePage() override;
 
     const QList<RecentItem>& recentItems() const { return m_recentItems; }
     // True once the recent items arrived (or failed to) and the page was rebuilt with them. That
     // may happen inside the constructor, when every step's result is already there.
     bool isLoaded() const { return m_loaded; }
+    // True while the page lists recent items: remembered from the last visit, or loaded.
+    bool hasRecentItems() const { return m_loaded || m_remembered; }
 
 signals:
     // isLoaded() turned true.
@@ -78,6 +82,8 @@ private:
     QLayout* m_rightColumn = nullptr;
     QWidget* m_sections = nullptr;
     bool m_loaded = false;
+    bool m_remembered = false;
+    HomeMemory* m_memory;
     bool m_started = false;
 };
 

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QString>
+
+#include <array>
+#include <optional>
 
 namespace benchloft {
 
@@ -20,6 +24,15 @@ struct RecentItem {
     QDateTime time;
 
     bool operator==(const RecentItem&) const = default;
+};
+
+// What Home listed on its last visit, kept by the main screen: the next visit draws it in its first
+// frame while a fresh list loads.
+struct HomeMemory {
+    std::optional<QList<RecentItem>> recentItems;
+    // The banner's pictures as last decoded, and the size in pixels they cover.
+    std::array<QImage, 4> bannerPictures;
+    QSize bannerPicturesSize;
 };
 
 // The limit newest of the canvases and documents together, newest first.

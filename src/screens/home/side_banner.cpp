@@ -1,5 +1,7 @@
 #include "side_banner.h"
 
+#include "recent_item.h"
+
 #include "components/theme.h"
 #include "services/common/run_in_pool.h"
 
@@ -39,9 +41,9 @@ int nearestPage(qreal position)
 
 } // namespace
 
-SideBanner::SideBanner(int currentPicture, QStringList quotes, QWidget* parent)
+SideBanner::SideBanner(int currentPicture, QStringList quotes, HomeMemory* memory, QWidget* parent)
     : QWidget(parent), m_quotes(std::move(quotes)), m_currentPicture(currentPicture), m_position(currentPicture),
-      m_timer(new QTimer(this)), m_animation(new QVariantAnimation(this))
+      m_timer(new QTimer(this)), m_animation(new QVariantAnimation(this)), m_memory(memory)
 {
     setObjectName(QStringLiteral("sideBanner"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -94,6 +96,11 @@ void SideBanner::loadPictures()
     m_picturesSize = size();
     const int generation = ++m_loadGeneration;
     const QSize target = size() * devicePixelRatio();
+    if (m_memory && m_memory->bannerPicturesSize == target) {
+        m_pictures = m_memory->bannerPictures;
+        update();
+        return;
+    }
     runInPool([target] {
         std::array<QImage, pageCount> pictures;
         for (int i = 0; i < pageCount; ++i)
@@ -105,6 +112,10 @@ void SideBanner::loadPictures()
         m_pictures = loaded.result();
         for (QImage& picture : m_pictures)
             picture.setDevicePixelRatio(devicePixelRatio());
+        if (m_memory) {
+            m_memory->bannerPictures = m_pictures;
+            m_memory->bannerPicturesSize = m_picturesSize * devicePixelRatio();
+        }
         update();
     });
 }
@@ -120,9 +131,13 @@ void SideBanner::paintEvent(QPaintEvent*)
     QPainter painter(this);
     theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::bannerBackdrop);
     if (!m_painted) {
-        // Decoding waits until the first frame is out.
+        // Decoding waits until the first frame is out; pictures decoded on an earlier visit at
+        // this size are in the first frame.
         m_painted = true;
-        QMetaObject::invokeMethod(this, &SideBanner::loadPictures, Qt::QueuedConnection);
+        if (m_memory && m_memory->bannerPicturesSize == size() * devicePixelRatio())
+            loadPictures();
+        else
+            QMetaObject::invokeMethod(this, &SideBanner::loadPictures, Qt::QueuedConnection);
     }
 
     const bool anyPicture =

@@ -12,6 +12,8 @@ class QVariantAnimation;
 
 namespace benchloft {
 
+struct HomeMemory;
+
 // The right column of the home page: a black rounded panel showing a horizontally paged slideshow
 // of four pictures, darkened, with the quote of the page nearest the scroll position centred on
 // top (it changes half-way between pages). A 300-second timer moves on one page with an 800 ms
@@ -26,7 +28,8 @@ public:
     static constexpr int animationMs = 800;
 
     // quotes: one per picture, in picture order.
-    SideBanner(int currentPicture, QStringList quotes, QWidget* parent = nullptr);
+    // memory (may be null) keeps the decoded pictures for the next visit's first frame.
+    SideBanner(int currentPicture, QStringList quotes, HomeMemory* memory = nullptr, QWidget* parent = nullptr);
 
     int currentPicture() const { return m_currentPicture; }
     qreal position() const { return m_position; }
@@ -57,6 +60,7 @@ private:
     qreal m_position;
     QTimer* m_timer;
     QVariantAnimation* m_animation;
+    HomeMemory* m_memory;
     std::array<QImage, pageCount> m_pictures; // scaled to cover the panel; null until loaded
     QSize m_picturesSize;                     // the size they were scaled for (or are being)
     int m_loadGeneration = 0;                 // newest request wins

@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QThreadPool>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <vector>
 
 namespace benchloft {
 
@@ -165,26 +167,52 @@ QString MarkdownService::dirSync()
     return path;
 }
 
-QList<MarkdownFile> MarkdownService::listFilesSync()
+QList<MarkdownFile> MarkdownService::listFilesSync(qsizetype limit)
 {
     const QString dir = dirSync();
-    QDir directory(dir);
-    if (!directory.isReadable())
-        throw Error(QStringLiteral("cannot list %1").arg(dir));
-    QList<MarkdownFile> files;
-    QDirIterator entries(dir, QDir::Files | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo info = entries.fileInfo();
-        // QFileInfo follows links: a link counts when it leads to a regular file.
-        if (!info.isFile() || !info.filePath().endsWith(QStringLiteral(".md")))
+    // The directory is read and each entry looked up with the system's own calls: a folder of
+    // thousands of documents is listed in a few milliseconds, and dates are made only for the
+    // entries returned.
+    DIR* directory = ::opendir(QFile::encodeName(dir).constData());
+    if (!directory)
+        throw Error(QStringLiteral("cannot list %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+    struct Entry {
+        qint64 modifiedMs;
+        size_t order; // in the directory
+        QByteArray name;
+    };
+    std::vector<Entry> entries;
+    while (const dirent* entry = ::readdir(directory)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (length < 3 || std::strcmp(entry->d_name + length - 3, ".md") != 0)
             continue;
-        const QString fileName = info.fileName();
-        files.append(
-            MarkdownFile{info.filePath(), fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), info.lastModified()});
+        struct stat info {};
+        // Links are followed: a link counts when it leads to a regular file.
+        if (::fstatat(::dirfd(directory), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+            continue;
+#if defined(__APPLE__)
+        const qint64 nanoseconds = info.st_mtimespec.tv_nsec;
+#else
+        const qint64 nanoseconds = info.st_mtim.tv_nsec;
+#endif
+        entries.push_back(Entry{qint64(info.st_mtime) * 1000 + nanoseconds / 1'000'000, entries.size(),
+                                QByteArray(entry->d_name, qsizetype(length))});
     }
-    std::stable_sort(files.begin(), files.end(),
-                     [](const MarkdownFile& a, const MarkdownFile& b) { return a.modified > b.modified; });
+    ::closedir(directory);
+    // Newest first; equal times keep the directory's order.
+    const auto before = [](const Entry& a, const Entry& b) {
+        return a.modifiedMs != b.modifiedMs ? a.modifiedMs > b.modifiedMs : a.order < b.order;
+    };
+    const size_t count = limit < 0 ? entries.size() : std::min(entries.size(), size_t(limit));
+    std::partial_sort(entries.begin(), entries.begin() + std::ptrdiff_t(count), entries.end(), before);
+    QList<MarkdownFile> files;
+    files.reserve(qsizetype(count));
+    const QDir directoryPath(dir);
+    for (size_t i = 0; i < count; ++i) {
+        const QString fileName = QFile::decodeName(entries[i].name);
+        files.append(MarkdownFile{directoryPath.filePath(fileName), fileName.left(fileName.size() - 3),
+                                  QDateTime::fromMSecsSinceEpoch(entries[i].modifiedMs)});
+    }
     return files;
 }
 
@@ -232,7 +260,7 @@ QFuture<QString> MarkdownService::getDir() const
 
 QFuture<QList<MarkdownFile>> MarkdownService::listFiles() const
 {
-    return runInPool(storeQueue(), &MarkdownService::listFilesSync);
+    return runInPool(storeQueue(), [] { return listFilesSync(); });
 }
 
 QFuture<std::optional<QString>> MarkdownService::readFile(const QString& path) const

@@ -79,7 +79,9 @@ public:
 
     // The blocking forms the futures run; for callers already off the UI thread.
     static QString dirSync();
-    static QList<MarkdownFile> listFilesSync();
+    // The documents, newest first; with a limit, only the limit newest (the others are never
+    // turned into entries).
+    static QList<MarkdownFile> listFilesSync(qsizetype limit = -1);
     static std::optional<QString> readFileSync(const QString& path);
     static QString saveFileSync(const QString& title, const QString& content,
                                 const std::optional<QString>& previousPath,
