@@ -1,5 +1,6 @@
 // Start-up to the first painted frame of the main screen, as whole processes: with an existing
-// database of 1,000 saved canvases, and on a first run that imports the welcome canvas, against
+// database of 1,000 and of 10,000 saved canvases, and on a first run that imports the welcome
+// canvas, against
 // two yardsticks started the same way in the same rounds: a bare Qt window, and the same window
 // showing one label in the app's fonts ("x_label_*" and "x_bare_*" are the ratios of medians).
 #include "db/app_database.h"
@@ -63,27 +64,21 @@ RunTime runProgram(const char* program, const QString& home)
     return time;
 }
 
-// A home whose documents directory holds a database of count saved canvases.
-QTemporaryDir& homeWithCanvases(int count)
+// Fills home's documents directory with a database of count saved canvases.
+void addCanvases(const QTemporaryDir& home, int count)
 {
-    static QTemporaryDir home;
-    static bool filled = false;
-    if (!filled) {
-        QDir(home.path()).mkpath(QStringLiteral("Documents"));
-        AppDatabase database(home.filePath(QStringLiteral("Documents/") + QString::fromLatin1(AppDatabase::fileName)));
-        database
-            .runInTransaction([count](SqliteConnection& connection) {
-                for (int i = 0; i < count; ++i) {
-                    SavedCanvasesCompanion canvas;
-                    canvas.name = QStringLiteral("Canvas %1").arg(i);
-                    canvas.createdAt = canvas.updatedAt = 1700000000000 + i;
-                    CanvasDao::insertCanvas(connection, canvas);
-                }
-            })
-            .waitForFinished();
-        filled = true;
-    }
-    return home;
+    QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    AppDatabase database(home.filePath(QStringLiteral("Documents/") + QString::fromLatin1(AppDatabase::fileName)));
+    database
+        .runInTransaction([count](SqliteConnection& connection) {
+            for (int i = 0; i < count; ++i) {
+                SavedCanvasesCompanion canvas;
+                canvas.name = QStringLiteral("Canvas %1").arg(i);
+                canvas.createdAt = canvas.updatedAt = 1700000000000 + i;
+                CanvasDao::insertCanvas(connection, canvas);
+            }
+        })
+        .waitForFinished();
 }
 
 double median(std::vector<double> values)
@@ -111,14 +106,17 @@ struct Runs {
 static void BM_StartUp(benchmark::State& state)
 {
     const int rounds = int(state.range(0));
-    const QString thousand = homeWithCanvases(1000).path();
+    QTemporaryDir thousand, tenThousand;
+    addCanvases(thousand, 1000);
+    addCanvases(tenThousand, 10000);
     QTemporaryDir quietHome;
-    Runs bare, label, withCanvases, firstRun;
+    Runs bare, label, withCanvases, withManyCanvases, firstRun;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             bare.add(runProgram(BENCHLOFT_BARE_WINDOW, quietHome.path()));
             label.add(runProgram(BENCHLOFT_LABEL_WINDOW, quietHome.path()));
-            withCanvases.add(runProgram(BENCHLOFT_STARTUP_PROBE, thousand));
+            withCanvases.add(runProgram(BENCHLOFT_STARTUP_PROBE, thousand.path()));
+            withManyCanvases.add(runProgram(BENCHLOFT_STARTUP_PROBE, tenThousand.path()));
             QTemporaryDir fresh; // an empty home each time: the first run imports the welcome canvas
             firstRun.add(runProgram(BENCHLOFT_STARTUP_PROBE, fresh.path()));
         }
@@ -127,7 +125,11 @@ static void BM_StartUp(benchmark::State& state)
     const double canvasesMs = median(withCanvases.wall) * 1e3, firstRunMs = median(firstRun.wall) * 1e3;
     state.counters["bare_ms"] = bareMs;
     state.counters["label_ms"] = labelMs;
+    const double manyCanvasesMs = median(withManyCanvases.wall) * 1e3;
     state.counters["canvases1000_ms"] = canvasesMs;
+    state.counters["canvases10000_ms"] = manyCanvasesMs;
+    state.counters["x_label_10000"] = manyCanvasesMs / labelMs;
+    state.counters["cpu_x_label_10000"] = median(withManyCanvases.cpu) / median(label.cpu);
     state.counters["welcome_ms"] = firstRunMs;
     state.counters["x_label_1000"] = canvasesMs / labelMs;
     state.counters["x_label_welcome"] = firstRunMs / labelMs;

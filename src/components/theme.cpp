@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -28,6 +29,52 @@ QString iconFamily()
         return families.isEmpty() ? QStringLiteral("benchLoft Icons") : families.first();
     }();
     return family;
+}
+
+QStringList textFamilies()
+{
+    // A humanist sans where the system has one; Qt falls back through the list.
+    return {QStringLiteral("Inter"), QStringLiteral("Cantarell"), QStringLiteral("Noto Sans"),
+            QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")};
+}
+
+// The weights the text family the system resolved offers. Every distinct weight asked for costs
+// a font of its own to load, so asks for a weight the family lacks go to the one it would be drawn
+// with anyway.
+const QList<int>& availableWeights()
+{
+    static const QList<int> weights = [] {
+        QFont probe;
+        probe.setFamilies(textFamilies());
+        probe.setPixelSize(14); // the application font: no extra font is loaded to ask
+        const QString family = QFontInfo(probe).family();
+        QList<int> found;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::italic(family, style))
+                continue;
+            const int weight = QFontDatabase::weight(family, style);
+            if (weight > 0 && !found.contains(weight))
+                found.append(weight);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    return weights;
+}
+
+// The nearest weight the family has on the same side of semi-bold: a bold ask never becomes a
+// regular face (that is drawn emboldened), nor a regular ask a bold one.
+QFont::Weight drawnWeight(QFont::Weight wanted)
+{
+    const bool bold = wanted >= QFont::DemiBold;
+    int best = -1;
+    for (const int weight : availableWeights()) {
+        if ((weight >= QFont::DemiBold) != bold)
+            continue;
+        if (best < 0 || std::abs(weight - int(wanted)) < std::abs(best - int(wanted)))
+            best = weight;
+    }
+    return best < 0 ? wanted : QFont::Weight(best);
 }
 
 } // namespace
@@ -56,12 +103,10 @@ void apply(QApplication& application)
 
 QFont font(int pixelSize, QFont::Weight weight)
 {
-    // A humanist sans where the system has one; Qt falls back through the list.
     QFont result;
-    result.setFamilies({QStringLiteral("Inter"), QStringLiteral("Cantarell"), QStringLiteral("Noto Sans"),
-                        QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    result.setFamilies(textFamilies());
     result.setPixelSize(pixelSize);
-    result.setWeight(weight);
+    result.setWeight(drawnWeight(weight));
     result.setHintingPreference(QFont::PreferNoHinting);
     return result;
 }
