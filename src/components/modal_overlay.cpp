@@ -1,13 +1,14 @@
 #include "modal_overlay.h"
 
 #include "accessibility.h"
-
 #include "theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace benchloft {
 
@@ -122,7 +123,13 @@ void ModalOverlay::layoutContent()
 {
     if (!m_content)
         return;
-    const QSize size = m_content->size().isEmpty() ? m_content->sizeHint() : m_content->size();
+    // Whatever the window's size, the content stays inside it, so its own close control is
+    // always reachable: larger content is given the room there is.
+    constexpr int padding = 8;
+    const int top = m_placement == Placement::TopCenter ? std::max(padding, m_margins.top()) : padding;
+    const QRect room = rect().adjusted(padding, top, -padding, -padding);
+    const QSize wanted = m_content->size().isEmpty() ? m_content->sizeHint() : m_content->size();
+    const QSize size = wanted.boundedTo(room.size().expandedTo(QSize(1, 1)));
     QPoint topLeft;
     switch (m_placement) {
     case Placement::TopCenter:
@@ -138,7 +145,6 @@ void ModalOverlay::layoutContent()
         // As pop-up menus go: open at the anchor's left edge, or end at its right edge when the
         // anchor lies in the right half; start at its top; then keep the whole menu on screen.
         constexpr int anchorSize = 40;
-        constexpr int padding = 8;
         const QRect anchor(m_margins.left(), m_margins.top(), anchorSize, anchorSize);
         const int spaceLeft = anchor.left();
         const int spaceRight = width() - anchor.right();
@@ -150,6 +156,8 @@ void ModalOverlay::layoutContent()
         break;
     }
     }
+    topLeft.setX(std::clamp(topLeft.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    topLeft.setY(std::clamp(topLeft.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
     m_content->setGeometry(QRect(topLeft, size));
 }
 

@@ -57,27 +57,35 @@ private slots:
     {
         QTest::addColumn<int>("placement");
         QTest::addColumn<QMargins>("margins");
-        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<QSize>("contentSize");
+        QTest::addColumn<QRect>("shown");
+        const QSize card(300, 200);
         QTest::newRow("nominal: top centre")
-            << int(ModalOverlay::Placement::TopCenter) << QMargins(0, 80, 0, 0) << QPoint(200, 80);
+            << int(ModalOverlay::Placement::TopCenter) << QMargins(0, 80, 0, 0) << card << QRect(QPoint(200, 80), card);
         QTest::newRow("nominal: bottom right") << int(ModalOverlay::Placement::BottomRight) << QMargins(0, 0, 24, 86)
-                                               << QPoint(700 - 24 - 300, 500 - 86 - 200);
+                                               << card << QRect(QPoint(700 - 24 - 300, 500 - 86 - 200), card);
         QTest::newRow("robustness: anchored past the corner")
-            << int(ModalOverlay::Placement::Anchored) << QMargins(690, 490, 0, 0)
-            << QPoint(700 - 8 - 300, 500 - 8 - 200);
+            << int(ModalOverlay::Placement::Anchored) << QMargins(690, 490, 0, 0) << card
+            << QRect(QPoint(700 - 8 - 300, 500 - 8 - 200), card);
+        QTest::newRow("robustness: centred, larger than the window")
+            << int(ModalOverlay::Placement::Center) << QMargins() << QSize(900, 700) << QRect(8, 8, 700 - 16, 500 - 16);
+        QTest::newRow("robustness: below the pill, taller than the room")
+            << int(ModalOverlay::Placement::TopCenter) << QMargins(0, 80, 0, 0) << QSize(300, 700)
+            << QRect(200, 80, 300, 500 - 80 - 8);
     }
     void placementFollowsTheWindow()
     {
         QFETCH(int, placement);
         QFETCH(QMargins, margins);
-        QFETCH(QPoint, topLeft);
+        QFETCH(QSize, contentSize);
+        QFETCH(QRect, shown);
         auto* content = new QWidget;
-        content->resize(300, 200);
+        content->resize(contentSize);
         ModalOverlay* overlay =
             ModalOverlay::open(m_window.get(), content, ModalOverlay::Placement(placement), margins);
         m_window->resize(700, 500);
         QCOMPARE(overlay->geometry(), QRect(0, 0, 700, 500));
-        QCOMPARE(content->pos(), topLeft);
+        QCOMPARE(content->geometry(), shown);
     }
 
 private:
