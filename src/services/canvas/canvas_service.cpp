@@ -8,6 +8,7 @@
 #include "services/common/run_in_pool.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QSet>
@@ -78,6 +79,42 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
         if (packs(request.items[i], request.repack))
             CanvasItemDao::packFile(connection, rows[i].id, *request.items[i].sourcePath);
     return canvasId;
+}
+
+// A bundle file as bytes: only a regular file (a pipe or a device would block the read for good)
+// no larger than everything a bundle may hold.
+QByteArray readBundleFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(QStringLiteral("file not found"));
+    if (!info.isFile())
+        throw Error(QStringLiteral("not a regular file"));
+    const qint64 limit = BundleLimits().totalBytes;
+    if (info.size() > limit)
+        throw Error(QStringLiteral("larger than %1 MiB").arg(limit >> 20));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(file.errorString());
+    // The file may have grown since it was looked at: never read past the limit.
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        throw Error(QStringLiteral("larger than %1 MiB").arg(limit >> 20));
+    return bytes;
+}
+
+// Items whose id a stored item already has get fresh ids (the stored one belongs to another
+// canvas, and writing over it would move it here).
+void renewTakenIds(SqliteConnection& connection, QList<CanvasItem>& items)
+{
+    SqliteStatement taken = connection.prepare("SELECT 1 FROM canvas_items WHERE id = ?1");
+    for (CanvasItem& item : items) {
+        taken.bindText(1, item.id);
+        const bool exists = taken.step();
+        taken.reset();
+        if (exists)
+            item.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
 }
 
 } // namespace
@@ -191,22 +228,48 @@ QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
 {
     // Inflating and decoding run on the thread pool, so the database worker spends only the
     // short write transaction on a bundle and every other query keeps flowing meanwhile.
+    return importBundle(runInPool([bytes] { return CanvasBundle::fromBytes(bytes); }), TakenIds::TakeOver);
+}
+
+QFuture<qint64> CanvasService::openBlcanvasFile(const QString& path)
+{
+    return importBundle(runInPool([path] {
+                            const QString name = QFileInfo(path).fileName();
+                            try {
+                                return CanvasBundle::fromBytes(readBundleFile(path));
+                            } catch (const std::exception& error) {
+                                throw Error(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(error.what())));
+                            }
+                        }),
+                        TakenIds::Renew);
+}
+
+QFuture<qint64> CanvasService::importBundle(QFuture<CanvasBundle> decoded, TakenIds takenIds)
+{
     AppDatabase* database = &m_database;
-    return runInPool([bytes] { return CanvasBundle::fromBytes(bytes); })
+    return decoded
         .then(QtFuture::Launch::Sync,
-              [database](CanvasBundle bundle) {
-                  return database->runInTransaction([bundle = std::move(bundle)](SqliteConnection& connection) mutable {
-                      const qint64 now = QDateTime::currentMSecsSinceEpoch();
-                      bundle.canvas.createdAt = now;
-                      bundle.canvas.updatedAt = now;
-                      const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
-                      for (CanvasItem& item : bundle.items)
-                          item.canvasId = canvasId;
-                      CanvasItemDao::upsertItems(connection, bundle.items);
-                      return canvasId;
-                  });
+              [database, takenIds](CanvasBundle bundle) {
+                  return database->runInTransaction(
+                      [bundle = std::move(bundle), takenIds](SqliteConnection& connection) mutable {
+                          const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                          bundle.canvas.createdAt = now;
+                          bundle.canvas.updatedAt = now;
+                          if (takenIds == TakenIds::Renew)
+                              renewTakenIds(connection, bundle.items);
+                          const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
+                          for (CanvasItem& item : bundle.items)
+                              item.canvasId = canvasId;
+                          CanvasItemDao::upsertItems(connection, bundle.items);
+                          return canvasId;
+                      });
               })
         .unwrap();
+}
+
+QFuture<CanvasExportResult> CanvasService::exportToBlcanvas(const CanvasExportRequest& request, const QString& path)
+{
+    return runInPool([request, path] { return writeCanvasBundle(request, path); });
 }
 
 } // namespace benchloft
