@@ -1,5 +1,6 @@
 #include "canvas_page.h"
 
+#include "canvas_file_dialogs.h"
 #include "canvas_geometry.h"
 #include "canvas_view.h"
 #include "command_node_item.h"
@@ -175,6 +176,11 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
             [this] { runLoggingErrors("Error deleting nodes: ", [this] { deleteSelection(); }); });
     connect(m_view, &CanvasView::filesDropped, this, [this](const QStringList& paths, const QPointF& position) {
         runLoggingErrors("Error receiving dropped files: ", [&] {
+            // Canvas bundles go where every window drop goes, which opens them; pictures stay here.
+            QStringList bundles;
+            std::copy_if(paths.cbegin(), paths.cend(), std::back_inserter(bundles), canvas_file_dialogs::isBundlePath);
+            if (!bundles.isEmpty())
+                m_droppedFiles.deliver(bundles, m_view->viewport()->mapTo(window(), position.toPoint()));
             if (!m_document.isLoading())
                 processDroppedFiles(paths, canvas_geometry::toCanvas(viewport(), position));
         });
@@ -471,6 +477,11 @@ QFuture<void> CanvasPage::showCanvasContextMenu(const QPoint& globalPos)
              if (self)
                  self->newCanvas();
          }},
+        {tr("Open Canvas…"), theme::glyph::canvas,
+         [self] {
+             if (self)
+                 self->openCanvasFile();
+         }},
     };
     return showContextActionMenu(this, items, globalPos);
 }
@@ -598,7 +609,34 @@ void CanvasPage::askToSaveAsNew()
 
 void CanvasPage::shareCanvas()
 {
-    SnackBar::showMessage(this, tr("Share coming soon!"));
+    QPointer<CanvasPage> self(this);
+    canvas_file_dialogs::showShare(this, m_document.name(), [self](const QString& path) {
+        if (self)
+            self->shareTo(path);
+    });
+}
+
+QFuture<void> CanvasPage::shareTo(const QString& path)
+{
+    QPointer<CanvasPage> self(this);
+    // Failures and pictures left out reach the user as notices from the document. The page may be
+    // gone (a tab switch) before the bundle is written; the document is not.
+    return m_document.exportTo(path)
+        .then(&m_document,
+              [self](const CanvasExportResult& result) {
+                  if (self)
+                      SnackBar::showMessage(self, tr("Canvas shared as %1").arg(QFileInfo(result.path).fileName()));
+              })
+        .onFailed([] {});
+}
+
+void CanvasPage::openCanvasFile()
+{
+    QPointer<CanvasPage> self(this);
+    canvas_file_dialogs::showOpen(this, [self](const QString& path) {
+        if (self)
+            self->m_document.openBundle(path).onFailed([] { return qint64(0); });
+    });
 }
 
 // ---- Dropped images ----------------------------------------------------------------------------

@@ -60,7 +60,12 @@ public:
     void newCanvas();
     // Saves with the name dialog while the canvas has no id; shows "Canvas saved!" when asked.
     void saveCanvas(bool showSnackbar = true);
+    // Asks where to share the canvas (a save dialog), then writes it there as a .blcanvas bundle.
     void shareCanvas();
+    // Writes the canvas as a bundle at path; "Canvas shared as <file>" follows when it is written.
+    QFuture<void> shareTo(const QString& path);
+    // Asks for a .blcanvas file and opens it as a new saved canvas.
+    void openCanvasFile();
     void addMarkdownNode(std::optional<QPointF> position = std::nullopt);
     void addCommandNode(std::optional<QPointF> position = std::nullopt);
     // The menus, at a pointer position in global coordinates; the futures finish when they close.
