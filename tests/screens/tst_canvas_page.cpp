@@ -9,6 +9,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
+#include "screens/canvas/canvas_find_bar.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
 #include "screens/canvas/canvas_view.h"
@@ -1156,6 +1157,42 @@ private slots:
         QCOMPARE(screen.state().selectedTab, MainScreenState::Canvas);
         QCOMPARE(m_context->canvas().nodes().size(), 1);
         QCOMPARE(await(m_db->canvasDao().getAllCanvases()).size(), 1);
+    }
+
+    // Ctrl+F finds; Enter and Shift+Enter move between hits, each brought into view and selected.
+    void findMovesBetweenHits()
+    {
+        openPage(saveDirectly({noteInput({1000, 1000}, "alpha target"), noteInput({8000, 7000}, "beta"),
+                               noteInput({6000, 3000}, "gamma TARGET")}));
+        m_page->setViewport(Viewport{0, 0, 0.2});
+        m_page->view()->setFocus();
+        QTest::keyClick(m_page->view(), Qt::Key_F, Qt::ControlModifier);
+        CanvasFindBar* bar = m_page->findBar();
+        QTRY_VERIFY(bar->isVisible() && bar->field()->hasFocus());
+        QTest::keyClicks(bar->field(), "target");
+        QCOMPARE(bar->status(), QString("1 of 2"));
+
+        const QRectF free(m_page->view()->viewport()->rect());
+        const auto expectShown = [&](int nodeIndex) {
+            const auto& node = m_page->document().nodes()[nodeIndex];
+            const QRectF frame(node->position, node->size);
+            QCOMPARE(m_page->viewport().scale, 1.0);
+            QCOMPARE(canvas_geometry::toView(m_page->viewport(), frame.center()), free.center());
+            QCOMPARE(m_page->selectedNodes(), QList<const CanvasNodeModel*>{node.get()});
+        };
+        expectShown(0); // reading order: (1000, 1000) before (6000, 3000)
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(bar->status(), QString("2 of 2"));
+        expectShown(2);
+        QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+        expectShown(0);
+        QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier); // wraps around
+        expectShown(2);
+
+        QTest::keyClicks(bar->field(), "-nothing");
+        QCOMPARE(bar->status(), QString("No results"));
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
     }
 };
 

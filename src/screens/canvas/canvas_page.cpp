@@ -1,6 +1,7 @@
 #include "canvas_page.h"
 
 #include "canvas_file_dialogs.h"
+#include "canvas_find_bar.h"
 #include "canvas_geometry.h"
 #include "canvas_view.h"
 #include "command_node_item.h"
@@ -33,6 +34,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmapCache>
+#include <QShortcut>
 #include <QUuid>
 
 #include <algorithm>
@@ -162,6 +164,16 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     m_busy = new BusyIndicator(this);
     m_busy->hide();
 
+    m_findBar = new CanvasFindBar(m_document, this);
+    connect(m_findBar, &CanvasFindBar::currentChanged, this, &CanvasPage::showHit);
+    connect(m_findBar, &CanvasFindBar::closed, this, [this] {
+        layoutChildren();
+        m_view->setFocus(Qt::ShortcutFocusReason);
+    });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &CanvasPage::openFind);
+
     connect(m_view, &CanvasView::viewportChanged, this,
             [this](const Viewport& viewport) { m_document.setViewport(viewport); });
     connect(m_view, &CanvasView::contextMenuRequested, this, [this](QGraphicsItem* item, const QPoint& globalPos) {
@@ -250,6 +262,12 @@ void CanvasPage::layoutChildren()
         m_recenter->move(band.right() - recenter.width() - 12, band.center().y() - recenter.height() / 2);
     else
         m_recenter->move(width() - recenter.width() - 24, safeArea().margins.top() + topGap);
+    if (m_findBar->isVisible()) {
+        // Centred below the chrome, like the failure notices, and never wider than the page.
+        const int width = std::min(m_findBar->sizeHint().width() + 120, this->width() - 48);
+        m_findBar->setGeometry((this->width() - width) / 2, safeArea().margins.top() + topGap, width,
+                               m_findBar->sizeHint().height());
+    }
     const QSize busy = m_busy->sizeHint();
     m_busy->setGeometry(QRect(QPoint((width() - busy.width()) / 2, (height() - busy.height()) / 2), busy));
 
@@ -562,6 +580,26 @@ void CanvasPage::zoomCanvas(CanvasZoom zoom)
         return;
     setViewport(canvas_geometry::fitted(rects, free));
     m_document.autoSave();
+}
+
+void CanvasPage::openFind()
+{
+    if (m_document.isLoading())
+        return;
+    m_findBar->open();
+    layoutChildren();
+}
+
+void CanvasPage::showHit(const CanvasNodeModel* node)
+{
+    CanvasNodeItem* item = node ? m_items.value(node) : nullptr;
+    if (!item)
+        return;
+    m_scene->clearSelection();
+    item->setSelected(true);
+    // Into the part of the page the chrome and the find bar leave free.
+    setViewport(
+        canvas_geometry::showing(viewport(), QRectF(node->position, node->size), QRectF(m_view->viewport()->rect())));
 }
 
 void CanvasPage::newCanvas()

@@ -19,6 +19,7 @@ namespace benchloft {
 
 class BusyIndicator;
 class CanvasDocument;
+class CanvasFindBar;
 class CanvasFloatingBar;
 class CanvasNodeItem;
 class CanvasView;
@@ -47,6 +48,9 @@ public:
     PillButton* recenterButton() const { return m_recenter; }
     BusyIndicator* busyIndicator() const { return m_busy; }
     ImageCache* imageCache() const { return m_imageCache; }
+    CanvasFindBar* findBar() const { return m_findBar; }
+    // Find on the canvas (Ctrl+F): each hit is brought into view and selected.
+    void openFind();
     // The view item of a node of the open canvas.
     CanvasNodeItem* itemFor(const CanvasNodeModel* node) const { return m_items.value(node); }
 
@@ -91,6 +95,7 @@ private:
     void removeItem(const CanvasNodeModel* node);
     void rebuildItems();
     void raiseItem(const CanvasNodeModel* node);
+    void showHit(const CanvasNodeModel* node);
     void takeKeyboard(const CanvasNodeModel* node);
     void nodeChanged(CanvasNodeModel& node);
     void askToSaveAsNew();
@@ -108,6 +113,7 @@ private:
     PillButton* m_recenter;
     BusyIndicator* m_busy;
     CanvasFloatingBar* m_bar = nullptr;
+    CanvasFindBar* m_findBar;
     std::optional<bool> m_barHasContent;
     QHash<const CanvasNodeModel*, CanvasNodeItem*> m_items;
     std::shared_ptr<const NodeCallbacks> m_callbacks;       // shared by every note and command view
