@@ -249,6 +249,15 @@ private slots:
         QTest::newRow("item without position")
             << BundleBuilder().manifest("{\"items\":[{\"width\":1,\"height\":1,\"positionY\":1}]}").build()
             << "item 0: \"positionX\" is required";
+        const QByteArray picture = BundleBuilder()
+                                       .manifest("{\"items\":[{\"id\":\"p\",\"positionX\":1,\"positionY\":1,"
+                                                 "\"width\":1,\"height\":1}]}")
+                                       .add("assets/p.png", pictureBytes("p"))
+                                       .build();
+        QTest::newRow("picture larger than it declares")
+            << test::withDeclaredSize(picture, 10) << "assets/p.png does not inflate to the size it declares";
+        QTest::newRow("picture smaller than it declares")
+            << test::withDeclaredSize(picture, 1 << 20) << "cannot read assets/p.png: it ended early";
         QTest::newRow("no such file") << QByteArray() << "file not found";
         QTest::newRow("a directory") << QByteArray() << "not a regular file";
     }

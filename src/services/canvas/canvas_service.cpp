@@ -6,6 +6,7 @@
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
 #include "services/common/run_in_pool.h"
+#include "services/common/zip_archive.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -81,26 +82,14 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
     return canvasId;
 }
 
-// A bundle file as bytes: only a regular file (a pipe or a device would block the read for good)
-// no larger than everything a bundle may hold.
-QByteArray readBundleFile(const QString& path)
+// Only a regular file is opened as a bundle: a pipe or a device would block the read for good.
+void checkBundleFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         throw Error(QStringLiteral("file not found"));
     if (!info.isFile())
         throw Error(QStringLiteral("not a regular file"));
-    const qint64 limit = BundleLimits().totalBytes;
-    if (info.size() > limit)
-        throw Error(QStringLiteral("larger than %1 MiB").arg(limit >> 20));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(file.errorString());
-    // The file may have grown since it was looked at: never read past the limit.
-    QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit)
-        throw Error(QStringLiteral("larger than %1 MiB").arg(limit >> 20));
-    return bytes;
 }
 
 // Items whose id a stored item already has get fresh ids (the stored one belongs to another
@@ -233,15 +222,20 @@ QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
 
 QFuture<qint64> CanvasService::openBlcanvasFile(const QString& path)
 {
+    const QString name = QFileInfo(path).fileName();
     return importBundle(runInPool([path] {
-                            const QString name = QFileInfo(path).fileName();
-                            try {
-                                return CanvasBundle::fromBytes(readBundleFile(path));
-                            } catch (const std::exception& error) {
-                                throw Error(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(error.what())));
-                            }
+                            checkBundleFile(path);
+                            return CanvasBundle::fromFile(path);
                         }),
-                        TakenIds::Renew);
+                        TakenIds::Renew)
+        .onFailed([name]() -> qint64 {
+            // Every failure, while decoding or while the pictures stream in, names the file.
+            try {
+                std::rethrow_exception(std::current_exception());
+            } catch (const std::exception& error) {
+                throw Error(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(error.what())));
+            }
+        });
 }
 
 QFuture<qint64> CanvasService::importBundle(QFuture<CanvasBundle> decoded, TakenIds takenIds)
@@ -261,6 +255,19 @@ QFuture<qint64> CanvasService::importBundle(QFuture<CanvasBundle> decoded, Taken
                           for (CanvasItem& item : bundle.items)
                               item.canvasId = canvasId;
                           CanvasItemDao::upsertItems(connection, bundle.items);
+                          // Pictures left in the archive stream into their rows one at a time.
+                          for (const CanvasBundle::Picture& picture : std::as_const(bundle.pictures)) {
+                              const std::unique_ptr<QIODevice> entry = bundle.archive->openEntry(picture.entry);
+                              const QString name = bundle.archive->entryNames()[picture.entry];
+                              CanvasItemDao::packStream(connection, bundle.items[picture.item].id, *entry, picture.size,
+                                                        name);
+                              // Reading on to the end has the archive check the entry's checksum.
+                              char past = 0;
+                              if (entry->read(&past, 1) != 0)
+                                  throw BundleError(QStringLiteral("Invalid .blcanvas: %1 does not inflate to the "
+                                                                   "size it declares")
+                                                        .arg(name));
+                          }
                           return canvasId;
                       });
               })

@@ -72,8 +72,10 @@ public:
     QFuture<qint64> importFromBlcanvasBytes(const QByteArray& bytes);
 
     // Opens a .blcanvas file the user chose as a new saved canvas, as importFromBlcanvasBytes
-    // does, with two differences: the file is read off the UI thread (regular files within the
-    // bundle limit only), and items whose id another canvas already holds get fresh ids, so
+    // does, with two differences: the file is never read whole (the manifest is decoded on the
+    // thread pool, then each picture streams from the file into its row inside the transaction,
+    // so memory stays bounded by about one picture), and items whose id another canvas already
+    // holds get fresh ids, so
     // opening a bundle twice, or a bundle of a canvas still here, takes nothing from another
     // canvas. Errors name the file and what was wrong with it.
     QFuture<qint64> openBlcanvasFile(const QString& path);
