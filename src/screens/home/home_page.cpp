@@ -5,6 +5,7 @@
 #include "components/date_format.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "core/when_finished.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "list_container.h"
@@ -112,7 +113,7 @@ HomePage::~HomePage() = default;
 void HomePage::initData()
 {
     // Connected with the page as context: the links go with the page.
-    m_favorites.initialize().then(this, [this](QFuture<void> initialized) {
+    whenFinished(m_favorites.initialize(), this, [this](QFuture<void> initialized) {
         runLoggingErrors("Error loading favorites: ", [&] { initialized.waitForFinished(); });
         connect(&m_favorites, &FavoritesService::changed, this, &HomePage::onDataChanged);
         connect(&m_commands, &CommandService::changed, this, &HomePage::onDataChanged);
@@ -124,29 +125,31 @@ void HomePage::initData()
 void HomePage::loadData()
 {
     // Only the newest few canvases leave the database; the documents are listed and sorted off
-    // the UI thread, which receives just the items it shows.
-    m_database.canvasDao().getNewestCanvases(recentLimit).then(this, [this](QFuture<QList<SavedCanvas>> fetched) {
-        QList<SavedCanvas> canvases;
-        try {
-            canvases = fetched.result();
-        } catch (const std::exception& e) {
-            logError("Error loading recent items: ", e);
-            m_loaded = true;
-            emit loaded();
-            return;
-        }
-        runInPool([canvases] {
-            return newestRecentItems(canvases, MarkdownService::listFilesSync(), recentLimit);
-        }).then(this, [this](QFuture<QList<RecentItem>> merged) {
-            runLoggingErrors("Error loading recent items: ", [&] {
-                m_recentItems = merged.result();
-                updateRunningCommands();
-                rebuild();
-            });
-            m_loaded = true;
-            emit loaded();
-        });
-    });
+    // the UI thread, which receives just the items it shows. The page may be left meanwhile.
+    whenFinished(m_database.canvasDao().getNewestCanvases(recentLimit), this,
+                 [this](QFuture<QList<SavedCanvas>> fetched) {
+                     QList<SavedCanvas> canvases;
+                     try {
+                         canvases = fetched.result();
+                     } catch (const std::exception& e) {
+                         logError("Error loading recent items: ", e);
+                         m_loaded = true;
+                         emit loaded();
+                         return;
+                     }
+                     whenFinished(runInPool([canvases] {
+                                      return newestRecentItems(canvases, MarkdownService::listFilesSync(), recentLimit);
+                                  }),
+                                  this, [this](QFuture<QList<RecentItem>> merged) {
+                                      runLoggingErrors("Error loading recent items: ", [&] {
+                                          m_recentItems = merged.result();
+                                          updateRunningCommands();
+                                          rebuild();
+                                      });
+                                      m_loaded = true;
+                                      emit loaded();
+                                  });
+                 });
 }
 
 void HomePage::updateRunningCommands()

@@ -1,6 +1,7 @@
 #include "side_banner.h"
 
 #include "components/theme.h"
+#include "core/when_finished.h"
 #include "services/common/run_in_pool.h"
 
 #include <QMouseEvent>
@@ -94,19 +95,21 @@ void SideBanner::loadPictures()
     m_picturesSize = size();
     const int generation = ++m_loadGeneration;
     const QSize target = size() * devicePixelRatio();
-    runInPool([target] {
-        std::array<QImage, pageCount> pictures;
-        for (int i = 0; i < pageCount; ++i)
-            pictures[i] = cover(QImage(picturePath(i)), target);
-        return pictures;
-    }).then(this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
-        if (generation != m_loadGeneration)
-            return;
-        m_pictures = loaded.result();
-        for (QImage& picture : m_pictures)
-            picture.setDevicePixelRatio(devicePixelRatio());
-        update();
-    });
+    // The banner goes with its page, maybe before the pictures are ready.
+    whenFinished(runInPool([target] {
+                     std::array<QImage, pageCount> pictures;
+                     for (int i = 0; i < pageCount; ++i)
+                         pictures[i] = cover(QImage(picturePath(i)), target);
+                     return pictures;
+                 }),
+                 this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
+                     if (generation != m_loadGeneration)
+                         return;
+                     m_pictures = loaded.result();
+                     for (QImage& picture : m_pictures)
+                         picture.setDevicePixelRatio(devicePixelRatio());
+                     update();
+                 });
 }
 
 void SideBanner::resizeEvent(QResizeEvent*)
