@@ -48,9 +48,12 @@ std::unique_ptr<ZipArchive> ZipArchive::openFile(const QString& path)
     int code = 0;
     zip_t* opened = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!opened) {
+        // Said plainly: this is what a user who picked the wrong file reads.
+        if (code == ZIP_ER_NOZIP)
+            throw Error(QStringLiteral("not a ZIP archive"));
         OwnedError error;
         zip_error_set(&error.error, code, errno);
-        fail(QStringLiteral("not a ZIP archive"), &error.error);
+        fail(QStringLiteral("cannot read the archive"), &error.error);
     }
     archive->d->archive.reset(opened);
     archive->readNames();
