@@ -3,6 +3,7 @@
 #include "accessibility.h"
 
 #include "core/error.h"
+#include "core/when_finished.h"
 #include "image_cache.h"
 #include "markdown_text_document.h"
 #include "services/common/run_in_pool.h"
@@ -114,7 +115,8 @@ void MarkdownPreview::startRender()
         return;
     }
     m_renderRunning = true;
-    runInPool([text, shownKeys = m_keys] {
+    // The preview may go (its page left) while a render runs.
+    auto render = runInPool([text, shownKeys = m_keys] {
         // An editor's raw text separates paragraphs with U+2029; Markdown wants line feeds.
         QString source = text;
         source.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -134,24 +136,26 @@ void MarkdownPreview::startRender()
                    rendered.keys[rendered.keys.size() - 1 - rendered.suffix])
             ++rendered.suffix;
         return rendered;
-    })
-        .then(this,
-              [this](const Rendered& result) {
-                  m_renderRunning = false;
-                  runLoggingErrors("Error rendering markdown: ", [&] { apply(result); });
-                  if (!isRendering()) {
-                      emit rendered();
-                      return;
-                  }
-                  // The next render starts in a later turn of the event loop, so that applying
-                  // one and taking the text for the next never add up to one long stall.
-                  QMetaObject::invokeMethod(this, &MarkdownPreview::startRender, Qt::QueuedConnection);
-              })
-        .onFailed(this, [this](const std::exception_ptr& error) {
-            m_renderRunning = false;
-            logError("Error rendering markdown: ", error);
+    });
+    whenFinished(std::move(render), this, [this](QFuture<Rendered> done) {
+        m_renderRunning = false;
+        std::optional<Rendered> result;
+        try {
+            result = done.result();
+        } catch (...) {
+            logError("Error rendering markdown: ", std::current_exception());
             startRender();
-        });
+            return;
+        }
+        runLoggingErrors("Error rendering markdown: ", [&] { apply(*result); });
+        if (!isRendering()) {
+            emit rendered();
+            return;
+        }
+        // The next render starts in a later turn of the event loop, so that applying one and
+        // taking the text for the next never add up to one long stall.
+        QMetaObject::invokeMethod(this, &MarkdownPreview::startRender, Qt::QueuedConnection);
+    });
 }
 
 void MarkdownPreview::apply(const Rendered& rendered)

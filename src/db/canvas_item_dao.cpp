@@ -103,26 +103,31 @@ void CanvasItemDao::packFile(SqliteConnection& connection, const QString& itemId
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
+    packStream(connection, itemId, file, file.size(), path);
+}
+
+void CanvasItemDao::packStream(SqliteConnection& connection, const QString& itemId, QIODevice& source, qint64 size,
+                               const QString& sourceName)
+{
     if (size > connection.maxValueBytes())
         throw Error(QStringLiteral("cannot pack %1: its %2 bytes are more than a canvas item can hold (%3 bytes)")
-                        .arg(path)
+                        .arg(sourceName)
                         .arg(size)
                         .arg(connection.maxValueBytes()));
     SqliteStatement findRow = connection.prepare("SELECT rowid FROM canvas_items WHERE id = ?");
     findRow.bindText(1, itemId);
     if (!findRow.step())
-        throw Error(QStringLiteral("cannot pack %1: no item %2").arg(path, itemId));
+        throw Error(QStringLiteral("cannot pack %1: no item %2").arg(sourceName, itemId));
     const qint64 rowid = findRow.int64(0);
     findRow.reset();
     // SQLite builds the row with the zeros in memory once (the column is not the row's last), then
-    // the file streams into it.
+    // the source streams into it.
     SqliteStatement reserve = connection.prepare("UPDATE canvas_items SET packed_data = zeroblob(?) WHERE rowid = ?");
     reserve.bindInt64(1, size).bindInt64(2, rowid);
     reserve.execute();
     reserve.reset();
     if (size > 0)
-        connection.writeBlob(schema::canvasItems.name, "packed_data", rowid, file, size, path);
+        connection.writeBlob(schema::canvasItems.name, "packed_data", rowid, source, size, sourceName);
 }
 
 QFuture<QList<CanvasItem>> CanvasItemDao::getItemsForCanvas(qint64 canvasId)

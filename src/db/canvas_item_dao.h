@@ -3,6 +3,7 @@
 #include "canvas_item.h"
 
 #include <QFuture>
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -38,6 +39,9 @@ public:
     // a chunk at a time, so a large picture never sits in memory whole. Throws Error naming the
     // file when it cannot be read or is larger than a row can hold.
     static void packFile(SqliteConnection& connection, const QString& itemId, const QString& path);
+    // The same for size bytes read from source (sourceName names it in errors).
+    static void packStream(SqliteConnection& connection, const QString& itemId, QIODevice& source, qint64 size,
+                           const QString& sourceName);
 
 private:
     AppDatabase& m_database;

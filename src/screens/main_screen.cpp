@@ -1,5 +1,6 @@
 #include "main_screen.h"
 
+#include "canvas/canvas_file_dialogs.h"
 #include "components/modal_overlay.h"
 #include "components/notice_pill.h"
 #include "components/pill_button.h"
@@ -12,6 +13,7 @@
 #include "navigation_pill.h"
 #include "services/canvas/canvas_document.h"
 #include "services/common/app_context.h"
+#include "services/common/dropped_files.h"
 #include "services/common/failure_notices.h"
 #include "services/markdown/markdown_service.h"
 
@@ -133,6 +135,13 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent, PageFactories pageF
 
     createMenus();
     connect(&m_context.notices(), &FailureNotices::announced, this, &MainScreen::showNotice);
+    // A canvas bundle dropped anywhere on the window opens, whichever tab is shown.
+    connect(&m_context.droppedFiles(), &DroppedFiles::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths) {
+            if (canvas_file_dialogs::isBundlePath(path))
+                openCanvasFile(path);
+        }
+    });
     m_page = buildPage(m_state.selectedTab);
     styleTabs();
     layoutChildren();
@@ -263,6 +272,23 @@ void MainScreen::openCanvas(std::optional<qint64> canvasId)
         m_page->openCanvas(canvasId);
 }
 
+void MainScreen::chooseCanvasFile()
+{
+    const QPointer<MainScreen> self(this);
+    canvas_file_dialogs::showOpen(this, [self](const QString& path) {
+        if (self)
+            self->openCanvasFile(path);
+    });
+}
+
+QFuture<qint64> MainScreen::openCanvasFile(const QString& path)
+{
+    // The Canvas tab comes first and shows the canvas once it is imported (the document opens it);
+    // a file that cannot be opened is reported by the document.
+    selectTab(MainScreenState::Canvas);
+    return m_context.canvas().openBundle(path);
+}
+
 void MainScreen::openMarkdown(std::optional<QString> path)
 {
     selectTab(MainScreenState::Markdown);
@@ -370,6 +396,8 @@ void MainScreen::createMenus()
     }
 
     auto* canvas = new QMenu(tr("Canvas"), this);
+    canvas->addAction(makeAction(QStringLiteral("openCanvasAction"), tr("Open Canvas…"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_O), [this] { chooseCanvasFile(); }));
     canvas->addAction(makeAction(QStringLiteral("recenterAction"), tr("Recenter"), QKeySequence(Qt::CTRL | Qt::Key_R),
                                  [this] { recenter(); }));
     canvas->addSeparator();

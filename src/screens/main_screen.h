@@ -5,6 +5,7 @@
 #include "main_screen_state.h"
 #include "page.h"
 
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,11 @@ public:
     // document (none: a new one): the home page's and the popovers' choices.
     void openCanvas(std::optional<qint64> canvasId);
     void openMarkdown(std::optional<QString> path);
+    // "Open Canvas…": asks for a .blcanvas file, then opens it.
+    void chooseCanvasFile();
+    // Imports a .blcanvas file as a new saved canvas and shows it on the Canvas tab (also for
+    // bundles dropped on the window); a file that cannot be opened is reported and changes nothing.
+    QFuture<qint64> openCanvasFile(const QString& path);
 
     // Adds the application, "Navigation" and "Canvas" menus to menuBar. Where it is not the
     // desktop's global menu bar, it is hidden and the same menus open from a button in the pill;

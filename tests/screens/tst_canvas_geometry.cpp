@@ -61,6 +61,32 @@ private slots:
         QCOMPARE(centered(view, rects, window), expected);
     }
 
+    // A found node is centred in the free area (1000 × 600 at (0, 100)), readable and whole.
+    void showingAHit_data()
+    {
+        QTest::addColumn<Viewport>("view");
+        QTest::addColumn<QRectF>("node");
+        QTest::addColumn<Viewport>("expected");
+        QTest::newRow("fits at zoom 1: panned only")
+            << Viewport{7, 9, 1} << QRectF(1000, 2000, 300, 200) << Viewport{500 - 1150, 400 - 2100, 1};
+        QTest::newRow("zoomed in and fits: the zoom stays")
+            << Viewport{7, 9, 2} << QRectF(1000, 2000, 300, 200) << Viewport{500 - 2300, 400 - 4200, 2};
+        QTest::newRow("zoomed far out: back to zoom 1")
+            << Viewport{7, 9, 0.2} << QRectF(1000, 2000, 300, 200) << Viewport{500 - 1150, 400 - 2100, 1};
+        QTest::newRow("too large: zoomed out until it fits within the margin")
+            << Viewport{7, 9, 1} << QRectF(0, 0, 1840, 520) << Viewport{500 - 920 * 0.5, 400 - 260 * 0.5, 0.5};
+        QTest::newRow("huge: no further out than the least zoom")
+            << Viewport{7, 9, 1} << QRectF(0, 0, 100000, 100)
+            << Viewport{500 - 50000 * minZoom, 400 - 50 * minZoom, minZoom};
+    }
+    void showingAHit()
+    {
+        QFETCH(Viewport, view);
+        QFETCH(QRectF, node);
+        QFETCH(Viewport, expected);
+        QCOMPARE(showing(view, node, QRectF(0, 100, 1000, 600)), expected);
+    }
+
     void zoomKeepsThePointUnderThePointerAndItsLimits()
     {
         const Viewport view{-4500, -4500, 1};

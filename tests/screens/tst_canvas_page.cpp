@@ -9,6 +9,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
+#include "screens/canvas/canvas_find_bar.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
 #include "screens/canvas/canvas_view.h"
@@ -16,6 +17,7 @@
 #include "screens/canvas/image_node_item.h"
 #include "screens/canvas/note_node_item.h"
 #include "screens/canvas/save_canvas_dialog.h"
+#include "screens/home/home_page.h"
 #include "screens/main_screen.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
@@ -36,6 +38,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
@@ -1087,6 +1090,109 @@ private slots:
         openPage(id);
         QCOMPARE(storedItems(id)[0].sourcePath, first);
         QCOMPARE(copiedFiles().size(), 1);
+    }
+
+    // Share asks where, suggesting a file name made safe from the canvas's name, then writes the
+    // bundle there and says so.
+    void shareAsksWhereThenWritesTheBundle()
+    {
+        openPage(saveDirectly({noteInput({4600, 4600}, "shared note")}, {}, "Sprint: Q3/Q4"));
+        m_page->shareCanvas();
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_page->findChild<QFileDialog*>("shareCanvasDialog")));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QString("Sprint_ Q3_Q4.blcanvas"));
+
+        const QString path = m_home->path() + "/out.blcanvas";
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_VERIFY(QFileInfo(path).isFile());
+        const auto snack = [this] {
+            auto* bar = m_page->window()->findChild<SnackBar*>("snackBar");
+            return bar ? bar->text() : QString();
+        };
+        QTRY_COMPARE(snack(), QString("Canvas shared as out.blcanvas"));
+        const qint64 opened = await(m_service->importFromBlcanvasBytes(test::contentOf(path)));
+        QCOMPARE(storedItems(opened).value(0).sourcePath, "shared note");
+    }
+
+    // A bundle opens as a new canvas shown on the Canvas tab, however it arrives: dropped on the
+    // window over any page, dropped on the canvas itself, or chosen with "Open Canvas…".
+    void aBundleOpensAsANewCanvas_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("dropped on the window") << "window";
+        QTest::newRow("dropped on the canvas") << "canvas";
+        QTest::newRow("Open Canvas… in the menu") << "menu";
+    }
+    void aBundleOpensAsANewCanvas()
+    {
+        QFETCH(QString, how);
+        const QString path = m_home->path() + "/Incoming.BLCANVAS";
+        writeFile(path, test::BundleBuilder()
+                            .manifest("{\"name\":\"Incoming\",\"items\":[{\"itemType\":\"note\",\"sourcePath\":"
+                                      "\"hello\",\"positionX\":4600,\"positionY\":4600,\"width\":300,\"height\":200}]}")
+                            .build());
+        MainScreen screen(*m_context);
+        screen.resize(1200, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        // The home page has its lists (it must not be taken away while it waits for them).
+        QTRY_VERIFY(qobject_cast<HomePage*>(screen.currentPage())->isLoaded());
+        if (how == "window") {
+            m_context->droppedFiles().deliver({m_home->path() + "/ignored.txt", path}, QPointF(20, 20));
+        } else if (how == "canvas") {
+            screen.selectTab(MainScreenState::Canvas);
+            auto* page = qobject_cast<CanvasPage*>(screen.currentPage());
+            emit page->view()->filesDropped({path}, QPointF(300, 300));
+        } else {
+            screen.findChild<QAction*>("openCanvasAction")->trigger();
+            QFileDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = screen.findChild<QFileDialog*>("openCanvasDialog")));
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+        QTRY_COMPARE(m_context->canvas().name(), QString("Incoming"));
+        QTRY_VERIFY(!m_context->canvas().isLoading());
+        QCOMPARE(screen.state().selectedTab, MainScreenState::Canvas);
+        QCOMPARE(m_context->canvas().nodes().size(), 1);
+        QCOMPARE(await(m_db->canvasDao().getAllCanvases()).size(), 1);
+    }
+
+    // Ctrl+F finds; Enter and Shift+Enter move between hits, each brought into view and selected.
+    void findMovesBetweenHits()
+    {
+        openPage(saveDirectly({noteInput({1000, 1000}, "alpha target"), noteInput({8000, 7000}, "beta"),
+                               noteInput({6000, 3000}, "gamma TARGET")}));
+        m_page->setViewport(Viewport{0, 0, 0.2});
+        m_page->view()->setFocus();
+        QTest::keyClick(m_page->view(), Qt::Key_F, Qt::ControlModifier);
+        CanvasFindBar* bar = m_page->findBar();
+        QTRY_VERIFY(bar->isVisible() && bar->field()->hasFocus());
+        QTest::keyClicks(bar->field(), "target");
+        QCOMPARE(bar->status(), QString("1 of 2"));
+
+        const QRectF free(m_page->view()->viewport()->rect());
+        const auto expectShown = [&](int nodeIndex) {
+            const auto& node = m_page->document().nodes()[nodeIndex];
+            const QRectF frame(node->position, node->size);
+            QCOMPARE(m_page->viewport().scale, 1.0);
+            QCOMPARE(canvas_geometry::toView(m_page->viewport(), frame.center()), free.center());
+            QCOMPARE(m_page->selectedNodes(), QList<const CanvasNodeModel*>{node.get()});
+        };
+        expectShown(0); // reading order: (1000, 1000) before (6000, 3000)
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(bar->status(), QString("2 of 2"));
+        expectShown(2);
+        QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+        expectShown(0);
+        QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier); // wraps around
+        expectShown(2);
+
+        QTest::keyClicks(bar->field(), "-nothing");
+        QCOMPARE(bar->status(), QString("No results"));
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
     }
 };
 

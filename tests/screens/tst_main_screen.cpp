@@ -448,7 +448,8 @@ private slots:
         QCOMPARE(seen, QStringList({"benchLoft: About benchLoft, Quit benchLoft Ctrl+Q",
                                     "Navigation: Timeline List Ctrl+T, Home Ctrl+1, Canvas Ctrl+2, Commands Ctrl+3, "
                                     "Markdown Ctrl+4",
-                                    "Canvas: Recenter Ctrl+R, Undo Ctrl+Z, Redo Ctrl+Shift+Z, Zoom to Fit Ctrl+Alt+F, "
+                                    "Canvas: Open Canvas… Ctrl+O, Recenter Ctrl+R, Undo Ctrl+Z, Redo Ctrl+Shift+Z, "
+                                    "Zoom to Fit Ctrl+Alt+F, "
                                     "Zoom to Selection Ctrl+Alt+E, Actual Size Ctrl+0"}));
 
         // A key that two actions share triggers neither; nor may one take the terminal viewer's

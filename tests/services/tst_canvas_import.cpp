@@ -14,6 +14,7 @@
 using namespace benchloft;
 using benchloft::test::await;
 using benchloft::test::BundleBuilder;
+using benchloft::test::withDeclaredSize;
 using Compression = BundleBuilder::Compression;
 
 namespace {
@@ -32,19 +33,6 @@ QByteArray manifestWithItems(std::initializer_list<QByteArray> items)
 {
     QByteArrayList list(items);
     return "{\"name\":\"Imported\",\"items\":[" + list.join(',') + "]}";
-}
-
-// The archive with every entry's declared uncompressed size replaced, as a hostile archive may
-// declare it (local headers and central directory alike).
-QByteArray withDeclaredSize(QByteArray zip, quint32 size)
-{
-    auto patch = [&zip, size](const char* signature, int offset) {
-        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
-            qToLittleEndian(size, zip.data() + at + offset);
-    };
-    patch("PK\x03\x04", 22);
-    patch("PK\x01\x02", 24);
-    return zip;
 }
 
 } // namespace

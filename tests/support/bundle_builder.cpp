@@ -1,5 +1,7 @@
 #include "bundle_builder.h"
 
+#include <QtEndian>
+
 #include <zip.h>
 
 #include <stdexcept>
@@ -49,6 +51,17 @@ QByteArray BundleBuilder::build() const
     zip_source_free(target);
     zip_error_fini(&error);
     return bytes;
+}
+
+QByteArray withDeclaredSize(QByteArray zip, quint32 size)
+{
+    auto patch = [&zip, size](const char* signature, int offset) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+            qToLittleEndian(size, zip.data() + at + offset);
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    return zip;
 }
 
 } // namespace benchloft::test

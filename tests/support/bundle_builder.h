@@ -25,4 +25,8 @@ private:
     QList<Entry> m_entries;
 };
 
+// The archive with every entry's declared uncompressed size replaced, as a hostile archive may
+// declare it (local headers and central directory alike).
+QByteArray withDeclaredSize(QByteArray zip, quint32 size);
+
 } // namespace benchloft::test

@@ -71,6 +71,17 @@ Viewport fitted(std::span<const QRectF> nodeRects, const QRectF& area)
     return Viewport{translation.x(), translation.y(), scale};
 }
 
+Viewport showing(const Viewport& viewport, const QRectF& rect, const QRectF& area)
+{
+    constexpr double margin = 40;
+    const double width = std::max(1.0, area.width() - 2 * margin);
+    const double height = std::max(1.0, area.height() - 2 * margin);
+    const double fits = std::min(width / std::max(rect.width(), 1.0), height / std::max(rect.height(), 1.0));
+    const double scale = std::clamp(std::min(std::max(viewport.scale, 1.0), fits), minZoom, maxZoom);
+    const QPointF translation = area.center() - rect.center() * scale;
+    return Viewport{translation.x(), translation.y(), scale};
+}
+
 namespace {
 
 // Position shift and size change of a corner drag, before the limits are checked.

@@ -46,6 +46,11 @@ Viewport centered(const Viewport& viewport, std::span<const QRectF> nodeRects, Q
 // 40 pixels, centred, the zoom within [minZoom, maxZoom]; nodeRects must not be empty.
 Viewport fitted(std::span<const QRectF> nodeRects, const QRectF& area);
 
+// The view that brings rect (a found node) into area (view pixels), centred: at the present zoom
+// when that is at least 1 and the rect fits with the 40-pixel margin, at zoom 1 when zoomed
+// further out (a hit must be readable), and zoomed out just enough when it does not fit.
+Viewport showing(const Viewport& viewport, const QRectF& rect, const QRectF& area);
+
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 struct Frame {

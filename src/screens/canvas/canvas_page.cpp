@@ -1,5 +1,7 @@
 #include "canvas_page.h"
 
+#include "canvas_file_dialogs.h"
+#include "canvas_find_bar.h"
 #include "canvas_geometry.h"
 #include "canvas_view.h"
 #include "command_node_item.h"
@@ -32,6 +34,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmapCache>
+#include <QShortcut>
 #include <QUuid>
 
 #include <algorithm>
@@ -161,6 +164,16 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     m_busy = new BusyIndicator(this);
     m_busy->hide();
 
+    m_findBar = new CanvasFindBar(m_document, this);
+    connect(m_findBar, &CanvasFindBar::currentChanged, this, &CanvasPage::showHit);
+    connect(m_findBar, &CanvasFindBar::closed, this, [this] {
+        layoutChildren();
+        m_view->setFocus(Qt::ShortcutFocusReason);
+    });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &CanvasPage::openFind);
+
     connect(m_view, &CanvasView::viewportChanged, this,
             [this](const Viewport& viewport) { m_document.setViewport(viewport); });
     connect(m_view, &CanvasView::contextMenuRequested, this, [this](QGraphicsItem* item, const QPoint& globalPos) {
@@ -175,6 +188,11 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
             [this] { runLoggingErrors("Error deleting nodes: ", [this] { deleteSelection(); }); });
     connect(m_view, &CanvasView::filesDropped, this, [this](const QStringList& paths, const QPointF& position) {
         runLoggingErrors("Error receiving dropped files: ", [&] {
+            // Canvas bundles go where every window drop goes, which opens them; pictures stay here.
+            QStringList bundles;
+            std::copy_if(paths.cbegin(), paths.cend(), std::back_inserter(bundles), canvas_file_dialogs::isBundlePath);
+            if (!bundles.isEmpty())
+                m_droppedFiles.deliver(bundles, m_view->viewport()->mapTo(window(), position.toPoint()));
             if (!m_document.isLoading())
                 processDroppedFiles(paths, canvas_geometry::toCanvas(viewport(), position));
         });
@@ -244,6 +262,12 @@ void CanvasPage::layoutChildren()
         m_recenter->move(band.right() - recenter.width() - 12, band.center().y() - recenter.height() / 2);
     else
         m_recenter->move(width() - recenter.width() - 24, safeArea().margins.top() + topGap);
+    if (m_findBar->isVisible()) {
+        // Centred below the chrome, like the failure notices, and never wider than the page.
+        const int width = std::min(m_findBar->sizeHint().width() + 120, this->width() - 48);
+        m_findBar->setGeometry((this->width() - width) / 2, safeArea().margins.top() + topGap, width,
+                               m_findBar->sizeHint().height());
+    }
     const QSize busy = m_busy->sizeHint();
     m_busy->setGeometry(QRect(QPoint((width() - busy.width()) / 2, (height() - busy.height()) / 2), busy));
 
@@ -471,6 +495,11 @@ QFuture<void> CanvasPage::showCanvasContextMenu(const QPoint& globalPos)
              if (self)
                  self->newCanvas();
          }},
+        {tr("Open Canvas…"), theme::glyph::canvas,
+         [self] {
+             if (self)
+                 self->openCanvasFile();
+         }},
     };
     return showContextActionMenu(this, items, globalPos);
 }
@@ -553,6 +582,26 @@ void CanvasPage::zoomCanvas(CanvasZoom zoom)
     m_document.autoSave();
 }
 
+void CanvasPage::openFind()
+{
+    if (m_document.isLoading())
+        return;
+    m_findBar->open();
+    layoutChildren();
+}
+
+void CanvasPage::showHit(const CanvasNodeModel* node)
+{
+    CanvasNodeItem* item = node ? m_items.value(node) : nullptr;
+    if (!item)
+        return;
+    m_scene->clearSelection();
+    item->setSelected(true);
+    // Into the part of the page the chrome and the find bar leave free.
+    setViewport(
+        canvas_geometry::showing(viewport(), QRectF(node->position, node->size), QRectF(m_view->viewport()->rect())));
+}
+
 void CanvasPage::newCanvas()
 {
     m_document.newCanvas();
@@ -598,7 +647,34 @@ void CanvasPage::askToSaveAsNew()
 
 void CanvasPage::shareCanvas()
 {
-    SnackBar::showMessage(this, tr("Share coming soon!"));
+    QPointer<CanvasPage> self(this);
+    canvas_file_dialogs::showShare(this, m_document.name(), [self](const QString& path) {
+        if (self)
+            self->shareTo(path);
+    });
+}
+
+QFuture<void> CanvasPage::shareTo(const QString& path)
+{
+    QPointer<CanvasPage> self(this);
+    // Failures and pictures left out reach the user as notices from the document. The page may be
+    // gone (a tab switch) before the bundle is written; the document is not.
+    return m_document.exportTo(path)
+        .then(&m_document,
+              [self](const CanvasExportResult& result) {
+                  if (self)
+                      SnackBar::showMessage(self, tr("Canvas shared as %1").arg(QFileInfo(result.path).fileName()));
+              })
+        .onFailed([] {});
+}
+
+void CanvasPage::openCanvasFile()
+{
+    QPointer<CanvasPage> self(this);
+    canvas_file_dialogs::showOpen(this, [self](const QString& path) {
+        if (self)
+            self->m_document.openBundle(path).onFailed([] { return qint64(0); });
+    });
 }
 
 // ---- Dropped images ----------------------------------------------------------------------------

@@ -19,6 +19,7 @@ namespace benchloft {
 
 class BusyIndicator;
 class CanvasDocument;
+class CanvasFindBar;
 class CanvasFloatingBar;
 class CanvasNodeItem;
 class CanvasView;
@@ -47,6 +48,9 @@ public:
     PillButton* recenterButton() const { return m_recenter; }
     BusyIndicator* busyIndicator() const { return m_busy; }
     ImageCache* imageCache() const { return m_imageCache; }
+    CanvasFindBar* findBar() const { return m_findBar; }
+    // Find on the canvas (Ctrl+F): each hit is brought into view and selected.
+    void openFind();
     // The view item of a node of the open canvas.
     CanvasNodeItem* itemFor(const CanvasNodeModel* node) const { return m_items.value(node); }
 
@@ -60,7 +64,12 @@ public:
     void newCanvas();
     // Saves with the name dialog while the canvas has no id; shows "Canvas saved!" when asked.
     void saveCanvas(bool showSnackbar = true);
+    // Asks where to share the canvas (a save dialog), then writes it there as a .blcanvas bundle.
     void shareCanvas();
+    // Writes the canvas as a bundle at path; "Canvas shared as <file>" follows when it is written.
+    QFuture<void> shareTo(const QString& path);
+    // Asks for a .blcanvas file and opens it as a new saved canvas.
+    void openCanvasFile();
     void addMarkdownNode(std::optional<QPointF> position = std::nullopt);
     void addCommandNode(std::optional<QPointF> position = std::nullopt);
     // The menus, at a pointer position in global coordinates; the futures finish when they close.
@@ -86,6 +95,7 @@ private:
     void removeItem(const CanvasNodeModel* node);
     void rebuildItems();
     void raiseItem(const CanvasNodeModel* node);
+    void showHit(const CanvasNodeModel* node);
     void takeKeyboard(const CanvasNodeModel* node);
     void nodeChanged(CanvasNodeModel& node);
     void askToSaveAsNew();
@@ -103,6 +113,7 @@ private:
     PillButton* m_recenter;
     BusyIndicator* m_busy;
     CanvasFloatingBar* m_bar = nullptr;
+    CanvasFindBar* m_findBar;
     std::optional<bool> m_barHasContent;
     QHash<const CanvasNodeModel*, CanvasNodeItem*> m_items;
     std::shared_ptr<const NodeCallbacks> m_callbacks;       // shared by every note and command view

@@ -6,6 +6,7 @@
 #include "components/date_format.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "core/when_finished.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "list_container.h"
@@ -120,7 +121,7 @@ HomePage::~HomePage() = default;
 void HomePage::initData()
 {
     // Connected with the page as context: the links go with the page.
-    m_favorites.initialize().then(this, [this](QFuture<void> initialized) {
+    whenFinished(m_favorites.initialize(), this, [this](QFuture<void> initialized) {
         runLoggingErrors("Error loading favorites: ", [&] { initialized.waitForFinished(); });
         connect(&m_favorites, &FavoritesService::changed, this, &HomePage::onDataChanged);
         connect(&m_commands, &CommandService::changed, this, &HomePage::onDataChanged);
@@ -132,28 +133,30 @@ void HomePage::initData()
 void HomePage::loadData()
 {
     // Only the newest few canvases leave the database; meanwhile the documents are listed and
-    // sorted on the thread pool. The UI thread receives just the items it shows.
+    // sorted on the thread pool. The UI thread receives just the items it shows. The page may be
+    // left meanwhile.
     QFuture<QList<MarkdownFile>> files = runInPool([] { return MarkdownService::listFilesSync(recentLimit); });
-    m_database.canvasDao()
-        .getNewestCanvases(recentLimit)
-        .then(this, [this, files](QFuture<QList<SavedCanvas>> canvases) mutable {
-            files.then(this, [this, canvases](QFuture<QList<MarkdownFile>> listed) {
-                runLoggingErrors("Error loading recent items: ", [&] {
-                    QList<RecentItem> fresh = newestRecentItems(canvases.result(), listed.result(), recentLimit);
-                    if (m_memory)
-                        m_memory->recentItems = fresh;
-                    // A visit that showed the remembered list redraws only when something changed.
-                    const bool changed = !m_remembered || fresh != m_recentItems;
-                    m_recentItems = std::move(fresh);
-                    if (changed) {
-                        updateRunningCommands();
-                        rebuild();
-                    }
-                });
-                m_loaded = true;
-                emit loaded();
-            });
-        });
+    whenFinished(m_database.canvasDao().getNewestCanvases(recentLimit), this,
+                 [this, files](QFuture<QList<SavedCanvas>> canvases) {
+                     whenFinished(files, this, [this, canvases](QFuture<QList<MarkdownFile>> listed) {
+                         runLoggingErrors("Error loading recent items: ", [&] {
+                             QList<RecentItem> fresh =
+                                 newestRecentItems(canvases.result(), listed.result(), recentLimit);
+                             if (m_memory)
+                                 m_memory->recentItems = fresh;
+                             // A visit that showed the remembered list redraws only when something
+                             // changed.
+                             const bool changed = !m_remembered || fresh != m_recentItems;
+                             m_recentItems = std::move(fresh);
+                             if (changed) {
+                                 updateRunningCommands();
+                                 rebuild();
+                             }
+                         });
+                         m_loaded = true;
+                         emit loaded();
+                     });
+                 });
 }
 
 void HomePage::updateRunningCommands()

@@ -1,8 +1,8 @@
 #include "side_banner.h"
 
-#include "recent_item.h"
-
 #include "components/theme.h"
+#include "core/when_finished.h"
+#include "recent_item.h"
 #include "services/common/run_in_pool.h"
 
 #include <QMouseEvent>
@@ -101,23 +101,25 @@ void SideBanner::loadPictures()
         update();
         return;
     }
-    runInPool([target] {
-        std::array<QImage, pageCount> pictures;
-        for (int i = 0; i < pageCount; ++i)
-            pictures[i] = cover(QImage(picturePath(i)), target);
-        return pictures;
-    }).then(this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
-        if (generation != m_loadGeneration)
-            return;
-        m_pictures = loaded.result();
-        for (QImage& picture : m_pictures)
-            picture.setDevicePixelRatio(devicePixelRatio());
-        if (m_memory) {
-            m_memory->bannerPictures = m_pictures;
-            m_memory->bannerPicturesSize = m_picturesSize * devicePixelRatio();
-        }
-        update();
-    });
+    // The banner goes with its page, maybe before the pictures are ready.
+    whenFinished(runInPool([target] {
+                     std::array<QImage, pageCount> pictures;
+                     for (int i = 0; i < pageCount; ++i)
+                         pictures[i] = cover(QImage(picturePath(i)), target);
+                     return pictures;
+                 }),
+                 this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
+                     if (generation != m_loadGeneration)
+                         return;
+                     m_pictures = loaded.result();
+                     for (QImage& picture : m_pictures)
+                         picture.setDevicePixelRatio(devicePixelRatio());
+                     if (m_memory) {
+                         m_memory->bannerPictures = m_pictures;
+                         m_memory->bannerPicturesSize = m_picturesSize * devicePixelRatio();
+                     }
+                     update();
+                 });
 }
 
 void SideBanner::resizeEvent(QResizeEvent*)

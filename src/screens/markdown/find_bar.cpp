@@ -1,5 +1,6 @@
 #include "find_bar.h"
 
+#include "components/find_controls.h"
 #include "components/pill_button.h"
 #include "components/theme.h"
 #include "core/error.h"
@@ -16,38 +17,8 @@
 
 namespace benchloft {
 
-namespace {
-
-QLineEdit* field(const QString& objectName, const QString& placeholder, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    edit->setAccessibleName(placeholder);
-    edit->setPlaceholderText(placeholder);
-    edit->setFont(theme::font(13));
-    edit->setMinimumHeight(30);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 8px;"
-                                       " background: white; color: %2; }"
-                                       "QLineEdit:focus { border: 2px solid %3; padding: 0 7px; }")
-                            .arg(theme::outlineVariant.name(), theme::onSurface.name(), theme::seed.name()));
-    return edit;
-}
-
-PillButton* button(char16_t glyph, const QString& label, const QString& objectName, const QString& toolTip,
-                   QWidget* parent)
-{
-    auto* pill = new PillButton(glyph, label, parent);
-    pill->setObjectName(objectName);
-    pill->setToolTip(toolTip);
-    pill->setAccessibleName(toolTip);
-    pill->setForeground(theme::textGrey);
-    pill->setLabelFont(theme::font(13, QFont::Medium));
-    pill->setPadding(label.isEmpty() ? 0 : 10, 30);
-    pill->setIconSize(20);
-    return pill;
-}
-
-} // namespace
+using find_controls::button;
+using find_controls::field;
 
 FindBar::FindBar(QPlainTextEdit* editor, QWidget* parent) : QWidget(parent), m_editor(editor)
 {

@@ -107,6 +107,7 @@ public:
         m_total += bytes->size();
         return *std::move(bytes);
     }
+    qint64 total() const { return m_total; }
 
 private:
     const ZipArchive& m_archive;
@@ -181,9 +182,12 @@ bool isImage(const CanvasItem& item)
 
 } // namespace
 
-CanvasBundle CanvasBundle::fromBytes(const QByteArray& bytes, const BundleLimits& limits)
+namespace {
+
+enum class Pictures { Read, Listed };
+
+CanvasBundle decode(const ZipArchive& archive, const BundleLimits& limits, Pictures pictures)
 {
-    const ZipArchive archive(bytes);
     BoundedReader reader(archive, limits.totalBytes);
     const Json manifest = parseManifest(archive, reader, limits.manifestBytes);
 
@@ -213,15 +217,50 @@ CanvasBundle CanvasBundle::fromBytes(const QByteArray& bytes, const BundleLimits
     }
     const QHash<QString, qsizetype> entries = pictureEntries(archive.entryNames(), imageIds);
     QHash<qsizetype, QByteArray> read; // items sharing an id share one copy of its bytes
-    for (CanvasItem& item : bundle.items) {
+    qint64 listed = reader.total();
+    for (qsizetype i = 0; i < bundle.items.size(); ++i) {
+        CanvasItem& item = bundle.items[i];
         const auto entry = isImage(item) ? entries.constFind(item.id) : entries.constEnd();
         if (entry == entries.constEnd())
             continue;
+        if (pictures == Pictures::Listed) {
+            // Streamed later, at most the declared size: the limits hold for what is declared.
+            const qint64 size = archive.declaredSize(*entry);
+            const QString name = archive.entryNames().value(*entry);
+            if (size < 0)
+                invalid(QStringLiteral("%1 declares no size").arg(name));
+            if (size > limits.pictureBytes)
+                invalid(QStringLiteral("%1 inflates to more than its limit of %2")
+                            .arg(name, sizeText(limits.pictureBytes)));
+            listed += size;
+            if (listed > limits.totalBytes)
+                invalid(QStringLiteral("the bundle inflates to more than its limit of %1")
+                            .arg(sizeText(limits.totalBytes)));
+            bundle.pictures.append({i, *entry, size});
+            continue;
+        }
         auto bytesRead = read.constFind(*entry);
         if (bytesRead == read.constEnd())
             bytesRead = read.insert(*entry, reader.read(*entry, limits.pictureBytes));
         item.packedData = *bytesRead;
     }
+    return bundle;
+}
+
+} // namespace
+
+CanvasBundle CanvasBundle::fromBytes(const QByteArray& bytes, const BundleLimits& limits)
+{
+    const ZipArchive archive(bytes);
+    return decode(archive, limits, Pictures::Read);
+}
+
+CanvasBundle CanvasBundle::fromFile(const QString& path, const BundleLimits& limits)
+{
+    std::shared_ptr<ZipArchive> archive = ZipArchive::openFile(path);
+    CanvasBundle bundle = decode(*archive, limits, Pictures::Listed);
+    if (!bundle.pictures.isEmpty())
+        bundle.archive = std::move(archive);
     return bundle;
 }
 

@@ -7,7 +7,11 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
+
 namespace benchloft {
+
+class ZipArchive;
 
 // A .blcanvas bundle that failed a rule of the format (missing manifest, a value of the wrong
 // type). Archive and JSON decoding errors carry their decoder's text.
@@ -29,12 +33,26 @@ struct CanvasBundle {
     SavedCanvasesCompanion canvas;
     QList<CanvasItem> items;
 
+    // A bundle read from a file leaves its pictures in the archive until they are written: each
+    // is the entry for items[item], of the size the archive declares (checked against the limits).
+    struct Picture {
+        qsizetype item = 0;
+        qsizetype entry = 0;
+        qint64 size = 0;
+    };
+    QList<Picture> pictures;
+    std::shared_ptr<ZipArchive> archive; // while pictures wait in it
+
     // Decodes a whole bundle from memory; throws BundleError or Error, having written nothing.
     // Items without an id get a fresh version-4 UUID; image items take the bytes of the first
     // entry (in central-directory order) named "assets/" + id + "." + anything. An entry or the
     // whole bundle inflating past its limit fails with a BundleError naming the entry and limit.
     // A viewport scale of zero or below reads as 1, like a missing one.
     static CanvasBundle fromBytes(const QByteArray& bytes, const BundleLimits& limits = {});
+    // The same from a file, without reading the pictures: they are listed in pictures, to be
+    // streamed from the archive one at a time (a picture whose entry inflates to other than its
+    // declared size fails then).
+    static CanvasBundle fromFile(const QString& path, const BundleLimits& limits = {});
 };
 
 } // namespace benchloft

@@ -3,6 +3,7 @@
 #include "canvas_codec.h"
 #include "canvas_limits.h"
 #include "canvas_service.h"
+#include "core/error.h"
 #include "services/commands/command_group.h"
 #include "services/common/failure_notices.h"
 
@@ -348,6 +349,51 @@ void CanvasDocument::save(const QString& name, bool repack, bool announce)
         m_name = name;
         emit saved(savedId, announce);
     });
+}
+
+QFuture<CanvasExportResult> CanvasDocument::exportTo(const QString& path)
+{
+    CanvasExportRequest request{m_name, m_viewport, {}};
+    request.items.reserve(m_nodes.size());
+    for (const auto& node : std::as_const(m_nodes)) {
+        auto cached = m_encoded.find(node.get());
+        if (cached == m_encoded.end())
+            cached = m_encoded.insert(node.get(), canvas_codec::encodeNode(*node));
+        request.items.append(*cached);
+    }
+    const QString notShared = tr("Canvas not shared");
+    return m_service.exportToBlcanvas(request, path)
+        .then(this,
+              [this, notShared](const CanvasExportResult& result) {
+                  m_notices.succeeded(notShared);
+                  if (!result.skippedPictures.isEmpty())
+                      m_notices.failed(
+                          tr("Shared without %n picture(s)", nullptr, int(result.skippedPictures.size())),
+                          "Error sharing picture: ", Error(result.skippedPictures.join(QStringLiteral("; "))));
+                  return result;
+              })
+        .onFailed(this, [this, notShared]() -> CanvasExportResult {
+            const std::exception_ptr error = std::current_exception();
+            m_notices.failed(notShared, "Error sharing canvas: ", error);
+            std::rethrow_exception(error);
+        });
+}
+
+QFuture<qint64> CanvasDocument::openBundle(const QString& path)
+{
+    const QString notOpened = tr("Canvas not opened");
+    return m_service.openBlcanvasFile(path)
+        .then(this,
+              [this, notOpened](qint64 canvasId) {
+                  m_notices.succeeded(notOpened);
+                  open(canvasId);
+                  return canvasId;
+              })
+        .onFailed(this, [this, notOpened]() -> qint64 {
+            const std::exception_ptr error = std::current_exception();
+            m_notices.failed(notOpened, "Error opening canvas: ", error);
+            std::rethrow_exception(error);
+        });
 }
 
 void CanvasDocument::saveFailed(const std::exception_ptr& error, std::optional<qint64> canvasId, quint64 generation)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "canvas_bundle_writer.h"
 #include "canvas_history.h"
 #include "canvas_item_input.h"
 #include "canvas_node_model.h"
 #include "viewport_transform.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -93,6 +95,14 @@ public:
     void save(const QString& name, bool repack, bool announce);
     // save() under the current name when the canvas has an id; nothing otherwise.
     void autoSave();
+
+    // Writes the canvas as it is now to a .blcanvas bundle at path, off the UI thread. A failure,
+    // or pictures that had to be left out, are told to the user through the failure notices; the
+    // future then carries the error, or the result naming the pictures left out.
+    QFuture<CanvasExportResult> exportTo(const QString& path);
+    // Opens a .blcanvas file as a new saved canvas and shows it once it is imported; a file that
+    // cannot be imported is told to the user and leaves no canvas behind.
+    QFuture<qint64> openBundle(const QString& path);
 
 signals:
     // id, name, nodes and viewport were all replaced (a load, a new canvas).

@@ -6,8 +6,10 @@
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
 #include "services/common/run_in_pool.h"
+#include "services/common/zip_archive.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QSet>
@@ -78,6 +80,30 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
         if (packs(request.items[i], request.repack))
             CanvasItemDao::packFile(connection, rows[i].id, *request.items[i].sourcePath);
     return canvasId;
+}
+
+// Only a regular file is opened as a bundle: a pipe or a device would block the read for good.
+void checkBundleFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(QStringLiteral("file not found"));
+    if (!info.isFile())
+        throw Error(QStringLiteral("not a regular file"));
+}
+
+// Items whose id a stored item already has get fresh ids (the stored one belongs to another
+// canvas, and writing over it would move it here).
+void renewTakenIds(SqliteConnection& connection, QList<CanvasItem>& items)
+{
+    SqliteStatement taken = connection.prepare("SELECT 1 FROM canvas_items WHERE id = ?1");
+    for (CanvasItem& item : items) {
+        taken.bindText(1, item.id);
+        const bool exists = taken.step();
+        taken.reset();
+        if (exists)
+            item.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
 }
 
 } // namespace
@@ -191,22 +217,66 @@ QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
 {
     // Inflating and decoding run on the thread pool, so the database worker spends only the
     // short write transaction on a bundle and every other query keeps flowing meanwhile.
+    return importBundle(runInPool([bytes] { return CanvasBundle::fromBytes(bytes); }), TakenIds::TakeOver);
+}
+
+QFuture<qint64> CanvasService::openBlcanvasFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return importBundle(runInPool([path] {
+                            checkBundleFile(path);
+                            return CanvasBundle::fromFile(path);
+                        }),
+                        TakenIds::Renew)
+        .onFailed([name]() -> qint64 {
+            // Every failure, while decoding or while the pictures stream in, names the file.
+            try {
+                std::rethrow_exception(std::current_exception());
+            } catch (const std::exception& error) {
+                throw Error(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(error.what())));
+            }
+        });
+}
+
+QFuture<qint64> CanvasService::importBundle(QFuture<CanvasBundle> decoded, TakenIds takenIds)
+{
     AppDatabase* database = &m_database;
-    return runInPool([bytes] { return CanvasBundle::fromBytes(bytes); })
+    return decoded
         .then(QtFuture::Launch::Sync,
-              [database](CanvasBundle bundle) {
-                  return database->runInTransaction([bundle = std::move(bundle)](SqliteConnection& connection) mutable {
-                      const qint64 now = QDateTime::currentMSecsSinceEpoch();
-                      bundle.canvas.createdAt = now;
-                      bundle.canvas.updatedAt = now;
-                      const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
-                      for (CanvasItem& item : bundle.items)
-                          item.canvasId = canvasId;
-                      CanvasItemDao::upsertItems(connection, bundle.items);
-                      return canvasId;
-                  });
+              [database, takenIds](CanvasBundle bundle) {
+                  return database->runInTransaction(
+                      [bundle = std::move(bundle), takenIds](SqliteConnection& connection) mutable {
+                          const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                          bundle.canvas.createdAt = now;
+                          bundle.canvas.updatedAt = now;
+                          if (takenIds == TakenIds::Renew)
+                              renewTakenIds(connection, bundle.items);
+                          const qint64 canvasId = CanvasDao::insertCanvas(connection, bundle.canvas);
+                          for (CanvasItem& item : bundle.items)
+                              item.canvasId = canvasId;
+                          CanvasItemDao::upsertItems(connection, bundle.items);
+                          // Pictures left in the archive stream into their rows one at a time.
+                          for (const CanvasBundle::Picture& picture : std::as_const(bundle.pictures)) {
+                              const std::unique_ptr<QIODevice> entry = bundle.archive->openEntry(picture.entry);
+                              const QString name = bundle.archive->entryNames()[picture.entry];
+                              CanvasItemDao::packStream(connection, bundle.items[picture.item].id, *entry, picture.size,
+                                                        name);
+                              // Reading on to the end has the archive check the entry's checksum.
+                              char past = 0;
+                              if (entry->read(&past, 1) != 0)
+                                  throw BundleError(QStringLiteral("Invalid .blcanvas: %1 does not inflate to the "
+                                                                   "size it declares")
+                                                        .arg(name));
+                          }
+                          return canvasId;
+                      });
               })
         .unwrap();
+}
+
+QFuture<CanvasExportResult> CanvasService::exportToBlcanvas(const CanvasExportRequest& request, const QString& path)
+{
+    return runInPool([request, path] { return writeCanvasBundle(request, path); });
 }
 
 } // namespace benchloft

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas_bundle_writer.h"
 #include "canvas_item_input.h"
 #include "core/error.h"
 #include "db/canvas_item.h"
@@ -70,7 +71,22 @@ public:
     // bundle that fails anywhere leaves the database as it was.
     QFuture<qint64> importFromBlcanvasBytes(const QByteArray& bytes);
 
+    // Opens a .blcanvas file the user chose as a new saved canvas, as importFromBlcanvasBytes
+    // does, with two differences: the file is never read whole (the manifest is decoded on the
+    // thread pool, then each picture streams from the file into its row inside the transaction,
+    // so memory stays bounded by about one picture), and items whose id another canvas already
+    // holds get fresh ids, so
+    // opening a bundle twice, or a bundle of a canvas still here, takes nothing from another
+    // canvas. Errors name the file and what was wrong with it.
+    QFuture<qint64> openBlcanvasFile(const QString& path);
+
+    // Writes a canvas as a .blcanvas bundle at path off the UI thread (writeCanvasBundle).
+    QFuture<CanvasExportResult> exportToBlcanvas(const CanvasExportRequest& request, const QString& path);
+
 private:
+    enum class TakenIds { TakeOver, Renew };
+    QFuture<qint64> importBundle(QFuture<CanvasBundle> decoded, TakenIds takenIds);
+
     struct PendingSave;
     AppDatabase& m_database;
     std::map<qint64, std::shared_ptr<PendingSave>> m_pending; // per canvas id; UI thread only

@@ -2,7 +2,11 @@
 
 #include "core/error.h"
 
+#include <QFile>
+
 #include <zip.h>
+
+#include <cerrno>
 
 namespace benchloft {
 
@@ -32,9 +36,29 @@ struct OwnedError {
 } // namespace
 
 struct ZipArchive::Private {
-    QByteArray bytes; // the archive reads from this buffer for its whole life
+    QByteArray bytes; // an archive in memory reads from this buffer for its whole life
     std::unique_ptr<zip_t, ArchiveCloser> archive;
 };
+
+ZipArchive::ZipArchive() : d(std::make_unique<Private>()) {}
+
+std::unique_ptr<ZipArchive> ZipArchive::openFile(const QString& path)
+{
+    std::unique_ptr<ZipArchive> archive(new ZipArchive);
+    int code = 0;
+    zip_t* opened = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!opened) {
+        // Said plainly: this is what a user who picked the wrong file reads.
+        if (code == ZIP_ER_NOZIP)
+            throw Error(QStringLiteral("not a ZIP archive"));
+        OwnedError error;
+        zip_error_set(&error.error, code, errno);
+        fail(QStringLiteral("cannot read the archive"), &error.error);
+    }
+    archive->d->archive.reset(opened);
+    archive->readNames();
+    return archive;
+}
 
 ZipArchive::ZipArchive(const QByteArray& bytes) : d(std::make_unique<Private>())
 {
@@ -50,7 +74,12 @@ ZipArchive::ZipArchive(const QByteArray& bytes) : d(std::make_unique<Private>())
         fail(QStringLiteral("not a ZIP archive"), &opening.error);
     }
     d->archive.reset(archive);
+    readNames();
+}
 
+void ZipArchive::readNames()
+{
+    zip_t* archive = d->archive.get();
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
@@ -59,6 +88,49 @@ ZipArchive::ZipArchive(const QByteArray& bytes) : d(std::make_unique<Private>())
 }
 
 ZipArchive::~ZipArchive() = default;
+
+qint64 ZipArchive::declaredSize(qsizetype index) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(d->archive.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return -1;
+    return qint64(stat.size);
+}
+
+namespace {
+
+// One entry, inflated as it is read.
+class EntryDevice : public QIODevice {
+public:
+    EntryDevice(zip_file_t* file, QString name) : m_file(file), m_name(std::move(name)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const zip_int64_t n = zip_fread(m_file.get(), data, zip_uint64_t(maxSize));
+        if (n < 0)
+            setErrorString(QStringLiteral("cannot read entry %1: %2")
+                               .arg(m_name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(m_file.get())))));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<zip_file_t, FileCloser> m_file;
+    QString m_name;
+};
+
+} // namespace
+
+std::unique_ptr<QIODevice> ZipArchive::openEntry(qsizetype index) const
+{
+    zip_file_t* file = zip_fopen_index(d->archive.get(), zip_uint64_t(index), 0);
+    if (!file)
+        fail(QStringLiteral("cannot open entry %1").arg(m_names.value(index)), zip_get_error(d->archive.get()));
+    return std::make_unique<EntryDevice>(file, m_names.value(index));
+}
 
 std::optional<QByteArray> ZipArchive::readAtMost(qsizetype index, qint64 maxBytes) const
 {
