@@ -50,9 +50,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://benchloft.dev")
-# Libraries come from dpkg-shlibdeps; what the program starts or loads at run time is named here:
-# the shell tasks run in, and Qt's window-system plugins.
+# Linked libraries come from dpkg-shlibdeps; what the program starts or loads at run time is named
+# here: the shell tasks run in, Qt's window-system plugins, and libzip (loaded when a bundle is
+# first read or written; Debian names its package after the library's SONAME: libzip.so.4 is in
+# libzip4).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${BENCHLOFT_PRIVATE_LIBDIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zsh, qt6-qpa-plugins")
+string(REGEX REPLACE "^lib(.+)\\.so\\.([0-9]+)$" "lib\\1\\2" libzip_package ${BENCHLOFT_LIBZIP_SONAME})
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zsh, qt6-qpa-plugins, ${libzip_package}")
 include(CPack)

@@ -46,6 +46,9 @@ fi
 library=$(ldd "$program" | awk '/libbenchloft_app/ { print $3 }')
 [ "$(realpath -m "$library")" = "$(realpath "$(dirname "$program")/../lib/benchloft/libbenchloft_app.so")" ] ||
   { ldd "$program"; fail "the installed program does not find its app library beside it"; }
+# The ZIP library is loaded when a bundle is first read or written, not at every start-up.
+! ldd "$program" | grep -q 'libzip' || fail "the program links libzip, which start-up would then load"
+dpkg-deb -f "$deb" Depends | grep -q 'libzip' || fail "the package does not depend on the libzip it loads"
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &

@@ -1,13 +1,13 @@
 #include "canvas_bundle_writer.h"
 
 #include "core/error.h"
+#include "services/common/libzip.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
-#include <zip.h>
 
 #include <memory>
 
@@ -18,12 +18,12 @@ namespace {
 using Json = nlohmann::json;
 
 struct ArchiveDiscarder {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { libzip::calls().zip_discard(archive); }
 };
 
 [[noreturn]] void failed(const QString& what, zip_t* archive)
 {
-    throw Error(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(zip_strerror(archive))));
+    throw Error(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(libzip::calls().zip_strerror(archive))));
 }
 
 std::string utf8(const QString& text)
@@ -86,12 +86,12 @@ CanvasExportResult writeCanvasBundle(const CanvasExportRequest& request, const Q
     // libzip writes the archive to a temporary file beside path when it is closed and renames it
     // over path only when that worked; until then path is untouched (ZIP_TRUNCATE never reads it).
     std::unique_ptr<zip_t, ArchiveDiscarder> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+        libzip::calls().zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive) {
         zip_error_t reason;
-        zip_error_init_with_code(&reason, error);
-        const QString text = QString::fromUtf8(zip_error_strerror(&reason));
-        zip_error_fini(&reason);
+        libzip::calls().zip_error_init_with_code(&reason, error);
+        const QString text = QString::fromUtf8(libzip::calls().zip_error_strerror(&reason));
+        libzip::calls().zip_error_fini(&reason);
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, text));
     }
 
@@ -140,29 +140,29 @@ CanvasExportResult writeCanvasBundle(const CanvasExportRequest& request, const Q
         throw Error(QStringLiteral("the canvas's text is larger than %1 MiB").arg(limits.manifestBytes >> 20));
     // The manifest goes first, so a reader finds it before the pictures. Sources are read when the
     // archive is closed: the text outlives that.
-    zip_source_t* source = zip_source_buffer(archive.get(), text.data(), text.size(), 0);
+    zip_source_t* source = libzip::calls().zip_source_buffer(archive.get(), text.data(), text.size(), 0);
     if (!source)
         failed(QStringLiteral("cannot write the manifest"), archive.get());
-    if (zip_file_add(archive.get(), "manifest.json", source, ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(source);
+    if (libzip::calls().zip_file_add(archive.get(), "manifest.json", source, ZIP_FL_ENC_UTF_8) < 0) {
+        libzip::calls().zip_source_free(source);
         failed(QStringLiteral("cannot write the manifest"), archive.get());
     }
     for (const Picture& picture : std::as_const(pictures)) {
         // A file source reads the picture in small blocks while the archive is written, so one
         // block of one picture is in memory at a time.
-        source = zip_source_file(archive.get(), QFile::encodeName(picture.path).constData(), 0, -1);
+        source = libzip::calls().zip_source_file(archive.get(), QFile::encodeName(picture.path).constData(), 0, -1);
         if (!source)
             failed(QStringLiteral("cannot read %1").arg(picture.path), archive.get());
         const zip_int64_t index =
-            zip_file_add(archive.get(), picture.entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+            libzip::calls().zip_file_add(archive.get(), picture.entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            libzip::calls().zip_source_free(source);
             failed(QStringLiteral("cannot add %1").arg(picture.path), archive.get());
         }
         if (picture.storeAsIs)
-            zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0);
+            libzip::calls().zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
-    if (zip_close(archive.get()) != 0)
+    if (libzip::calls().zip_close(archive.get()) != 0)
         failed(QStringLiteral("cannot write %1").arg(path), archive.get());
     archive.release();
     return result;
