@@ -212,7 +212,7 @@ QWidget* HomePage::buildLeftDashboard()
     column->addLayout(heading);
     column->addSpacing(4);
 
-    QLabel* date = label(formatDayHeading(QDate::currentDate()), theme::font(16), theme::textMuted, content);
+    QLabel* date = label(formatDayHeading(QDate::currentDate()), theme::font(14), theme::textMuted, content);
     date->setObjectName(QStringLiteral("dateLabel"));
     column->addWidget(date);
     column->addSpacing(28);
