@@ -9,6 +9,7 @@
 #include "screens/commands/command_group_card.h"
 #include "screens/commands/commands_page.h"
 #include "screens/commands/task_row.h"
+#include "services/commands/command_board_store.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
@@ -16,6 +17,7 @@
 #include "services/common/app_context.h"
 #include "services/terminal/terminal_screen.h"
 
+#include "support/await.h"
 #include "support/processes.h"
 #include "support/temp_home.h"
 
@@ -90,6 +92,7 @@ private slots:
         m_home = std::make_unique<test::TempHome>();
         QVERIFY(m_home->writeFile(".zshrc"));
         m_context = std::make_unique<AppContext>();
+        test::await(m_context->commandBoard().restore());
         m_window = std::make_unique<QWidget>();
         m_window->resize(1200, 800);
         m_window->show();
@@ -105,7 +108,7 @@ private slots:
         m_home.reset();
     }
 
-    void emptyRegistryIsSeededOnEveryVisit()
+    void firstRunShowsTheDefaultGroupUntilItIsDeleted()
     {
         openPage();
         CommandService& registry = CommandService::instance();
@@ -125,9 +128,9 @@ private slots:
 
         registry.removeGroup(group);
         QTRY_COMPARE(cards().size(), 0);
-        openPage();
-        QCOMPARE(registry.groups().size(), 1);
-        QCOMPARE(registry.groups().first()->groupName(), QString("Default Commands"));
+        openPage(); // an emptied board stays empty
+        QVERIFY(registry.groups().isEmpty());
+        QCOMPARE(cards().size(), 0);
     }
 
     void newGroupTakesTheTrimmedName_data()
@@ -336,7 +339,10 @@ private:
     std::shared_ptr<CommandGroup> ownGroup()
     {
         auto group = std::make_shared<CommandGroup>("own", "Own");
-        CommandService::instance().addGroup(group);
+        CommandService& registry = CommandService::instance();
+        while (!registry.groups().isEmpty())
+            registry.removeGroup(registry.groups().first());
+        registry.addGroup(group);
         return group;
     }
     FormDialog* openDialog() const

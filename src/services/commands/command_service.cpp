@@ -5,6 +5,8 @@
 
 #include "core/error.h"
 
+#include <algorithm>
+
 namespace benchloft {
 
 namespace {
@@ -25,8 +27,13 @@ void CommandService::setInstance(CommandService* registry)
 
 void CommandService::addGroup(std::shared_ptr<CommandGroup> group)
 {
+    insertGroup(m_groups.size(), std::move(group));
+}
+
+void CommandService::insertGroup(qsizetype index, std::shared_ptr<CommandGroup> group)
+{
     connect(group.get(), &CommandGroup::runningChanged, this, &CommandService::runningChanged);
-    m_groups.append(std::move(group));
+    m_groups.insert(std::clamp<qsizetype>(index, 0, m_groups.size()), std::move(group));
     emit changed();
 }
 
