@@ -39,6 +39,8 @@ public:
 signals:
     void changed();
     void runningChanged();
+    // Forwards every registered group's CommandGroup::runReported.
+    void runReported();
 
 private:
     QList<std::shared_ptr<CommandGroup>> m_groups;
