@@ -83,6 +83,12 @@ void startTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr
                                     [](const std::exception& error) { logError("Error starting a task: ", error); });
 }
 
+void restartTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr<CommandTask>& task)
+{
+    group->restartTask(task).onFailed(
+        group.get(), [](const std::exception& error) { logError("Error restarting a task: ", error); });
+}
+
 void startAll(const std::shared_ptr<CommandGroup>& group)
 {
     group->startAll().onFailed(group.get(),

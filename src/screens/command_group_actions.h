@@ -38,6 +38,8 @@ void renameGroup(QWidget* anchor, const std::shared_ptr<CommandGroup>& group, co
 void openTerminal(QWidget* anchor, const CommandGroup& group, const std::shared_ptr<CommandTask>& task);
 
 void startTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr<CommandTask>& task);
+// Stops the task if it runs and starts it again; a failure is logged ("Error restarting a task: ").
+void restartTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr<CommandTask>& task);
 void startAll(const std::shared_ptr<CommandGroup>& group);
 // Stops a task (or the group's tasks) shown running and starts one shown idle: a button acts on
 // the state it shows, not on a newer one.

@@ -281,7 +281,7 @@ private slots:
         overlay->dismiss();
 
         rightClick(rows().first());
-        QCOMPARE(menuLabels(), QStringList({"Stop", "Rename Task", "Delete Task"}));
+        QCOMPARE(menuLabels(), QStringList({"Stop", "Restart", "Rename Task", "Delete Task"}));
         QTest::mouseClick(menuEntry("Stop"), Qt::LeftButton);
         QTRY_VERIFY(!rows().isEmpty() && !rows().first()->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(shell), 5000);
@@ -289,6 +289,46 @@ private slots:
         rightClick(rows().first());
         QCOMPARE(menuLabels().first(), QString("Run"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+
+    void rowsSayHowTheLastRunEnded_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("summary"); // how the row's status starts once the command ended
+        QTest::addColumn<bool>("shellStays");
+        QTest::newRow("nominal: success") << "true"
+                                          << "✓ 0 · " << true;
+        QTest::newRow("nominal: failure") << "false"
+                                          << "✗ 1 · " << true;
+        QTest::newRow("edge: the command ends the shell") << "exit 3"
+                                                          << "✗ 3 · " << false;
+    }
+    void rowsSayHowTheLastRunEnded()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, summary);
+        QFETCH(bool, shellStays);
+        const std::shared_ptr<CommandGroup> group = ownGroup();
+        auto task = std::make_shared<CommandTask>("t3", "check", command);
+        group->addTask(task);
+        openPage();
+        QVERIFY(!rows().first()->findChild<QLabel*>("taskRunStatus")); // never run
+        QVERIFY(!rows().first()->findChild<PillButton*>("restartButton"));
+        QTest::mouseClick(rows().first()->findChild<PillButton*>("runStopButton"), Qt::LeftButton);
+        const auto status = [this] {
+            const QLabel* label = rows().isEmpty() ? nullptr : rows().first()->findChild<QLabel*>("taskRunStatus");
+            return label ? label->text() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(summary), 10000);
+        QCOMPARE(rows().first()->isRunning(), shellStays);
+
+        // Restart runs it again in a fresh shell, shown running until it ends once more.
+        const qint64 shell = group->sessionOf(task)->processId();
+        const qint64 ended = group->lastRunOf(task).endedAt;
+        QTest::mouseClick(rows().first()->findChild<PillButton*>("restartButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(group->lastRunOf(task).startedAt > ended, 10000);
+        QVERIFY(group->sessionOf(task)->processId() != shell);
+        QTRY_VERIFY_WITH_TIMEOUT(group->lastRunOf(task).endedAt > ended && status().startsWith(summary), 10000);
     }
 
     void deletingAGroupStopsItsShellAndKeepsTheLog()
