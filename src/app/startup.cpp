@@ -7,6 +7,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "services/canvas/canvas_service.h"
+#include "services/commands/command_board_store.h"
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
 #include "services/common/run_in_pool.h"
@@ -92,6 +93,7 @@ void startBenchLoft(QMainWindow& window)
     // The query goes out first, so the database opens on its worker while the theme and fonts get
     // ready here.
     QFuture<void> seeded = seedWelcomeCanvas(context->database(), QString::fromUtf8(welcomeBundleAsset));
+    context->commandBoard().restore();
     prepareApplication();
     seeded.then(&window, showRoot).onFailed(&window, [showRoot](const std::exception& error) {
         // Without a readable database the app still opens; its pages report what they cannot load.

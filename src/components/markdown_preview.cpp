@@ -120,7 +120,7 @@ void MarkdownPreview::startRender()
         // An editor's raw text separates paragraphs with U+2029; Markdown wants line feeds.
         QString source = text;
         source.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
-        markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(QByteArrayView(source.toUtf8()));
+        markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(QByteArrayView(source.toUtf8()), true);
         Rendered rendered{std::move(blocks.html), std::move(blocks.ends), {}, 0, 0};
         rendered.keys.reserve(rendered.ends.size());
         qsizetype from = 0;
@@ -503,10 +503,26 @@ void MarkdownPreview::scrollContentsBy(int, int)
     queueIdleSlice(); // the neighbourhood moved with the view
 }
 
+std::optional<QString> MarkdownPreview::runCodeAt(const QPoint& viewportPoint)
+{
+    const qreal y = viewportPoint.y() + verticalScrollBar()->value() - m_insets.top();
+    const int index = blockAt(y);
+    if (index < 0)
+        return std::nullopt;
+    layOut(index);
+    QTextDocument* document = m_blocks[index].document.get();
+    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
+    return markdown::codeOfRunLink(document->documentLayout()->anchorAt(local));
+}
+
 void MarkdownPreview::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
+    if (const std::optional<QString> code = runCodeAt(event->position().toPoint())) {
+        emit runRequested(*code);
+        return;
+    }
     m_cursor = positionAt(event->position().toPoint());
     if (!(event->modifiers() & Qt::ShiftModifier))
         m_anchor = m_cursor;

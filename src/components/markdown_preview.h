@@ -23,7 +23,9 @@ class MarkdownTextDocument;
 // document of its own, so an edit lays out again only the blocks whose HTML changed; blocks in view
 // are laid out first, those a few screens above and below in short slices while the UI idles, and
 // the rest only when scrolled near (estimated heights stand in for them until then).
-// Links show as links and do nothing; titles of links and pictures show as tool tips. Pictures of
+// Links show as links and do nothing, but for the "▶ Run" link under shell code blocks, whose click
+// asks for the block to run (runRequested; nothing runs without it); titles of links and pictures
+// show as tool tips. Pictures of
 // local files are read off the UI thread and shown once decoded; nothing comes from the network.
 class MarkdownPreview : public QAbstractScrollArea {
     Q_OBJECT
@@ -53,10 +55,14 @@ public:
     QString toPlainText();
     QString selectedText() const;
     void selectAll();
+    // The code of the run link under a viewport point, if any.
+    std::optional<QString> runCodeAt(const QPoint& viewportPoint);
 
 signals:
     // The newest text given is now shown.
     void rendered();
+    // The run link of a shell code block was clicked: code is the block's text.
+    void runRequested(const QString& code);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

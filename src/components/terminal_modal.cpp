@@ -189,6 +189,8 @@ QMenu* TerminalModal::shortcutMenu()
     add(tr("Copy"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { m_view->copySelection(); });
     add(tr("Paste"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] { m_view->pasteClipboard(); });
     add(tr("Find…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { m_findBar->open(); });
+    add(tr("Previous Command"), QKeySequence(Qt::SHIFT | Qt::Key_Up), [this] { m_view->jumpToPrompt(-1); });
+    add(tr("Next Command"), QKeySequence(Qt::SHIFT | Qt::Key_Down), [this] { m_view->jumpToPrompt(1); });
     add(tr("Close Terminal"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), [this] { dismiss(); });
     // The window's own shortcuts, in the Control+Shift form that reaches them from here.
     bool separated = false;

@@ -353,6 +353,35 @@ void TerminalView::showLine(uint64_t line)
     update();
 }
 
+bool TerminalView::jumpToPrompt(int direction)
+{
+    if (!m_screen)
+        return false;
+    const std::vector<uint64_t> prompts = m_screen->promptLines();
+    const uint64_t top = m_screen->lineAt(m_viewport, 0);
+    std::optional<uint64_t> target;
+    if (direction < 0) {
+        const auto before = std::lower_bound(prompts.begin(), prompts.end(), top);
+        if (before != prompts.begin())
+            target = *std::prev(before);
+    } else {
+        const auto after = std::upper_bound(prompts.begin(), prompts.end(), top);
+        if (after != prompts.end())
+            target = *after;
+    }
+    // The prompt goes to the top row; one already on the live screen means the bottom.
+    const int history = m_screen->historyLines();
+    const int offset =
+        target ? std::clamp(history - int(*target - m_screen->firstLine()), 0, history) : (direction < 0 ? -1 : 0);
+    if (offset < 0)
+        return false;
+    const bool moved = m_viewport.scrollTo(*m_screen, offset);
+    if (moved)
+        scheduleRepaint();
+    update();
+    return moved;
+}
+
 QPoint TerminalView::cellAt(const QPointF& position) const
 {
     return QPoint(int(std::floor(position.x() / m_cellWidth)), int(std::floor(position.y() / lineHeight)));
@@ -413,6 +442,12 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
             case Qt::Key_End:
                 moved = m_viewport.scrollToBottom();
                 break;
+            case Qt::Key_Up:
+                moved = jumpToPrompt(-1);
+                break;
+            case Qt::Key_Down:
+                moved = jumpToPrompt(1);
+                break;
             default:
                 goto notPaging;
             }
@@ -421,6 +456,22 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
             return;
         }
     notPaging:
+        // A modifier pressed alone is no input: holding Shift for the next Shift+PgUp or Shift+Up
+        // must not lose the place in the history.
+        switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+            return;
+        default:
+            break;
+        }
         // Any input brings the view back to the bottom, where the program answers.
         if (m_viewport.scrollToBottom())
             scheduleRepaint();

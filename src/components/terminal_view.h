@@ -20,7 +20,8 @@ namespace benchloft {
 // copies the selection. No background of its own, a block cursor, a text-beam pointer, a thin
 // scroll bar. The mouse selects (a double click a word, a triple click a line; the selection
 // becomes the primary selection, which a middle click pastes) unless the program asked for mouse
-// reports; the wheel and Shift+PgUp/PgDn/Home/End scroll the history, except on the alternate
+// reports; the wheel and Shift+PgUp/PgDn/Home/End scroll the history (Shift+Up/Down jump between
+// the shell's prompts, where it marks them), except on the alternate
 // screen, where the wheel sends cursor keys. A click while text is selected clears the selection.
 // It asks the screen for the size of its area in cells (the smallest of its views' sizes wins).
 // Scroll position and selection live in the view's own viewport, so several views of one screen
@@ -49,6 +50,9 @@ public:
     void setHighlights(std::vector<TerminalScreen::Match> matches, int current);
     // Scrolls so the line is in view (near the middle when it is in the history).
     void showLine(uint64_t line);
+    // Scrolls the previous (direction < 0) or next prompt the shell marked above or below the
+    // view's top row to the top; past the last one, to the bottom. Returns whether it moved.
+    bool jumpToPrompt(int direction);
     const TerminalViewport& viewport() const { return m_viewport; }
 
 protected:

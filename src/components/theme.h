@@ -121,6 +121,7 @@ inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t deleteItem = 0xe872;
 inline constexpr char16_t play = 0xe037;
 inline constexpr char16_t stop = 0xe047;
+inline constexpr char16_t restart = 0xe042; // replay
 inline constexpr char16_t checkCircle = 0xe86c;
 inline constexpr char16_t splitView = 0xe949;    // vertical_split
 inline constexpr char16_t preview = 0xe8f4;      // visibility

@@ -2,6 +2,7 @@
 
 #include "canvas_dao.h"
 #include "canvas_item_dao.h"
+#include "command_board_dao.h"
 #include "core/platform_paths.h"
 #include "sqlite_connection.h"
 
@@ -56,7 +57,8 @@ std::unique_ptr<SqliteConnection> openCanvasDatabase(const QString& configuredPa
 
 AppDatabase::AppDatabase(const QString& filePath, QObject* parent)
     : QObject(parent), m_canvasDao(std::make_unique<CanvasDao>(*this)),
-      m_canvasItemDao(std::make_unique<CanvasItemDao>(*this))
+      m_canvasItemDao(std::make_unique<CanvasItemDao>(*this)),
+      m_commandBoardDao(std::make_unique<CommandBoardDao>(*this))
 {
     m_worker = std::make_unique<DatabaseWorker>([filePath] { return openCanvasDatabase(filePath); },
                                                 [this](const QSet<QByteArray>& tables) {
@@ -81,6 +83,11 @@ CanvasDao& AppDatabase::canvasDao()
 CanvasItemDao& AppDatabase::canvasItemDao()
 {
     return *m_canvasItemDao;
+}
+
+CommandBoardDao& AppDatabase::commandBoardDao()
+{
+    return *m_commandBoardDao;
 }
 
 namespace {

@@ -14,10 +14,11 @@ namespace benchloft {
 
 class CanvasDao;
 class CanvasItemDao;
+class CommandBoardDao;
 
-// The canvas database: one SQLite file, one worker thread that owns the connection, and the two
-// data-access objects. Creating it touches no disk; the first job opens the file (creating it and
-// its schema when needed). Lives on the thread that created it (the UI thread), where
+// The application's database: one SQLite file, one worker thread that owns the connection, and the
+// data-access objects (canvases, their items, the Commands board). Creating it touches no disk; the first job opens the
+// file (creating it and its schema when needed). Lives on the thread that created it (the UI thread), where
 // tablesChanged is delivered.
 class AppDatabase : public QObject {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
 
     CanvasDao& canvasDao();
     CanvasItemDao& canvasItemDao();
+    CommandBoardDao& commandBoardDao();
 
     // Runs job(SqliteConnection&) on the database worker, after every job queued before it.
     template <typename Job> auto run(Job job) { return m_worker->run(std::move(job)); }
@@ -63,6 +65,7 @@ signals:
 private:
     std::unique_ptr<CanvasDao> m_canvasDao;
     std::unique_ptr<CanvasItemDao> m_canvasItemDao;
+    std::unique_ptr<CommandBoardDao> m_commandBoardDao;
     std::unique_ptr<DatabaseWorker> m_worker; // last: destroyed (and drained) first
 };
 

@@ -39,6 +39,15 @@ const TableDescription canvasItems{
      "z_index"},
 };
 
+const TableDescription commandBoard{
+    "command_board",
+    "CREATE TABLE IF NOT EXISTS \"command_board\" ("
+    "\"id\" INTEGER NOT NULL PRIMARY KEY CHECK (\"id\" = 1), "
+    "\"groups_json\" TEXT NOT NULL, "
+    "\"updated_at\" INTEGER NOT NULL)",
+    {"id", "groups_json", "updated_at"},
+};
+
 namespace {
 
 // The columns of an existing table (none when the table does not exist).
@@ -64,7 +73,7 @@ bool check(SqliteConnection& connection)
                                            "reads version %2 only")
                                 .arg(found)
                                 .arg(version));
-    for (const TableDescription* table : {&savedCanvases, &canvasItems}) {
+    for (const TableDescription* table : {&savedCanvases, &canvasItems, &commandBoard}) {
         const QList<QByteArray> existing = columnsOf(connection, table->name);
         if (existing.isEmpty())
             continue;
@@ -79,10 +88,17 @@ bool check(SqliteConnection& connection)
 
 void create(SqliteConnection& connection)
 {
+    // Each step brings a file of the version before it up by one; a new file takes them all. The
+    // steps and the stamp commit together, so a failed upgrade leaves the file as it was.
+    const int found = connection.userVersion();
     SqliteTransaction transaction(connection);
-    connection.execute(savedCanvases.createSql);
-    connection.execute(canvasItems.createSql);
-    connection.execute("PRAGMA user_version = 1");
+    if (found < 1) {
+        connection.execute(savedCanvases.createSql);
+        connection.execute(canvasItems.createSql);
+    }
+    if (found < 2)
+        connection.execute(commandBoard.createSql);
+    connection.execute("PRAGMA user_version = 2");
     transaction.commit();
 }
 

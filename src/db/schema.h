@@ -16,16 +16,19 @@ struct TableDescription {
 
 namespace schema {
 
-inline constexpr int version = 1;
+inline constexpr int version = 2;
 extern const TableDescription savedCanvases;
 extern const TableDescription canvasItems;
+// Version 2: the Commands board, one row holding every group and task in order.
+extern const TableDescription commandBoard;
 
 // Checks a freshly opened connection before anything writes to its file, and says whether the
 // schema still has to be created (a file without a version). Refused with DatabaseError, the file
 // untouched: a file written by a newer schema, and a file without a version whose tables of our
 // names lack columns of ours (stamping it would make every query fail).
 bool check(SqliteConnection& connection);
-// Creates both tables (where absent) and stamps version 1, in one transaction.
+// Brings the file to the current version in one transaction: creates the tables of a new file,
+// and adds what each later version added to a file of an older one.
 void create(SqliteConnection& connection);
 
 } // namespace schema

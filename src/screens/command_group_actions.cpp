@@ -4,10 +4,14 @@
 #include "components/terminal_modal.h"
 #include "core/error.h"
 #include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 
+#include <QDir>
 #include <QObject>
+#include <QPointer>
+#include <QUuid>
 
 namespace benchloft::command_group_actions {
 
@@ -81,6 +85,47 @@ void startTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr
     // The group is the context: the failure is still logged when the card is gone by then.
     group->startTask(task).onFailed(group.get(),
                                     [](const std::exception& error) { logError("Error starting a task: ", error); });
+}
+
+void restartTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr<CommandTask>& task)
+{
+    group->restartTask(task).onFailed(
+        group.get(), [](const std::exception& error) { logError("Error restarting a task: ", error); });
+}
+
+void runSnippet(QWidget* anchor, CommandService& registry, const QString& code)
+{
+    if (code.trimmed().isEmpty())
+        return;
+    std::shared_ptr<CommandGroup> group;
+    for (const auto& candidate : registry.groups())
+        if (candidate->groupId() == snippetsGroupId)
+            group = candidate;
+    if (!group) {
+        group = std::make_shared<CommandGroup>(QString::fromLatin1(snippetsGroupId), QObject::tr("Snippets"));
+        registry.addGroup(group);
+    }
+    // The same block clicked again runs again in its own task, not in a new one each time.
+    std::shared_ptr<CommandTask> task;
+    for (const auto& candidate : group->tasks())
+        if (candidate->command == code)
+            task = candidate;
+    if (!task) {
+        QString name = code.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (name.size() > 40)
+            name = name.left(39) + QStringLiteral("…");
+        task = std::make_shared<CommandTask>(QUuid::createUuid().toString(QUuid::WithoutBraces), name, code,
+                                             QDir::homePath());
+        group->addTask(task);
+    }
+    const QPointer<QWidget> viewer(anchor);
+    group->restartTask(task)
+        .then(group.get(),
+              [viewer, group, task] {
+                  if (viewer)
+                      openTerminal(viewer, *group, task);
+              })
+        .onFailed(group.get(), [](const std::exception& error) { logError("Error running a snippet: ", error); });
 }
 
 void startAll(const std::shared_ptr<CommandGroup>& group)

@@ -15,6 +15,7 @@ class QWidget;
 namespace benchloft {
 
 class CommandGroup;
+class CommandService;
 struct CommandTask;
 
 namespace command_group_actions {
@@ -38,7 +39,18 @@ void renameGroup(QWidget* anchor, const std::shared_ptr<CommandGroup>& group, co
 void openTerminal(QWidget* anchor, const CommandGroup& group, const std::shared_ptr<CommandTask>& task);
 
 void startTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr<CommandTask>& task);
+// Stops the task if it runs and starts it again; a failure is logged ("Error restarting a task: ").
+void restartTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr<CommandTask>& task);
 void startAll(const std::shared_ptr<CommandGroup>& group);
+
+// Where code run from notes and documents goes: the board's "Snippets" group, made when first
+// needed.
+inline constexpr char snippetsGroupId[] = "snippets";
+// Runs a shell snippet clicked in a preview: in a task of the "Snippets" group named after its
+// first line (the task that already holds this code, restarted, when there is one), in the home
+// folder, then opens its terminal over anchor (when it is still there). Failures are logged
+// ("Error running a snippet: ").
+void runSnippet(QWidget* anchor, CommandService& registry, const QString& code);
 // Stops a task (or the group's tasks) shown running and starts one shown idle: a button acts on
 // the state it shows, not on a newer one.
 void toggleTask(const std::shared_ptr<CommandGroup>& group, const std::shared_ptr<CommandTask>& task,

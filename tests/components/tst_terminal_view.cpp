@@ -305,6 +305,35 @@ private slots:
         QCOMPARE(received, QByteArray("\x1b[<64;2;1M"));
     }
 
+    // Shift+Up and Shift+Down step between the prompts the shell marked: each goes to the top row,
+    // past the last one the view is back at the bottom; nothing reaches the program.
+    void shiftArrowsJumpBetweenPrompts()
+    {
+        TerminalScreen screen;
+        QByteArray received;
+        screen.setInputHandler([&](const QByteArray& bytes) { received += bytes; });
+        TerminalView view(&screen);
+        view.resize(640, 200);
+        for (int command = 0; command < 3; ++command) {
+            screen.feedOutput(QStringLiteral("\x1b]133;A\x07$ cmd-%1\r\n\x1b]133;C\x07").arg(command));
+            for (int i = 0; i < 30; ++i)
+                screen.feedOutput(QStringLiteral("out-%1-%2\r\n").arg(command).arg(i));
+            screen.feedOutput(QStringLiteral("\x1b]133;D;0\x07"));
+        }
+        screen.feedOutput(QStringLiteral("\x1b]133;A\x07$ "));
+        const auto topRow = [&] { return screen.lineText(view.viewport(), 0); };
+        for (const char* expected : {"$ cmd-2", "$ cmd-1", "$ cmd-0", "$ cmd-0"}) {
+            QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+            QCOMPARE(topRow(), QString(expected));
+        }
+        QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(topRow(), QString("$ cmd-1"));
+        QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier); // the last prompt is on the screen
+        QCOMPARE(view.viewport().scrollOffset(), 0);
+        QCOMPARE(received, QByteArray());
+    }
+
     void clicksSelectWordsAndLinesOrReachTheProgram()
     {
         TerminalScreen screen;

@@ -2,6 +2,7 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "db/canvas_item_dao.h"
+#include "db/command_board_dao.h"
 #include "db/saved_canvases_watch.h"
 
 #include "support/await.h"
@@ -137,24 +138,51 @@ private slots:
             "NULL, \"position_x\" REAL NOT NULL, \"position_y\" REAL NOT NULL, \"width\" REAL NOT NULL, "
             "\"height\" REAL NOT NULL, \"z_index\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"id\"))",
             "index|sqlite_autoindex_canvas_items_1|NULL",
+            "table|command_board|CREATE TABLE \"command_board\" (\"id\" INTEGER NOT NULL PRIMARY KEY CHECK "
+            "(\"id\" = 1), \"groups_json\" TEXT NOT NULL, \"updated_at\" INTEGER NOT NULL)",
         };
         const char* master = "SELECT type, name, sql FROM sqlite_master ORDER BY rowid";
         QCOMPARE(rawQuery(file, master), expected);
-        QCOMPARE(rawQuery(file, "PRAGMA user_version"), QStringList{"1"});
-        QCOMPARE(AppDatabase::schemaVersion, 1);
+        QCOMPARE(rawQuery(file, "PRAGMA user_version"), QStringList{"2"});
+        QCOMPARE(AppDatabase::schemaVersion, 2);
 
-        // A file at version 1 opens unchanged.
+        // A file at the current version opens unchanged.
         m_db.reset();
         m_db = std::make_unique<AppDatabase>();
         await(m_db->canvasDao().insertCanvas(minimalCanvas()));
         QCOMPARE(rawQuery(file, master), expected);
     }
 
+    void versionOneFileGainsTheBoardTableAndKeepsItsCanvases()
+    {
+        // A file as the first release wrote it, with a canvas and an item in it.
+        const QString file = QDir(m_home->documents()).filePath("benchloft_canvases.sqlite");
+        {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray setup = QByteArray(schema::savedCanvases.createSql) + ";" + schema::canvasItems.createSql +
+                                     ";INSERT INTO saved_canvases (name, created_at, updated_at) VALUES ('Old', 5, 6);"
+                                     "INSERT INTO canvas_items (id, canvas_id, position_x, position_y, width, height) "
+                                     "VALUES ('n1', 1, 1, 2, 3, 4);"
+                                     "PRAGMA user_version = 1";
+            QCOMPARE(sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QList<SavedCanvas> canvases = await(m_db->canvasDao().getAllCanvases());
+        QCOMPARE(canvases.size(), 1);
+        QCOMPARE(canvases[0].name, QString("Old"));
+        QCOMPARE(rawQuery(file, "PRAGMA user_version"), QStringList{"2"});
+        QCOMPARE(rawQuery(file, "SELECT id, canvas_id FROM canvas_items"), QStringList{"n1|1"});
+        QVERIFY(!await(m_db->commandBoardDao().load()).has_value()); // never saved
+        await(m_db->commandBoardDao().save("[]", 7));
+        QCOMPARE(await(m_db->commandBoardDao().load()), std::optional<QByteArray>("[]"));
+    }
+
     void filesThisBuildCannotUseAreRefusedUntouched_data()
     {
         QTest::addColumn<QByteArrayList>("setup"); // statements run on the file first; empty: garbage bytes
         QTest::addColumn<QString>("message");
-        QTest::newRow("robustness: newer schema") << QByteArrayList{"PRAGMA user_version = 2"} << "version 2";
+        QTest::newRow("robustness: newer schema") << QByteArrayList{"PRAGMA user_version = 3"} << "version 3";
         QTest::newRow("robustness: not a database") << QByteArrayList() << "file is not a database";
         QTest::newRow("robustness: unversioned table of our name lacking columns")
             << QByteArrayList{"CREATE TABLE saved_canvases (id INTEGER PRIMARY KEY, name TEXT)",

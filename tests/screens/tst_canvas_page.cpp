@@ -23,6 +23,7 @@
 #include "services/canvas/canvas_service.h"
 #include "services/canvas/copied_images.h"
 #include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
 #include "services/commands/command_task.h"
 #include "services/common/app_context.h"
@@ -316,6 +317,45 @@ private slots:
 
         click(itemPoint(note, item->deleteButtonRect().center()));
         QVERIFY(page->document().nodes().isEmpty());
+    }
+
+    // A note's preview runs a shell block only when its run link is clicked, in the board's
+    // "Snippets" group, and opens its terminal.
+    void aNoteRunsItsShellBlockOnClick()
+    {
+        CanvasPage* page = openPage();
+        page->addMarkdownNode();
+        auto& note = static_cast<CanvasNoteModel&>(*page->document().nodes()[0]);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(&note));
+        const QString code = "echo note-$((6*7))";
+        item->editor()->setPlainText("```python\nprint(1)\n```\n```zsh\n" + code + "\n```");
+        click(itemPoint(note, item->previewOptionRect().center()));
+        QVERIFY(!item->editor());
+        page->view()->viewport()->repaint(); // lays the preview out
+
+        QSet<QString> codes;
+        QPointF link;
+        const QRectF body = item->bodyRect();
+        for (double y = body.top(); y < body.bottom(); y += 3)
+            for (double x = body.left(); x < body.right(); x += 3)
+                if (const std::optional<QString> found = item->runCodeAt({x, y})) {
+                    codes << *found;
+                    link = QPointF(x, y);
+                }
+        QCOMPARE(codes, QSet<QString>{code});
+        CommandService& registry = m_context->commands();
+        QVERIFY(registry.groups().isEmpty());
+
+        click(itemPoint(note, link));
+        QTRY_VERIFY(!registry.groups().isEmpty() && !registry.groups().first()->tasks().isEmpty());
+        const auto snippets = registry.groups().first();
+        QCOMPARE(snippets->groupName(), QString("Snippets"));
+        QCOMPARE(snippets->tasks().first()->command, code);
+        QTRY_VERIFY(ModalOverlay::current(m_page.get()) &&
+                    qobject_cast<TerminalModal*>(ModalOverlay::current(m_page.get())->content()));
+        QTRY_VERIFY_WITH_TIMEOUT(snippets->sessionOf(snippets->tasks().first())->terminal()->text().contains("note-42"),
+                                 15000);
+        CommandService::shutdown();
     }
 
     // However a note is added, typing goes into it and only it shows a caret.

@@ -10,6 +10,7 @@
 #include "screens/commands/command_group_card.h"
 #include "screens/commands/commands_page.h"
 #include "screens/commands/task_row.h"
+#include "services/commands/command_board_store.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
@@ -17,6 +18,7 @@
 #include "services/common/app_context.h"
 #include "services/terminal/terminal_screen.h"
 
+#include "support/await.h"
 #include "support/processes.h"
 #include "support/temp_home.h"
 
@@ -91,6 +93,7 @@ private slots:
         m_home = std::make_unique<test::TempHome>();
         QVERIFY(m_home->writeFile(".zshrc"));
         m_context = std::make_unique<AppContext>();
+        test::await(m_context->commandBoard().restore());
         m_window = std::make_unique<QWidget>();
         m_window->resize(1200, 800);
         m_window->show();
@@ -106,7 +109,7 @@ private slots:
         m_home.reset();
     }
 
-    void emptyRegistryIsSeededOnEveryVisit()
+    void firstRunShowsTheDefaultGroupUntilItIsDeleted()
     {
         openPage();
         CommandService& registry = CommandService::instance();
@@ -126,9 +129,9 @@ private slots:
 
         registry.removeGroup(group);
         QTRY_COMPARE(cards().size(), 0);
-        openPage();
-        QCOMPARE(registry.groups().size(), 1);
-        QCOMPARE(registry.groups().first()->groupName(), QString("Default Commands"));
+        openPage(); // an emptied board stays empty
+        QVERIFY(registry.groups().isEmpty());
+        QCOMPARE(cards().size(), 0);
     }
 
     void newGroupTakesTheTrimmedName_data()
@@ -259,8 +262,7 @@ private slots:
         const QString groupName = QString("Group ").repeated(18);
         const QString taskName = QString("task-name-").repeated(11);
         const QString command = "echo " + QString("x").repeated(300);
-        auto group = std::make_shared<CommandGroup>("long", groupName);
-        CommandService::instance().addGroup(group);
+        const std::shared_ptr<CommandGroup> group = ownGroup(groupName);
         group->addTask(std::make_shared<CommandTask>("t1", taskName, command));
         m_window->resize(720, 480);
         openPage();
@@ -306,7 +308,7 @@ private slots:
         overlay->dismiss();
 
         rightClick(rows().first());
-        QCOMPARE(menuLabels(), QStringList({"Stop", "Rename Task", "Delete Task"}));
+        QCOMPARE(menuLabels(), QStringList({"Stop", "Restart", "Rename Task", "Delete Task"}));
         QTest::mouseClick(menuEntry("Stop"), Qt::LeftButton);
         QTRY_VERIFY(!rows().isEmpty() && !rows().first()->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(shell), 5000);
@@ -314,6 +316,46 @@ private slots:
         rightClick(rows().first());
         QCOMPARE(menuLabels().first(), QString("Run"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+
+    void rowsSayHowTheLastRunEnded_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("summary"); // how the row's status starts once the command ended
+        QTest::addColumn<bool>("shellStays");
+        QTest::newRow("nominal: success") << "true"
+                                          << "✓ 0 · " << true;
+        QTest::newRow("nominal: failure") << "false"
+                                          << "✗ 1 · " << true;
+        QTest::newRow("edge: the command ends the shell") << "exit 3"
+                                                          << "✗ 3 · " << false;
+    }
+    void rowsSayHowTheLastRunEnded()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, summary);
+        QFETCH(bool, shellStays);
+        const std::shared_ptr<CommandGroup> group = ownGroup();
+        auto task = std::make_shared<CommandTask>("t3", "check", command);
+        group->addTask(task);
+        openPage();
+        QVERIFY(!rows().first()->findChild<QLabel*>("taskRunStatus")); // never run
+        QVERIFY(!rows().first()->findChild<PillButton*>("restartButton"));
+        QTest::mouseClick(rows().first()->findChild<PillButton*>("runStopButton"), Qt::LeftButton);
+        const auto status = [this] {
+            const QLabel* label = rows().isEmpty() ? nullptr : rows().first()->findChild<QLabel*>("taskRunStatus");
+            return label ? label->text() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(summary), 10000);
+        QCOMPARE(rows().first()->isRunning(), shellStays);
+
+        // Restart runs it again in a fresh shell, shown running until it ends once more.
+        const qint64 shell = group->sessionOf(task)->processId();
+        const qint64 ended = group->lastRunOf(task).endedAt;
+        QTest::mouseClick(rows().first()->findChild<PillButton*>("restartButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(group->lastRunOf(task).startedAt > ended, 10000);
+        QVERIFY(group->sessionOf(task)->processId() != shell);
+        QTRY_VERIFY_WITH_TIMEOUT(group->lastRunOf(task).endedAt > ended && status().startsWith(summary), 10000);
     }
 
     void deletingAGroupStopsItsShellAndKeepsTheLog()
@@ -361,10 +403,13 @@ private:
         return visible;
     }
     // A group of the test's own instead of the default one, whose second task needs the network.
-    std::shared_ptr<CommandGroup> ownGroup()
+    std::shared_ptr<CommandGroup> ownGroup(const QString& name = "Own")
     {
-        auto group = std::make_shared<CommandGroup>("own", "Own");
-        CommandService::instance().addGroup(group);
+        auto group = std::make_shared<CommandGroup>("own", name);
+        CommandService& registry = CommandService::instance();
+        while (!registry.groups().isEmpty())
+            registry.removeGroup(registry.groups().first());
+        registry.addGroup(group);
         return group;
     }
     FormDialog* openDialog() const

@@ -268,18 +268,26 @@ private slots:
         QList<MinimalTile*> tiles = tilesOf(page.get(), "activeProcessesSection");
         QCOMPARE(tiles.size(), 1);
         QCOMPARE(tiles[0]->title(), QString("Build and serve"));
-        QCOMPARE(tiles[0]->subtitle(), QString("Running 1 task(s)"));
+        QVERIFY2(tiles[0]->subtitle().startsWith("Running 1 task(s) — A: Running · "),
+                 qPrintable(tiles[0]->subtitle()));
         QCOMPARE(tiles[0]->color(), theme::note);
         QVERIFY(qobject_cast<BusyIndicator*>(tiles[0]->trailing()));
 
         await(group->startTask(second));
-        QTRY_COMPARE(tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(), QString("Running 2 task(s)"));
+        const auto subtitle = [&] { return tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(); };
+        QTRY_VERIFY(subtitle().startsWith("Running 2 task(s) — A: Running · ") &&
+                    subtitle().contains(", B: Running · "));
 
         group->sessionOf(first)->executeCommand(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(),
-                                  QString("Running 1 task(s)"), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(subtitle().startsWith("Running 1 task(s) — B: Running · "), shellTimeoutMs);
         group->sessionOf(second)->executeCommand(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!page->findChild<QWidget*>("activeProcessesSection"), shellTimeoutMs);
+
+        // A command that ended in a shell still open says how it went.
+        await(group->startTask(idle));
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>("activeProcessesSection") &&
+                                     subtitle().startsWith("Running 1 task(s) — C: ✓ 0 · "),
+                                 shellTimeoutMs);
 
         QTest::mouseClick(page->findChild<QuickAction*>(), Qt::LeftButton);
         QCOMPARE(m_calls, QStringList{"newCanvas"}); // the page still answers after rebuilding

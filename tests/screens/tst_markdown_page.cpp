@@ -4,14 +4,20 @@
 #include "components/modal_overlay.h"
 #include "components/notice_pill.h"
 #include "components/pill_button.h"
+#include "components/terminal_modal.h"
 #include "screens/main_screen.h"
 #include "screens/markdown/find_bar.h"
 #include "screens/markdown/markdown_page.h"
 #include "screens/markdown/split_divider.h"
+#include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
+#include "services/commands/command_session.h"
+#include "services/commands/command_task.h"
 #include "services/common/app_context.h"
 #include "services/common/failure_notices.h"
 #include "services/markdown/markdown_document.h"
 #include "services/markdown/markdown_service.h"
+#include "services/terminal/terminal_screen.h"
 
 #include "support/files.h"
 #include "support/temp_home.h"
@@ -212,6 +218,46 @@ private slots:
         QTRY_VERIFY(!page->preview()->isRendering());
         QTRY_COMPARE(page->preview()->blockDocument(0)->toPlainText(), QString("xparagraph 0"));
         QCOMPARE(page->preview()->layoutCount() - before, 1);
+    }
+
+    // Only a click on a shell block's run link runs it: in a task of the board's "Snippets" group,
+    // whose terminal opens; the same block clicked again runs again in that task.
+    void runLinkRunsTheBlockOnTheBoard()
+    {
+        auto* page = openPage();
+        const QString code = "echo snippet-$((6*7))";
+        page->editor()->setPlainText("# Notes\n\n```python\nprint(1)\n```\n\n```sh\n" + code + "\n```\n");
+        QTRY_VERIFY(!page->preview()->isRendering() && page->preview()->blockCount() == 3);
+        CommandService& registry = m_context->commands();
+        QVERIFY(registry.groups().isEmpty());
+
+        QSet<QString> codes;
+        QPoint link(-1, -1);
+        for (int y = 0; y < page->preview()->viewport()->height(); y += 4)
+            for (int x = 0; x < page->preview()->viewport()->width(); x += 4)
+                if (const std::optional<QString> found = page->preview()->runCodeAt({x, y})) {
+                    codes << *found;
+                    link = QPoint(x, y);
+                }
+        QCOMPARE(codes, QSet<QString>{code});
+        QVERIFY(registry.groups().isEmpty()); // rendering ran nothing
+
+        for (int click = 1; click <= 2; ++click) {
+            QTest::mouseClick(page->preview()->viewport(), Qt::LeftButton, {}, link);
+            QTRY_VERIFY(!registry.groups().isEmpty() && !registry.groups().first()->tasks().isEmpty());
+            const std::shared_ptr<CommandGroup> snippets = registry.groups().first();
+            QCOMPARE(registry.groups().size(), 1);
+            QCOMPARE(snippets->groupName(), QString("Snippets"));
+            QCOMPARE(snippets->tasks().size(), 1);
+            QCOMPARE(snippets->tasks().first()->command, code);
+            QTRY_VERIFY(ModalOverlay::current(page) &&
+                        qobject_cast<TerminalModal*>(ModalOverlay::current(page)->content()));
+            const auto session = snippets->sessionOf(snippets->tasks().first());
+            QTRY_COMPARE_WITH_TIMEOUT(session->terminal()->text().count("snippet-42"), click, 15000);
+            ModalOverlay::current(page)->dismiss();
+            QTRY_VERIFY(!ModalOverlay::current(page));
+        }
+        CommandService::shutdown();
     }
 
     void previewShowsTablesAndTaskBoxes()

@@ -10,6 +10,7 @@
 #include "support/processes.h"
 #include "support/temp_home.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -409,6 +410,87 @@ private slots:
         g->sessionOf(t)->executeCommand(QStringLiteral("ignored"));
     }
 
+    // The status comes from the shell's own report: the command's, also when it ends the shell
+    // or a signal kills it; a stopped command has none.
+    void theLastRunHoldsTheExitStatusTheShellReported_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("stop"); // stopped while still running
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("status"); // -1: none
+        QTest::addColumn<bool>("shellStays");
+        const int finished = int(CommandRun::State::Finished);
+        QTest::newRow("nominal: true") << "true" << false << finished << 0 << true;
+        QTest::newRow("nominal: false") << "false" << false << finished << 1 << true;
+        QTest::newRow("nominal: exit 3 ends the shell") << "exit 3" << false << finished << 3 << false;
+        QTest::newRow("robustness: a killed command")
+            << "sh -c 'kill -9 $$'" << false << finished << 128 + SIGKILL << true;
+        QTest::newRow("robustness: stopped while running")
+            << "sleep 30" << true << int(CommandRun::State::Stopped) << -1 << false;
+    }
+    void theLastRunHoldsTheExitStatusTheShellReported()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, stop);
+        QFETCH(int, state);
+        QFETCH(int, status);
+        QFETCH(bool, shellStays);
+        const auto t = task(QStringLiteral("status"), command);
+        const auto g = group({t});
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        await(g->startTask(t));
+        QCOMPARE(g->lastRunOf(t).state, CommandRun::State::Running);
+        if (stop) {
+            QTest::qWait(300);
+            g->stopTask(t);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(g->lastRunOf(t).state != CommandRun::State::Running, shellTimeoutMs);
+        const CommandRun run = g->lastRunOf(t);
+        QCOMPARE(int(run.state), state);
+        QCOMPARE(run.exitStatus.value_or(-1), status);
+        QVERIFY(run.startedAt >= before && run.endedAt >= run.startedAt);
+        QVERIFY(run.endedAt <= QDateTime::currentMSecsSinceEpoch());
+        if (shellStays) {
+            QTest::qWait(100);
+            QVERIFY(g->isTaskRunning(t));
+            // A command typed later is a run of its own.
+            g->sessionOf(t)->executeCommand(QStringLiteral("(exit 5)"));
+            QTRY_COMPARE_WITH_TIMEOUT(g->lastRunOf(t).exitStatus.value_or(-1), 5, shellTimeoutMs);
+            QVERIFY(g->lastRunOf(t).startedAt >= run.endedAt);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!g->isTaskRunning(t), shellTimeoutMs);
+        }
+    }
+
+    void restartRunsTheCommandInAFreshShell()
+    {
+        const auto t = task(QStringLiteral("again"), QStringLiteral("echo run-$((6*7)); sleep 30"));
+        const auto g = group({t});
+        await(g->startTask(t));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("run-42")), shellTimeoutMs);
+        const qint64 first = g->sessionOf(t)->processId();
+        const qint64 firstStart = g->lastRunOf(t).startedAt;
+        QSignalSpy running(g.get(), &CommandGroup::runningChanged);
+        QTest::qWait(20);
+        await(g->restartTask(t));
+        QVERIFY(g->isTaskRunning(t));
+        QVERIFY(g->sessionOf(t)->processId() != first);
+        QCOMPARE(g->lastRunOf(t).state, CommandRun::State::Running);
+        QVERIFY(g->lastRunOf(t).startedAt > firstStart);
+        QVERIFY(running.count() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(first), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screenText(*g->sessionOf(t)).count(QLatin1String("run-42")), 2, shellTimeoutMs);
+
+        // A task that ended restarts too.
+        const auto once = task(QStringLiteral("once"), QStringLiteral("exit 2"));
+        const auto other = group({once});
+        await(other->startTask(once));
+        QTRY_VERIFY_WITH_TIMEOUT(!other->isTaskRunning(once), shellTimeoutMs);
+        await(other->restartTask(once));
+        QCOMPARE(other->lastRunOf(once).state, CommandRun::State::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(other->lastRunOf(once).exitStatus.value_or(-1), 2, shellTimeoutMs);
+    }
+
     void startWhileInitializingStartsOneShell()
     {
         const auto t = task(QStringLiteral("twice"), QStringLiteral("echo ready-$((6*7))"));
@@ -652,7 +734,7 @@ private slots:
             if (!entry.isEmpty())
                 names << QString::fromUtf8(entry.left(entry.indexOf('=')));
         }
-        QStringList expected{"TERM", "LANG", "DISPLAY", "HOME"};
+        QStringList expected{"TERM", "LANG", "DISPLAY", "HOME", "ZDOTDIR"};
         for (const char* name : {"LOGNAME", "USER", "LC_TYPE", "PATH"}) {
             if (qEnvironmentVariableIsSet(name))
                 expected << QLatin1String(name);

@@ -127,6 +127,47 @@ private slots:
     }
 
     // Each top-level block's HTML stands alone, whatever it nests.
+    // Only shell fences get a run link, and its destination gives back exactly the block's code;
+    // links this process did not make run nothing.
+    void shellFencesGetARunLink_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<bool>("runButtons");
+        QTest::addColumn<QStringList>("codes"); // of the run links, in order
+        const QString code = "echo \"a & b\" <x> 'ü' %20\nls -l | wc -l";
+        for (const char* fence : {"sh", "bash", "zsh", "shell", "Shell"})
+            QTest::newRow(qPrintable(QStringLiteral("nominal: %1").arg(QLatin1String(fence))))
+                << QStringLiteral("```%1\n%2\n```").arg(QLatin1String(fence), code) << true << QStringList{code};
+        QTest::newRow("nominal: one link per block, inside a list too")
+            << "```sh\nmake\n```\n\n- item\n\n  ```bash\n  make test\n  ```" << true
+            << QStringList{"make", "make test"};
+        for (const char* fence : {"python", "console", "shellscript", "sh-session", ""})
+            QTest::newRow(qPrintable(QStringLiteral("edge: no link for \"%1\"").arg(QLatin1String(fence))))
+                << QStringLiteral("```%1\nls\n```").arg(QLatin1String(fence)) << true << QStringList{};
+        QTest::newRow("edge: indented code has no language") << "    ls -l" << true << QStringList{};
+        QTest::newRow("edge: inline code") << "`ls -l`" << true << QStringList{};
+        QTest::newRow("edge: not asked for") << "```sh\nls\n```" << false << QStringList{};
+        QTest::newRow("robustness: a written link with the run scheme")
+            << "[run](benchloft-run:0:rm%20-rf) <a href=\"benchloft-run:x\">x</a>" << true << QStringList{};
+    }
+    void shellFencesGetARunLink()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(bool, runButtons);
+        QFETCH(QStringList, codes);
+        QTextDocument document;
+        markdown::render(document, markdown, runButtons);
+        QStringList found;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (const QString href = fragment.fragment().charFormat().anchorHref(); !href.isEmpty())
+                    if (const std::optional<QString> run = markdown::codeOfRunLink(href)) {
+                        QCOMPARE(fragment.fragment().text(), QString("▶\u00A0Run"));
+                        found << *run;
+                    }
+        QCOMPARE(found, codes);
+    }
+
     void splitsAtTopLevelBlocks()
     {
         const markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(

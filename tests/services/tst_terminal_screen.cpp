@@ -28,6 +28,42 @@ private slots:
         m_screen->setInputHandler([this](const QByteArray& bytes) { m_input += bytes; });
     }
 
+    // The shell's marks are read whatever ends them or however the output is cut, and leave
+    // nothing on the screen; other OSC strings and malformed marks are not marks.
+    void shellMarksAreRead_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QStringList>("marks"); // kind and status
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nominal: a prompt, a command and its end")
+            << QByteArrayList{"\x1b]133;A\x07$ \x1b]133;C\x07out\r\n\x1b]133;D;0\x07"}
+            << QStringList{"A-1", "C-1", "D0"} << "$ out";
+        QTest::newRow("nominal: ended by ST, with options")
+            << QByteArrayList{"\x1b]133;D;127;aid=7\x1b\\x"} << QStringList{"D127"} << "x";
+        QTest::newRow("edge: split in every place")
+            << QByteArrayList{"\x1b", "]1", "33;D", ";4", "2\x07", "y"} << QStringList{"D42"} << "y";
+        QTest::newRow("edge: an end without a status") << QByteArrayList{"\x1b]133;D\x07"} << QStringList{"D-1"} << "";
+        QTest::newRow("robustness: a status that is not a number")
+            << QByteArrayList{"\x1b]133;D;x1\x07"} << QStringList{"D-1"} << "";
+        QTest::newRow("robustness: titles and unknown kinds are not marks")
+            << QByteArrayList{"\x1b]0;133;D;1\x07\x1b]133;Z\x07\x1b]1330;D\x07z"} << QStringList{} << "z";
+        QTest::newRow("robustness: an overlong string is dropped whole")
+            << QByteArrayList{"\x1b]133;D;1" + QByteArray(400, '1') + "\x07w"} << QStringList{} << "w";
+    }
+    void shellMarksAreRead()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QStringList, marks);
+        QFETCH(QString, text);
+        QStringList seen;
+        connect(m_screen.get(), &TerminalScreen::shellMarked, this,
+                [&](char kind, int status, qint64) { seen << QString(QChar(kind)) + QString::number(status); });
+        for (const QByteArray& chunk : chunks)
+            m_screen->feedOutputUtf8(chunk);
+        QCOMPARE(seen, marks);
+        QCOMPARE(m_screen->text(), text);
+    }
+
     void startsAt80By25()
     {
         QCOMPARE(m_screen->columns(), 80);

@@ -22,6 +22,8 @@ struct NodeCallbacks {
     std::function<void(const QList<CanvasDocument::FrameChange>&)> onGestureEnd;
     std::function<void(CanvasNoteModel&, const QString& before)> onTextEdited;
     std::function<double()> getScale;
+    // A note preview's "▶ Run" link under a shell code block was clicked: code is the block.
+    std::function<void(const QString& code)> onRunSnippet;
 };
 
 // The painted view of one node: a box of (w + 16) × (h + 16) canvas units at the model's

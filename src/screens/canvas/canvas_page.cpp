@@ -19,9 +19,11 @@
 #include "components/snack_bar.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "screens/command_group_actions.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/copied_images.h"
 #include "services/commands/command_group.h"
+#include "services/commands/command_service.h"
 #include "services/commands/command_task.h"
 #include "services/common/dropped_files.h"
 #include "services/common/run_in_pool.h"
@@ -364,6 +366,9 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
         };
         callbacks.onDelete = [this](CanvasNodeModel& model) { m_document.removeNode(model); };
         callbacks.getScale = [this] { return currentScale(); };
+        callbacks.onRunSnippet = [this](const QString& code) {
+            command_group_actions::runSnippet(this, CommandService::instance(), code);
+        };
         m_callbacks = std::make_shared<const NodeCallbacks>(callbacks);
         callbacks.onDelete = nullptr; // images are deleted through the node menu only
         m_imageCallbacks = std::make_shared<const NodeCallbacks>(std::move(callbacks));

@@ -6,10 +6,12 @@
 #include "services/commands/command_group.h"
 #include "services/commands/command_task.h"
 
+#include <QDateTime>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -55,6 +57,7 @@ CommandNodeItem::~CommandNodeItem()
 {
     // The scene's own removal at destruction no longer reaches itemChange of this class.
     QObject::disconnect(m_groupLink);
+    QObject::disconnect(m_runLink);
 }
 
 // ---- Layout ------------------------------------------------------------------------------------
@@ -117,11 +120,19 @@ QRectF CommandNodeItem::runStopButtonRect(int row) const
     return QRectF(cross.left() - 4 - buttonSize, cross.center().y() - buttonSize / 2, buttonSize, buttonSize);
 }
 
+QRectF CommandNodeItem::restartButtonRect(int row) const
+{
+    if (rowShownRun(row).state == CommandRun::State::None)
+        return {};
+    return runStopButtonRect(row).translated(-buttonSize - 4, 0);
+}
+
 QRectF CommandNodeItem::terminalButtonRect(int row) const
 {
     if (!rowShownRunning(row))
         return {};
-    return runStopButtonRect(row).translated(-buttonSize - 4, 0);
+    const QRectF restart = restartButtonRect(row);
+    return (restart.isEmpty() ? runStopButtonRect(row) : restart).translated(-buttonSize - 4, 0);
 }
 
 bool CommandNodeItem::scrollAt(QPointF local, double dy)
@@ -150,12 +161,23 @@ void CommandNodeItem::readGroup()
     m_shownTasks.clear();
     m_shownRunning.clear();
     m_shownFailures.clear();
+    m_shownRuns.clear();
+    bool ticking = false;
     if (const CommandGroup* group = command().group.get()) {
         m_shownTasks = group->tasks();
         for (const auto& task : std::as_const(m_shownTasks)) {
             m_shownRunning.append(group->isTaskRunning(task));
             m_shownFailures.append(group->startFailureOf(task));
+            m_shownRuns.append(group->lastRunOf(task));
+            ticking = ticking || m_shownRuns.last().state == CommandRun::State::Running;
         }
+    }
+    if (ticking && !m_tick) {
+        m_tick = std::make_unique<QTimer>();
+        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { update(listRect()); });
+        m_tick->start(1000);
+    } else if (!ticking) {
+        m_tick.reset();
     }
     clampScroll();
 }
@@ -165,8 +187,12 @@ QVariant CommandNodeItem::itemChange(GraphicsItemChange change, const QVariant& 
     // Observes the group only while shown, so a removed card neither draws nor reports.
     if (change == ItemSceneHasChanged) {
         QObject::disconnect(m_groupLink);
-        if (scene() && command().group)
+        QObject::disconnect(m_runLink);
+        if (scene() && command().group) {
             m_groupLink = QObject::connect(command().group.get(), &CommandGroup::changed, [this] { onGroupChanged(); });
+            m_runLink =
+                QObject::connect(command().group.get(), &CommandGroup::runReported, [this] { onRunReported(); });
+        }
     }
     return CanvasNodeItem::itemChange(change, value);
 }
@@ -177,6 +203,14 @@ void CommandNodeItem::onGroupChanged()
     if (scene())
         update();
     runLoggingErrors("Error updating command group: ", [this] { reportUpdate(); });
+}
+
+void CommandNodeItem::onRunReported()
+{
+    // Only how a command went: nothing of the node to save.
+    readGroup();
+    if (scene())
+        update();
 }
 
 // ---- Input -------------------------------------------------------------------------------------
@@ -204,6 +238,10 @@ bool CommandNodeItem::pressControl(QPointF local)
         }
         if (runStopButtonRect(row).contains(local)) {
             command_group_actions::toggleTask(group, task, rowShownRunning(row));
+            return true;
+        }
+        if (restartButtonRect(row).contains(local)) {
+            command_group_actions::restartTask(group, task);
             return true;
         }
         if (removeButtonRect(row).contains(local)) {
@@ -360,15 +398,30 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
     painter->setBrush(running ? theme::taskRunningTint : theme::taskRowFill);
     painter->drawRoundedRect(rect, 8, 8);
 
-    const double textRight = (running ? terminalButtonRect(row) : runStopButtonRect(row)).left() - 6;
+    const CommandRun run = rowShownRun(row);
+    const QRectF firstButton = running                                ? terminalButtonRect(row)
+                               : run.state != CommandRun::State::None ? restartButtonRect(row)
+                                                                      : runStopButtonRect(row);
+    const double textRight = firstButton.left() - 6;
     const QRectF text(rect.left() + 12, rect.top() + 6, std::max(0.0, textRight - rect.left() - 12),
                       rect.height() - 12);
+    // How the last run went, right-aligned on the name's line; the name takes what is left.
+    double nameWidth = text.width();
+    if (const QString summary = runSummary(run, QDateTime::currentMSecsSinceEpoch()); !summary.isEmpty()) {
+        const QFont summaryFont = theme::font(11, QFont::DemiBold);
+        const double width = std::min(QFontMetricsF(summaryFont).horizontalAdvance(summary) + 2, text.width() / 2);
+        painter->setFont(summaryFont);
+        painter->setPen(run.succeeded() ? theme::taskRunning : run.failed() ? theme::taskStop : theme::textMuted);
+        painter->drawText(QRectF(text.right() - width, text.top(), width, text.height() / 2),
+                          Qt::AlignVCenter | Qt::AlignRight,
+                          QFontMetricsF(summaryFont).elidedText(summary, Qt::ElideRight, width));
+        nameWidth = std::max(0.0, text.width() - width - 6);
+    }
     const QFont nameFont = theme::font(13, QFont::Bold);
     painter->setFont(nameFont);
     painter->setPen(running ? theme::taskRunning : theme::textDark);
-    painter->drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2),
-                      Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetricsF(nameFont).elidedText(task.name, Qt::ElideRight, text.width()));
+    painter->drawText(QRectF(text.left(), text.top(), nameWidth, text.height() / 2), Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetricsF(nameFont).elidedText(task.name, Qt::ElideRight, nameWidth));
     const QFont codeFont = monospace();
     painter->setFont(codeFont);
     painter->setPen(theme::textMuted);
@@ -385,6 +438,8 @@ void CommandNodeItem::paintRow(QPainter* painter, int row) const
 
     if (running)
         paintRoundButton(painter, terminalButtonRect(row), theme::glyph::command, 18, theme::taskRunning, theme::white);
+    if (run.state != CommandRun::State::None)
+        paintRoundButton(painter, restartButtonRect(row), theme::glyph::restart, 20, theme::textGrey);
     paintRoundButton(painter, runStopButtonRect(row), running ? theme::glyph::stop : theme::glyph::play, 22,
                      running ? theme::taskStop : theme::taskRunning);
     paintRoundButton(painter, removeButtonRect(row), theme::glyph::close, 16, theme::taskIdleIcon);

@@ -2,9 +2,14 @@
 
 #include "canvas_node_item.h"
 
+#include "services/commands/command_run.h"
+
 #include <QList>
 #include <QMetaObject>
 
+#include <memory>
+
+class QTimer;
 class QWidget;
 
 namespace benchloft {
@@ -14,8 +19,10 @@ struct CommandTask;
 // The view of a command group on the canvas, painted like the other node views: a header with the
 // command icon, the group's name (a tap renames the group), a run-all button (while the group has
 // tasks) and a delete button; one row per task with its name, its command in monospace and, on
-// the right, a terminal button (while running), a run or stop button and a remove cross (a tap
-// elsewhere on the row renames the task); a scrolling list; and an "Add Command" footer.
+// the right, a terminal button (while running), a restart button (once it has run), a run or stop
+// button and a remove cross (a tap elsewhere on the row renames the task); beside the name how its
+// last run went ("Running · 12s" counting up, "✓ 0 · 1.2s", "✗ 3 · 4s"); a scrolling list; and
+// an "Add Command" footer.
 //
 // The card observes its group while it is in a scene: every notification of the group redraws
 // it and reports the node as changed, so the page saves. The rows show the tasks and running
@@ -48,8 +55,10 @@ public:
     QRectF rowRect(int row) const;
     QRectF terminalButtonRect(int row) const;
     QRectF runStopButtonRect(int row) const;
+    QRectF restartButtonRect(int row) const;
     QRectF removeButtonRect(int row) const;
     bool rowShownRunning(int row) const { return m_shownRunning.value(row); }
+    CommandRun rowShownRun(int row) const { return m_shownRuns.value(row); }
 
     // The dialogs (modal, over the view); a cancelled one changes nothing.
     void addTask();
@@ -70,6 +79,7 @@ protected:
 private:
     QString fullTextAt(const QPointF& local) const;
     void onGroupChanged();
+    void onRunReported();
     void readGroup();
     void clampScroll();
     void openTerminal(const std::shared_ptr<CommandTask>& task) const;
@@ -79,9 +89,13 @@ private:
     void paintFooter(QPainter* painter) const;
 
     QMetaObject::Connection m_groupLink;
+    QMetaObject::Connection m_runLink;
+    // Redraws the running time once a second while a row shows a running command.
+    std::unique_ptr<QTimer> m_tick;
     QList<std::shared_ptr<CommandTask>> m_shownTasks;
     QList<bool> m_shownRunning;
     QStringList m_shownFailures; // why a task's last start failed, empty when it did not
+    QList<CommandRun> m_shownRuns;
     double m_scroll = 0;
     bool m_deleteHovered = false;
 };

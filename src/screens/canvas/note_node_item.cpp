@@ -291,7 +291,23 @@ bool NoteNodeItem::pressControl(QPointF local)
         runLoggingErrors("Error switching note: ", [this] { showPreview(); });
         return true;
     }
+    if (const std::optional<QString> code = runCodeAt(local)) {
+        runLoggingErrors("Error running a snippet: ", [&] {
+            if (m_callbacks && m_callbacks->onRunSnippet)
+                m_callbacks->onRunSnippet(*code);
+        });
+        return true;
+    }
     return false;
+}
+
+std::optional<QString> NoteNodeItem::runCodeAt(QPointF local) const
+{
+    const QRectF body = bodyRect();
+    if (m_editor || !m_preview || !body.contains(local))
+        return std::nullopt;
+    const QPointF inDocument = local - QPointF(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
+    return markdown::codeOfRunLink(m_preview->documentLayout()->anchorAt(inDocument));
 }
 
 bool NoteNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double dy)
@@ -386,7 +402,7 @@ void NoteNodeItem::paintPreview(QPainter* painter)
         document->setDocumentMargin(0);
         document->setDefaultFont(theme::font(14));
         document->setTextWidth(width);
-        markdown::render(*document, text.isEmpty() ? QStringLiteral("*Empty note*") : text);
+        markdown::render(*document, text.isEmpty() ? QStringLiteral("*Empty note*") : text, true);
         m_previewText = text;
         m_previewWidth = width;
         m_previewHeight = document->size().height();
@@ -427,7 +443,7 @@ void NoteNodeItem::layOutInBackground(double width)
         document->setDocumentMargin(0);
         document->setDefaultFont(theme::font(14));
         document->setTextWidth(width);
-        markdown::render(*document, text);
+        markdown::render(*document, text, true);
         document->size(); // the whole layout, here
         document->moveToThread(uiThread);
         return document;

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 class QGraphicsRectItem;
 class QGraphicsTextItem;
@@ -45,6 +46,8 @@ public:
     QRectF previewOptionRect() const;
     QRectF deleteButtonRect() const;
     QRectF bodyRect() const;
+    // The code of the preview's run link at local (item coordinates), if one is there.
+    std::optional<QString> runCodeAt(QPointF local) const;
 
     // The height of the laid-out preview (0 until there is one).
     double previewHeight() const { return m_preview ? m_previewHeight : 0; }

@@ -86,6 +86,7 @@ CommandGroupCard::CommandGroupCard(std::shared_ptr<CommandGroup> group, Terminal
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 8, 0, 12);
     connect(m_group.get(), &CommandGroup::changed, this, &CommandGroupCard::onGroupChanged);
+    connect(m_group.get(), &CommandGroup::runReported, this, &CommandGroupCard::onGroupChanged);
     onGroupChanged();
 }
 
@@ -148,11 +149,12 @@ void CommandGroupCard::onGroupChanged()
         TaskRow::Actions actions;
         actions.onRun = [this, task] { command_group_actions::startTask(m_group, task); };
         actions.onStop = [this, task] { m_group->stopTask(task); };
+        actions.onRestart = [this, task] { command_group_actions::restartTask(m_group, task); };
         if (m_openTerminal)
             actions.onOpenTerminal = [this, task] { m_openTerminal(*m_group, task); };
         actions.onMenu = [this, task](const QPoint& position) { showTaskMenu(task, position); };
         column->addWidget(new TaskRow(task, m_group->isTaskRunning(task), std::move(actions),
-                                      m_group->startFailureOf(task), m_content));
+                                      m_group->startFailureOf(task), m_group->lastRunOf(task), m_content));
     }
     m_column->addWidget(m_content);
 }
@@ -172,6 +174,9 @@ void CommandGroupCard::showTaskMenu(const std::shared_ptr<CommandTask>& task, co
         {tr("Rename Task"), theme::glyph::edit, [this, task] { renameTask(task); }},
         {tr("Delete Task"), theme::glyph::deleteItem, [this, task] { m_group->removeTask(task); }, true},
     };
+    if (m_group->lastRunOf(task).state != CommandRun::State::None)
+        items.insert(1, {tr("Restart"), theme::glyph::restart,
+                         [this, task] { command_group_actions::restartTask(m_group, task); }});
     showContextActionMenu(this, items, globalPosition);
 }
 

@@ -55,21 +55,7 @@ CommandsPage::CommandsPage(CommandService& registry, QWidget* parent) : Page(par
             [this] { runLoggingErrors("Error creating a group: ", [this] { createNewGroup(); }); });
 
     connect(&m_registry, &CommandService::changed, this, &CommandsPage::onGroupsChanged);
-    if (m_registry.groups().isEmpty())
-        m_registry.addGroup(defaultGroup()); // notifies, which builds the cards
-    else
-        onGroupsChanged();
-}
-
-std::shared_ptr<CommandGroup> CommandsPage::defaultGroup()
-{
-    auto group = std::make_shared<CommandGroup>(QStringLiteral("group_1"), QStringLiteral("Default Commands"));
-    group->addTask(std::make_shared<CommandTask>(QStringLiteral("task_1"), QStringLiteral("Welcome"),
-                                                 QStringLiteral("echo \"Welcome to Commands tab\"; echo \"intro\""),
-                                                 QStringLiteral("/")));
-    group->addTask(std::make_shared<CommandTask>(QStringLiteral("task_2"), QStringLiteral("ping google"),
-                                                 QStringLiteral("ping google.com"), QStringLiteral("/")));
-    return group;
+    onGroupsChanged();
 }
 
 void CommandsPage::onGroupsChanged()

@@ -14,17 +14,15 @@ class CommandService;
 class PillButton;
 
 // The Commands tab: the registry's groups as a scrolling column of cards, and a floating
-// "New Group" button. Seeds the registry with a default group whenever it finds it empty, and
-// redraws its list of cards when the registry adds or removes a group (each card follows its own
-// group). The registry, its groups and their sessions outlive the page.
+// "New Group" button. Redraws its list of cards when the registry adds or removes a group (each
+// card follows its own group). The registry, its groups and their sessions outlive the page; the
+// board's groups are saved and restored by CommandBoardStore, not here.
 class CommandsPage : public Page {
     Q_OBJECT
 public:
     explicit CommandsPage(CommandService& registry, QWidget* parent = nullptr);
 
     void createNewGroup();
-    // The group every empty registry is seeded with.
-    static std::shared_ptr<CommandGroup> defaultGroup();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -7,9 +7,11 @@
 #include "services/commands/command_task.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace benchloft {
@@ -48,8 +50,8 @@ QFont monospace()
 } // namespace
 
 TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions actions, const QString& failure,
-                 QWidget* parent)
-    : QWidget(parent), m_running(running), m_actions(std::move(actions))
+                 const CommandRun& lastRun, QWidget* parent)
+    : QWidget(parent), m_running(running), m_actions(std::move(actions)), m_run(lastRun)
 {
     setObjectName(QStringLiteral("taskRow"));
     auto* row = new QHBoxLayout(this);
@@ -78,6 +80,22 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
         theme::setTextColor(reason, theme::taskStop);
         texts->addWidget(reason);
     }
+    if (m_run.state != CommandRun::State::None) {
+        m_runLabel = new QLabel(this);
+        m_runLabel->setObjectName(QStringLiteral("taskRunStatus"));
+        m_runLabel->setFont(theme::font(13, QFont::DemiBold));
+        m_runLabel->setTextFormat(Qt::PlainText);
+        theme::setTextColor(m_runLabel, m_run.succeeded() ? theme::taskRunning
+                                        : m_run.failed()  ? theme::taskStop
+                                                          : theme::textMuted);
+        texts->addWidget(m_runLabel);
+        showRun();
+        if (m_run.state == CommandRun::State::Running) {
+            auto* tick = new QTimer(this);
+            connect(tick, &QTimer::timeout, this, &TaskRow::showRun);
+            tick->start(1000);
+        }
+    }
     row->addLayout(texts, 1);
 
     if (running && m_actions.onOpenTerminal) {
@@ -90,6 +108,18 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
                 [this] { runLoggingErrors("Error opening the terminal: ", m_actions.onOpenTerminal); });
         row->addWidget(terminal, 0, Qt::AlignVCenter);
     }
+    if (m_run.state != CommandRun::State::None && m_actions.onRestart) {
+        auto* restart = new PillButton(theme::glyph::restart, QString(), this);
+        restart->setObjectName(QStringLiteral("restartButton"));
+        restart->setIconSize(22);
+        restart->setPadding(8, 40);
+        restart->setForeground(theme::textGrey);
+        restart->setHoverFill(theme::hoverOverlay);
+        restart->setToolTip(tr("Restart"));
+        connect(restart, &QAbstractButton::clicked, this,
+                [this] { runLoggingErrors("Error restarting a task: ", m_actions.onRestart); });
+        row->addWidget(restart, 0, Qt::AlignVCenter);
+    }
     auto* runStop = new PillButton(running ? theme::glyph::stop : theme::glyph::play, QString(), this);
     runStop->setObjectName(QStringLiteral("runStopButton"));
     runStop->setIconSize(24);
@@ -101,6 +131,11 @@ TaskRow::TaskRow(const std::shared_ptr<CommandTask>& task, bool running, Actions
         runLoggingErrors("Error starting or stopping a task: ", m_running ? m_actions.onStop : m_actions.onRun);
     });
     row->addWidget(runStop, 0, Qt::AlignVCenter);
+}
+
+void TaskRow::showRun()
+{
+    m_runLabel->setText(runSummary(m_run, QDateTime::currentMSecsSinceEpoch()));
 }
 
 void TaskRow::paintEvent(QPaintEvent*)

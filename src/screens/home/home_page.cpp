@@ -13,6 +13,7 @@
 #include "minimal_tile.h"
 #include "quick_action.h"
 #include "services/commands/command_group.h"
+#include "services/commands/command_run.h"
 #include "services/commands/command_service.h"
 #include "services/commands/command_task.h"
 #include "services/common/run_in_pool.h"
@@ -22,11 +23,13 @@
 #include "wrap_row.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace benchloft {
@@ -51,6 +54,20 @@ int runningTaskCount(const CommandGroup& group)
                              [&group](const std::shared_ptr<CommandTask>& t) { return group.isTaskRunning(t); }));
 }
 
+// "Running 2 task(s) — api: Running · 12s, build: ✓ 0 · 3s": each running task's last run, so a
+// command that ended in a shell still open shows how it went.
+QString activeGroupText(const CommandGroup& group, qint64 now)
+{
+    QStringList runs;
+    for (const auto& task : group.tasks()) {
+        if (group.isTaskRunning(task))
+            if (const QString summary = runSummary(group.lastRunOf(task), now); !summary.isEmpty())
+                runs << QStringLiteral("%1: %2").arg(task->name, summary);
+    }
+    const QString count = QObject::tr("Running %1 task(s)").arg(runningTaskCount(group));
+    return runs.isEmpty() ? count : count + QStringLiteral(" — ") + runs.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 HomePage::HomePage(HomePageCallbacks callbacks, AppDatabase& database, FavoritesService& favorites,
@@ -65,6 +82,9 @@ HomePage::HomePage(HomePageCallbacks callbacks, AppDatabase& database, Favorites
     }
     setObjectName(QStringLiteral("homePage"));
     setAutoFillBackground(true);
+    auto* tick = new QTimer(this);
+    connect(tick, &QTimer::timeout, this, &HomePage::tickActiveTiles);
+    tick->start(1000);
     QPalette page = palette();
     page.setColor(QPalette::Window, theme::background);
     setPalette(page);
@@ -126,6 +146,7 @@ void HomePage::initData()
         connect(&m_favorites, &FavoritesService::changed, this, &HomePage::onDataChanged);
         connect(&m_commands, &CommandService::changed, this, &HomePage::onDataChanged);
         connect(&m_commands, &CommandService::runningChanged, this, &HomePage::onDataChanged);
+        connect(&m_commands, &CommandService::runReported, this, &HomePage::onDataChanged);
         loadData();
     });
 }
@@ -174,6 +195,16 @@ void HomePage::onDataChanged()
         updateRunningCommands();
         rebuild();
     });
+}
+
+void HomePage::tickActiveTiles()
+{
+    // The running times count up in place; nothing else of the page is rebuilt for them.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& [tile, group] : std::as_const(m_activeTiles)) {
+        if (tile)
+            tile->setSubtitle(activeGroupText(*group, now));
+    }
 }
 
 void HomePage::rebuild()
@@ -245,17 +276,20 @@ QWidget* HomePage::buildSections()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    m_activeTiles.clear();
     if (!m_runningGroups.isEmpty()) {
         auto* list = new ListContainer;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const auto& group : std::as_const(m_runningGroups)) {
             auto* spinner = new BusyIndicator;
             spinner->setFixedSize(20, 20);
             QColor track = theme::note;
             track.setAlpha(0x30);
             spinner->setColors(theme::note, track);
-            list->addEntry(buildMinimalTile(theme::glyph::command, theme::note, group->groupName(),
-                                            m_callbacks.onOpenCommands,
-                                            tr("Running %1 task(s)").arg(runningTaskCount(*group)), spinner));
+            MinimalTile* tile = buildMinimalTile(theme::glyph::command, theme::note, group->groupName(),
+                                                 m_callbacks.onOpenCommands, activeGroupText(*group, now), spinner);
+            m_activeTiles.append({tile, group});
+            list->addEntry(tile);
         }
         column->addWidget(
             buildSection(QStringLiteral("activeProcessesSection"), tr("Active Processes"), list, sections));

@@ -4,6 +4,8 @@
 #include "screens/page.h"
 
 #include <QList>
+#include <QPair>
+#include <QPointer>
 
 #include <memory>
 
@@ -56,6 +58,7 @@ private:
     void initData();
     void loadData();
     void updateRunningCommands();
+    void tickActiveTiles();
     void onDataChanged();
     void rebuild();
 
@@ -77,6 +80,8 @@ private:
     CommandService& m_commands;
     QList<RecentItem> m_recentItems;
     QList<std::shared_ptr<CommandGroup>> m_runningGroups;
+    // The active list's tiles with their groups, for the running times' ticks.
+    QList<QPair<QPointer<MinimalTile>, std::shared_ptr<CommandGroup>>> m_activeTiles;
     QScrollArea* m_scroll = nullptr;
     QLayout* m_leftColumn = nullptr;
     QLayout* m_rightColumn = nullptr;

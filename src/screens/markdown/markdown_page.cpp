@@ -13,6 +13,8 @@
 #include "components/theme.h"
 #include "core/error.h"
 #include "find_bar.h"
+#include "screens/command_group_actions.h"
+#include "services/commands/command_service.h"
 #include "services/markdown/markdown_document.h"
 #include "split_divider.h"
 
@@ -84,6 +86,11 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
     // Raw text is the cheapest copy to take on this thread; the preview turns its paragraph
     // separators into line feeds on its worker.
     m_preview->setSource([text] { return text->toRawText(); });
+    // Shell blocks run on the board when their "▶ Run" link is clicked.
+    connect(m_preview, &MarkdownPreview::runRequested, this, [this](const QString& code) {
+        runLoggingErrors("Error running a snippet: ",
+                         [&] { command_group_actions::runSnippet(this, CommandService::instance(), code); });
+    });
     m_preview->setAutoFillBackground(true);
     QPalette previewPalette = m_preview->palette();
     previewPalette.setColor(QPalette::Window, theme::previewBackground);

@@ -163,6 +163,10 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
                 self->notify();
             }
         });
+        task->session->setOnRunChanged([self] {
+            if (self && !self->m_disposed)
+                emit self->runReported();
+        });
     }
     const std::shared_ptr<CommandSession> session = task->session;
 
@@ -210,6 +214,19 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
         }
     });
     return waiter->future();
+}
+
+CommandRun CommandGroup::lastRunOf(const std::shared_ptr<CommandTask>& task) const
+{
+    return task->session ? task->session->lastRun() : CommandRun{};
+}
+
+QFuture<void> CommandGroup::restartTask(const std::shared_ptr<CommandTask>& task)
+{
+    // The stop does not notify: the start that follows does, once.
+    if (task->session)
+        task->session->stop();
+    return startTask(task);
 }
 
 QString CommandGroup::startFailureOf(const std::shared_ptr<CommandTask>& task) const
@@ -292,6 +309,7 @@ void CommandGroup::dispose()
     m_disposed = true;
     disconnect(this, &CommandGroup::changed, nullptr, nullptr);
     disconnect(this, &CommandGroup::runningChanged, nullptr, nullptr);
+    disconnect(this, &CommandGroup::runReported, nullptr, nullptr);
 }
 
 } // namespace benchloft

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command_run.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFuture>
@@ -46,6 +48,8 @@ public:
     // Why the task's last start failed (the program, a descriptor or the directory missing), for
     // its row and card; empty once a start succeeds.
     QString startFailureOf(const std::shared_ptr<CommandTask>& task) const;
+    // The task's last run with its exit status and times; State::None before its first start.
+    CommandRun lastRunOf(const std::shared_ptr<CommandTask>& task) const;
     // The task's session, for viewing its terminal; null before the task's first start.
     std::shared_ptr<CommandSession> sessionOf(const std::shared_ptr<CommandTask>& task) const;
 
@@ -61,6 +65,9 @@ public:
     // is not started again (and the call does not notify). The future fails with the error of
     // initialize or of the launch.
     QFuture<void> startTask(const std::shared_ptr<CommandTask>& task);
+    // Stops the task's shell if it runs and starts it afresh with the task's command (the start
+    // notifies; see startTask). A start still under way is waited for, not repeated.
+    QFuture<void> restartTask(const std::shared_ptr<CommandTask>& task);
     // Stops the task's session if it has one, then notifies in every case.
     void stopTask(const std::shared_ptr<CommandTask>& task);
     // Starts every task in list order, each after the previous one's start completed. Fails with
@@ -74,6 +81,10 @@ public:
 signals:
     void changed();
     void runningChanged();
+    // A task's shell reported a command ending (or a new one typed into its terminal starting):
+    // lastRunOf changed while the shell runs on. Starts, stops and a shell's own end come through
+    // changed() and runningChanged() instead.
+    void runReported();
 
 private:
     void notify();

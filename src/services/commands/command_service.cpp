@@ -5,6 +5,8 @@
 
 #include "core/error.h"
 
+#include <algorithm>
+
 namespace benchloft {
 
 namespace {
@@ -25,8 +27,14 @@ void CommandService::setInstance(CommandService* registry)
 
 void CommandService::addGroup(std::shared_ptr<CommandGroup> group)
 {
+    insertGroup(m_groups.size(), std::move(group));
+}
+
+void CommandService::insertGroup(qsizetype index, std::shared_ptr<CommandGroup> group)
+{
     connect(group.get(), &CommandGroup::runningChanged, this, &CommandService::runningChanged);
-    m_groups.append(std::move(group));
+    connect(group.get(), &CommandGroup::runReported, this, &CommandService::runReported);
+    m_groups.insert(std::clamp<qsizetype>(index, 0, m_groups.size()), std::move(group));
     emit changed();
 }
 
@@ -35,6 +43,7 @@ void CommandService::removeGroup(const std::shared_ptr<CommandGroup>& group)
     // dispose() stops the tasks without a word from the group, so the registry says it.
     const bool wasRunning = group->isRunning();
     disconnect(group.get(), &CommandGroup::runningChanged, this, &CommandService::runningChanged);
+    disconnect(group.get(), &CommandGroup::runReported, this, &CommandService::runReported);
     group->dispose();
     m_groups.removeIf([&](const std::shared_ptr<CommandGroup>& g) { return g == group; });
     if (wasRunning)

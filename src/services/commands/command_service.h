@@ -12,7 +12,7 @@ class CommandGroup;
 // The registry of the commands board's groups, in creation order; the application context owns it. A change notifier:
 // changed() is emitted after every add and remove. runningChanged() is emitted whenever a task of
 // a registered group starts or stops (a shell that ends by itself included), and when a group
-// removed while running takes its tasks down with it. Never persisted.
+// removed while running takes its tasks down with it. CommandBoardStore saves and restores it.
 class CommandService : public QObject {
     Q_OBJECT
 
@@ -27,6 +27,8 @@ public:
 
     const QList<std::shared_ptr<CommandGroup>>& groups() const { return m_groups; }
     void addGroup(std::shared_ptr<CommandGroup> group);
+    // Adds the group at index (clamped to the list) and notifies.
+    void insertGroup(qsizetype index, std::shared_ptr<CommandGroup> group);
     // Disposes the group (which stops its running tasks), removes it and notifies once.
     void removeGroup(const std::shared_ptr<CommandGroup>& group);
 
@@ -37,6 +39,8 @@ public:
 signals:
     void changed();
     void runningChanged();
+    // Forwards every registered group's CommandGroup::runReported.
+    void runReported();
 
 private:
     QList<std::shared_ptr<CommandGroup>> m_groups;

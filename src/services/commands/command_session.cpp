@@ -7,6 +7,7 @@
 #include "services/terminal/terminal_screen.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,14 +29,34 @@ namespace benchloft {
 
 namespace {
 
-// zsh runs its first-run configuration menu when the directory it reads start-up files from
-// holds none of them, and that menu eats the command typed ahead into the terminal. For a user
-// without any zsh start-up file the shell gets ZDOTDIR pointing here instead: the .zshenv found
-// here stops the menu and then unsets ZDOTDIR, so zsh and every shell started from it carry on
-// exactly as they would for that user. A user who has any start-up file keeps it in full effect.
-const char zshenvText[] = "# Written by benchLoft: keeps zsh's new-user menu from reading the command typed into this\n"
-                          "# terminal. Used only while your home has no .zshenv, .zprofile, .zshrc or .zlogin.\n"
-                          "unset ZDOTDIR\n";
+// Every task's zsh starts with ZDOTDIR pointing at a directory of ours whose .zshenv hands zsh
+// straight back to the user's own start-up files (ZDOTDIR unset again, so the user's .zshenv and
+// then .zprofile, .zshrc and .zlogin in their home are read as always, and shells started from it
+// see no trace of ours), after adding three hooks that report where each command starts and how it
+// ends: OSC 133 marks (A at a prompt, C before a command runs, D;<status> after it and when the
+// shell exits), which the terminal reads for the task's exit status. It also keeps zsh's new-user
+// menu, shown when the start-up directory holds no file, from eating the command typed ahead.
+const char zshenvText[] =
+    R"zsh(# Written by benchLoft for the shells of its tasks: your own zsh start-up files still run as
+# always. The hooks below tell benchLoft where each command starts and how it ends.
+unset ZDOTDIR
+[[ -r $HOME/.zshenv ]] && builtin source $HOME/.zshenv
+if [[ -o interactive ]]; then
+  autoload -Uz add-zsh-hook
+  typeset -gi __benchloft_ran=0
+  __benchloft_preexec() { __benchloft_ran=1; builtin print -n '\e]133;C\a' }
+  __benchloft_precmd() {
+    local s=$?
+    (( __benchloft_ran )) && builtin print -n "\e]133;D;$s\a"
+    __benchloft_ran=0
+    builtin print -n '\e]133;A\a'
+  }
+  __benchloft_zshexit() { local s=$?; (( __benchloft_ran )) && builtin print -n "\e]133;D;$s\a" }
+  add-zsh-hook preexec __benchloft_preexec
+  add-zsh-hook precmd __benchloft_precmd
+  add-zsh-hook zshexit __benchloft_zshexit
+fi
+)zsh";
 
 QString prepareZshStartupDirectory()
 {
@@ -53,15 +74,6 @@ QString prepareZshStartupDirectory()
     if (!file.open(QIODevice::WriteOnly) || file.write(zshenvText) < 0 || !file.commit())
         return {};
     return directory;
-}
-
-bool hasZshStartupFile(const QString& home)
-{
-    for (const char* name : {".zshenv", ".zprofile", ".zshrc", ".zlogin"}) {
-        if (QFileInfo::exists(QDir(home).filePath(QLatin1String(name))))
-            return true;
-    }
-    return false;
 }
 
 bool localeAvailable(const char* name)
@@ -198,6 +210,7 @@ QFuture<void> CommandSession::initialize()
                     if (m_process)
                         m_process->resize(columns, rows);
                 });
+                connect(m_terminal, &TerminalScreen::shellMarked, this, &CommandSession::handleShellMark);
             }
         } catch (...) {
             error = std::current_exception();
@@ -223,8 +236,7 @@ QStringList CommandSession::shellEnvironment(const QString& zshStartupDirectory)
     // non-ASCII character typed or echoed; the C.UTF-8 character type keeps UTF-8 working then.
     if (!localeAvailable("en_US.UTF-8") && localeAvailable("C.UTF-8"))
         environment << QStringLiteral("LC_CTYPE=C.UTF-8");
-    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
-    if (!zshStartupDirectory.isEmpty() && !home.isEmpty() && !hasZshStartupFile(home))
+    if (!zshStartupDirectory.isEmpty())
         environment << QStringLiteral("ZDOTDIR=") + zshStartupDirectory;
     return environment;
 }
@@ -264,6 +276,11 @@ void CommandSession::start(const QString& command)
         m_process->deleteLater(); // the ended shell of the previous run
     m_process = process;
     m_running = true;
+    m_commandOpen = false;
+    // A blank command leaves an idle shell: nothing runs until the user types.
+    m_run = command.trimmed().isEmpty()
+                ? CommandRun{}
+                : CommandRun{CommandRun::State::Running, QDateTime::currentMSecsSinceEpoch(), 0, std::nullopt};
     connect(process, &PtyProcess::finished, this, [this, process] { handleFinished(process); });
 
     if (!command.trimmed().isEmpty())
@@ -283,8 +300,48 @@ void CommandSession::stop()
     PtyProcess* process = m_process;
     m_process = nullptr;
     m_running = false;
+    m_commandOpen = false;
+    if (m_run.state == CommandRun::State::Running) {
+        m_run.state = CommandRun::State::Stopped;
+        m_run.endedAt = QDateTime::currentMSecsSinceEpoch();
+    }
     // Its remaining output still reaches the screen and the log; its end changes nothing here.
     process->terminate();
+}
+
+void CommandSession::handleShellMark(char kind, int status, qint64 atMs)
+{
+    if (!m_running)
+        return; // what a stopped shell still writes changes nothing
+    if (kind == 'B' || kind == 'C') {
+        if (m_commandOpen)
+            return;
+        m_commandOpen = true;
+        // The typed command now runs: its time counts from here, not from the shell's start
+        // (no one needs telling, the task shows running either way). Anything else is a command
+        // the user typed after it: a new run.
+        const bool newRun = m_run.state != CommandRun::State::Running;
+        m_run = CommandRun{CommandRun::State::Running, atMs, 0, std::nullopt};
+        if (newRun)
+            runChanged();
+    } else if (kind == 'D' && m_commandOpen) {
+        m_commandOpen = false;
+        m_run.state = CommandRun::State::Finished;
+        m_run.endedAt = atMs;
+        m_run.exitStatus = status >= 0 ? std::optional<int>(status) : std::nullopt;
+        runChanged();
+    }
+}
+
+void CommandSession::runChanged()
+{
+    if (!m_onRunChanged)
+        return;
+    try {
+        m_onRunChanged();
+    } catch (const std::exception& e) {
+        logError("Error reporting a task's run: ", e);
+    }
 }
 
 void CommandSession::handleFinished(PtyProcess* process)
@@ -297,7 +354,16 @@ void CommandSession::handleFinished(PtyProcess* process)
         process->deleteLater(); // a stopped shell: the current run is not its business
         return;
     }
+    // The shell's last marks (its exit hook's report) may still wait for the screen's next frame.
+    m_terminal->deliverPendingOutput();
     m_running = false;
+    if (m_run.state == CommandRun::State::Running) {
+        // Ended without reporting the command's end (killed, or no hooks): its own exit status.
+        m_run.state = CommandRun::State::Finished;
+        m_run.endedAt = QDateTime::currentMSecsSinceEpoch();
+        m_run.exitStatus = process->exitStatus();
+    }
+    m_commandOpen = false;
     if (!m_onExit)
         return;
     try {

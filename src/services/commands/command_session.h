@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command_run.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -40,6 +42,14 @@ public:
     // Called each time the current shell's output ends (not for a shell that was stopped).
     void setOnExit(std::function<void()> onExit) { m_onExit = std::move(onExit); }
 
+    // The last run: from start() (or from the moment the shell reports a command starting) until
+    // the shell reports its end with the exit status, the shell ends, or stop(). A command typed
+    // into the terminal afterwards is a new run.
+    const CommandRun& lastRun() const { return m_run; }
+    // Called when the shell reports a command starting or ending (not for start() and stop(),
+    // whose callers notify).
+    void setOnRunChanged(std::function<void()> onRunChanged) { m_onRunChanged = std::move(onRunChanged); }
+
     // Creates the log file if missing (off the UI thread), then the terminal. May be called again
     // after a failure; a call while one is under way waits for that one. Fails with Error.
     QFuture<void> initialize();
@@ -53,13 +63,15 @@ public:
     void stop();
 
     // The environment the shell gets: TERM, LANG and the copied variables; plus ZDOTDIR pointing
-    // at zshStartupDirectory when the user has no zsh start-up file, and LC_CTYPE=C.UTF-8 when
-    // the en_US.UTF-8 locale is not installed (see the .cpp).
+    // at zshStartupDirectory (our hooks, which hand over to the user's files; see the .cpp), and
+    // LC_CTYPE=C.UTF-8 when the en_US.UTF-8 locale is not installed.
     static QStringList shellEnvironment(const QString& zshStartupDirectory);
 
 private:
     struct OutputLog;
     void handleFinished(PtyProcess* process);
+    void handleShellMark(char kind, int status, qint64 atMs);
+    void runChanged();
 
     QString m_taskId;
     QString m_taskName;
@@ -72,6 +84,9 @@ private:
     PtyProcess* m_process = nullptr;
     bool m_running = false;
     std::function<void()> m_onExit;
+    std::function<void()> m_onRunChanged;
+    CommandRun m_run;
+    bool m_commandOpen = false; // the shell reported a command starting and not yet its end
     // Callers of a pending initialize, each with a future of its own (a QFuture takes one
     // continuation only).
     std::vector<std::shared_ptr<QPromise<void>>> m_initializeWaiters;

@@ -198,6 +198,7 @@ struct PtyProcess::Private {
     UniqueFd pidfd;
     pid_t pid = -1;
     bool reaped = false;
+    std::optional<int> exitStatus;
     bool outputClosed = false;
     bool finished = false;
     std::optional<PtyReader::Id> reading;
@@ -234,6 +235,11 @@ PtyProcess::~PtyProcess()
     // Notifiers go before the descriptors they watch.
     d->writeNotifier.reset();
     d->exitNotifier.reset();
+}
+
+std::optional<int> PtyProcess::exitStatus() const
+{
+    return d->exitStatus;
 }
 
 qint64 PtyProcess::pid() const
@@ -376,6 +382,8 @@ void PtyProcess::checkExited()
         return;
     // r == pid, or ECHILD when something else reaped it: either way it is gone.
     d->reaped = true;
+    if (r == d->pid)
+        d->exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     if (d->exitNotifier)
         d->exitNotifier->setEnabled(false);
     if (d->exitPoll)

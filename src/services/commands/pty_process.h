@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace benchloft {
 
@@ -42,6 +43,9 @@ public:
     void start(const Options& options);
 
     qint64 pid() const;
+    // The program's exit status once reaped here (128 + the signal's number when a signal ended
+    // it, as shells report it); none before, or when something else reaped it.
+    std::optional<int> exitStatus() const;
     // True from start until the program has been reaped.
     bool isAlive() const;
     bool isFinished() const;

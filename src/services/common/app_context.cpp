@@ -5,6 +5,7 @@
 #include "failure_notices.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
+#include "services/commands/command_board_store.h"
 #include "services/commands/command_service.h"
 #include "services/commands/pty_process.h"
 #include "services/favorites/favorites_service.h"
@@ -19,6 +20,7 @@ AppContext::AppContext(const QString& databasePath, QObject* parent)
       m_canvasService(std::make_unique<CanvasService>(*m_database)), m_commands(std::make_unique<CommandService>()),
       m_favorites(std::make_unique<FavoritesService>()), m_droppedFiles(std::make_unique<DroppedFiles>()),
       m_notices(std::make_unique<FailureNotices>()),
+      m_commandBoard(std::make_unique<CommandBoardStore>(m_database->commandBoardDao(), *m_commands, *m_notices)),
       m_canvas(std::make_unique<CanvasDocument>(*m_canvasService, *m_notices)),
       m_markdown(std::make_unique<MarkdownDocument>(*m_notices))
 {
@@ -42,6 +44,7 @@ AppContext::~AppContext()
     } while (pool->activeThreadCount() > 0);
     m_markdown.reset();
     m_canvas.reset();
+    m_commandBoard.reset();
     m_notices.reset();
     m_droppedFiles.reset();
     m_favorites.reset();

@@ -10,6 +10,7 @@ namespace benchloft {
 class AppDatabase;
 class CanvasDocument;
 class CanvasService;
+class CommandBoardStore;
 class CommandService;
 class DroppedFiles;
 class FailureNotices;
@@ -34,6 +35,8 @@ public:
     AppDatabase& database() const { return *m_database; }
     CanvasService& canvasService() const { return *m_canvasService; }
     CommandService& commands() const { return *m_commands; }
+    // Saves the Commands board; restore() is the application's to call at start-up.
+    CommandBoardStore& commandBoard() const { return *m_commandBoard; }
     FavoritesService& favorites() const { return *m_favorites; }
     DroppedFiles& droppedFiles() const { return *m_droppedFiles; }
     FailureNotices& notices() const { return *m_notices; }
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<FavoritesService> m_favorites;
     std::unique_ptr<DroppedFiles> m_droppedFiles;
     std::unique_ptr<FailureNotices> m_notices;
+    std::unique_ptr<CommandBoardStore> m_commandBoard;
     std::unique_ptr<CanvasDocument> m_canvas;
     std::unique_ptr<MarkdownDocument> m_markdown;
 };

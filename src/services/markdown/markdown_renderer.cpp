@@ -2,6 +2,7 @@
 
 #include "code_highlighter.h"
 
+#include <QRandomGenerator>
 #include <QTextDocument>
 
 #include <md4c.h>
@@ -167,7 +168,10 @@ qsizetype headerCellCount(QByteArrayView source, qsizetype from, qsizetype cell,
 // so that a preview can lay out only the blocks an edit changed.
 class HtmlWriter {
 public:
-    HtmlWriter(HtmlBlocks& out, QByteArrayView source) : m_out(out), m_html(out.html), m_source(source) {}
+    HtmlWriter(HtmlBlocks& out, QByteArrayView source, bool runButtons)
+        : m_out(out), m_html(out.html), m_source(source), m_runButtons(runButtons)
+    {
+    }
 
     // Where the delimiter rows of tables md4c accepted but GFM does not begin (the header row has
     // a different number of cells): a '\\' put there makes the lines a paragraph, as GFM reads them,
@@ -466,7 +470,13 @@ private:
                 raw(*coloured);
             else
                 escaped(m_codeText);
-            raw("</code></pre></td></tr></table>\n");
+            raw("</code></pre>");
+            if (m_runButtons && isShellLanguage(m_codeLanguage)) {
+                raw("<p class=\"run\" align=\"right\"><a class=\"run\" href=\"");
+                raw(runLinkFor(QString::fromUtf8(m_codeText)).toUtf8());
+                raw("\">&#x25B6;&nbsp;Run</a></p>");
+            }
+            raw("</td></tr></table>\n");
             break;
         }
         case MD_BLOCK_P:
@@ -727,6 +737,7 @@ private:
     int m_cellDepth = 0; // inside a table cell
     int m_codeDepth = 0; // inside a code span
     bool m_inCodeBlock = false;
+    const bool m_runButtons;
     QList<bool> m_quoteTables;       // per open quote: whether it stands in a table beside its bar
     qsizetype m_paragraphStart = -1; // where the top-level paragraph piece open now begins
     qsizetype m_pieceText = 0;       // bytes of text in it
@@ -748,11 +759,11 @@ private:
 
 // One pass of md4c over markdown; returns where rows that GFM does not take for a table's
 // delimiter row begin.
-QList<qsizetype> renderPass(QByteArrayView markdown, HtmlBlocks& blocks)
+QList<qsizetype> renderPass(QByteArrayView markdown, HtmlBlocks& blocks, bool runButtons)
 {
     // Rendered HTML runs to about 2.35 times its Markdown: one allocation, no regrowth.
     blocks.html.reserve(markdown.size() * 5 / 2 + 64);
-    HtmlWriter writer(blocks, markdown);
+    HtmlWriter writer(blocks, markdown, runButtons);
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = MD_DIALECT_GITHUB;
@@ -767,7 +778,7 @@ QList<qsizetype> renderPass(QByteArrayView markdown, HtmlBlocks& blocks)
 
 } // namespace
 
-HtmlBlocks toHtmlBlocks(QByteArrayView markdown)
+HtmlBlocks toHtmlBlocks(QByteArrayView markdown, bool runButtons)
 {
     // md4c skips no byte-order mark itself.
     if (markdown.startsWith("\xEF\xBB\xBF"))
@@ -778,7 +789,7 @@ HtmlBlocks toHtmlBlocks(QByteArrayView markdown)
     QByteArray patched;
     for (int pass = 0;; ++pass) {
         HtmlBlocks blocks;
-        const QList<qsizetype> notTables = renderPass(markdown, blocks);
+        const QList<qsizetype> notTables = renderPass(markdown, blocks, runButtons);
         if (notTables.isEmpty() || pass == 3)
             return blocks;
         QByteArray next = markdown.toByteArray();
@@ -789,14 +800,49 @@ HtmlBlocks toHtmlBlocks(QByteArrayView markdown)
     }
 }
 
-QByteArray toHtml(QByteArrayView markdown)
+QByteArray toHtml(QByteArrayView markdown, bool runButtons)
 {
-    return toHtmlBlocks(markdown).html;
+    return toHtmlBlocks(markdown, runButtons).html;
 }
 
-QString toHtml(const QString& markdown)
+QString toHtml(const QString& markdown, bool runButtons)
 {
-    return QString::fromUtf8(toHtml(QByteArrayView(markdown.toUtf8())));
+    return QString::fromUtf8(toHtml(QByteArrayView(markdown.toUtf8()), runButtons));
+}
+
+namespace {
+
+constexpr QLatin1StringView runScheme("benchloft-run:");
+
+// Run links carry this process's own random key: a link written into a note by hand, or one
+// rendered by an earlier run of the program, runs nothing.
+const QString& runKey()
+{
+    static const QString key = QString::number(QRandomGenerator::system()->generate64(), 16);
+    return key;
+}
+
+} // namespace
+
+bool isShellLanguage(QByteArrayView language)
+{
+    for (const char* name : {"sh", "bash", "zsh", "shell"})
+        if (language.compare(QByteArrayView(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString runLinkFor(const QString& code)
+{
+    return runScheme + runKey() + QLatin1Char(':') + QString::fromLatin1(code.toUtf8().toPercentEncoding());
+}
+
+std::optional<QString> codeOfRunLink(const QString& href)
+{
+    const QString prefix = runScheme + runKey() + QLatin1Char(':');
+    if (!href.startsWith(prefix))
+        return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(QStringView(href).sliced(prefix.size()).toLatin1()));
 }
 const QString& styleSheet()
 {
@@ -821,6 +867,8 @@ const QString& styleSheet()
         "table { border-collapse: collapse; margin-bottom: 12px; border-color: #D8C2BD; }"
         "table.code { border-collapse: collapse; border-width: 0px; margin-top: 4px; margin-bottom: 12px; }"
         "td.code { background-color: #F6F2EE; border: 0px; padding: 10px; }"
+        "p.run { margin-top: 6px; margin-bottom: 0px; }"
+        "a.run { color: #2E7D32; font-weight: 600; text-decoration: none; }"
         "th { background-color: #F6F2EE; font-weight: 600; padding: 5px 10px; border: 1px solid #D8C2BD; }"
         "td { padding: 5px 10px; border: 1px solid #D8C2BD; }"
         "del { color: #85736F; }"
@@ -835,10 +883,10 @@ const QString& styleSheet()
     return sheet;
 }
 
-void render(QTextDocument& document, const QString& markdown)
+void render(QTextDocument& document, const QString& markdown, bool runButtons)
 {
     document.setDefaultStyleSheet(styleSheet());
-    document.setHtml(toHtml(markdown));
+    document.setHtml(toHtml(markdown, runButtons));
 }
 
 } // namespace benchloft::markdown

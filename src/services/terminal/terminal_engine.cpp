@@ -1,5 +1,7 @@
 #include "terminal_engine.h"
 
+#include <charconv>
+
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -562,6 +564,27 @@ void TerminalEngine::execute(uint8_t control)
     default:
         break; // BEL and the rest: nothing to show
     }
+}
+
+void TerminalEngine::oscDispatch(const char* data, size_t length)
+{
+    const std::string_view text(data, length);
+    if (!m_shellMark || !text.starts_with("133;") || text.size() < 5)
+        return; // titles, colours and the rest are not shown
+    ShellMark mark;
+    mark.kind = text[4];
+    if (mark.kind < 'A' || mark.kind > 'D' || (text.size() > 5 && text[5] != ';'))
+        return;
+    mark.line = m_linesPushed + static_cast<uint64_t>(m_cursor.y);
+    if (mark.kind == 'D' && text.size() > 6) {
+        // "D;<status>" possibly followed by ";key=value" options.
+        const std::string_view digits = text.substr(6, text.find(';', 6) - 6);
+        int status = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
+        if (error == std::errc() && end == digits.data() + digits.size() && status >= 0)
+            mark.status = status;
+    }
+    m_shellMark(mark);
 }
 
 void TerminalEngine::escDispatch(char intermediate, char final)

@@ -58,6 +58,17 @@ public:
 
     void setReplyCallback(std::function<void(std::string_view)> callback) { m_reply = std::move(callback); }
 
+    // The shell-integration marks a shell hook writes (OSC 133): 'A' a prompt starts, 'B' the
+    // command line starts, 'C' the command's output starts, 'D' the command finished, with the
+    // exit status it reported (-1 when it gave none or one that is not a number). line is the
+    // line the cursor is on (see TerminalScreen's line numbers). Reported while feed() runs.
+    struct ShellMark {
+        char kind = 0;
+        int status = -1;
+        uint64_t line = 0;
+    };
+    void setShellMarkCallback(std::function<void(const ShellMark&)> callback) { m_shellMark = std::move(callback); }
+
     void feed(const char* data, size_t length);
     // Keeps at most maxLines lines in all (history plus screen). A change of width re-wraps the
     // main screen and the history (lines that wrapped softly are joined and cut again; the
@@ -125,6 +136,7 @@ private:
     void csiDispatch(const int32_t* params, int count, uint32_t subMask, char prefix, char intermediate,
                      char final) override;
     void escDispatch(char intermediate, char final) override;
+    void oscDispatch(const char* data, size_t length) override;
 
     Screen& screen() { return m_alternate ? m_alt : m_main; }
     const Screen& screen() const { return m_alternate ? m_alt : m_main; }
@@ -173,6 +185,7 @@ private:
 
     VtParser m_parser;
     std::function<void(std::string_view)> m_reply;
+    std::function<void(const ShellMark&)> m_shellMark;
     int m_columns;
     int m_rows;
     int m_maxLines;

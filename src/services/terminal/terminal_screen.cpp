@@ -1,5 +1,8 @@
 #include "terminal_screen.h"
 
+#include <QDateTime>
+#include <deque>
+
 #include "terminal_engine.h"
 #include "terminal_viewport.h"
 
@@ -51,6 +54,13 @@ struct TerminalScreen::Private {
     std::function<void(const QByteArray&)> input;        // the user's input, for the program
     std::function<void(const QByteArray&)> replyHandler; // answers to the program's queries
     QByteArray replies;                                  // answers gathered while parsing, under the mutex
+    struct Mark {
+        char kind;
+        int status;
+        qint64 at;
+    };
+    std::vector<Mark> marks;          // shell marks read since the last delivery, under the mutex
+    std::deque<uint64_t> promptLines; // under the mutex
     // Output from another thread: announced once per frame at most.
     std::atomic<bool> deliveryPending{false};
     QElapsedTimer sinceChanged;
@@ -132,6 +142,19 @@ TerminalScreen::TerminalScreen(QObject* parent) : QObject(parent), d(std::make_u
         if (d->replies.size() + static_cast<qsizetype>(bytes.size()) <= maxPendingReplies)
             d->replies.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
     });
+    d->engine.setShellMarkCallback([this](const TerminalEngine::ShellMark& mark) {
+        // A program printing marks in a loop must not grow memory either: a frame keeps the last
+        // ones only (the newest state is what counts).
+        if (d->marks.size() >= 4096)
+            d->marks.erase(d->marks.begin(), d->marks.begin() + 2048);
+        d->marks.push_back({mark.kind, mark.status, QDateTime::currentMSecsSinceEpoch()});
+        if (mark.kind == 'A' && !d->engine.alternateScreen() &&
+            (d->promptLines.empty() || d->promptLines.back() != mark.line)) {
+            d->promptLines.push_back(mark.line);
+            if (d->promptLines.size() > maxPromptLines)
+                d->promptLines.pop_front();
+        }
+    });
     d->sinceChanged.start();
     // Generation 1 covers the whole first screen, so a new viewport paints everything.
     d->engine.takeDamage();
@@ -199,14 +222,24 @@ void TerminalScreen::receiveOutput(const char* data, size_t length)
         Qt::QueuedConnection);
 }
 
+void TerminalScreen::deliverPendingOutput()
+{
+    if (d->deliveryPending)
+        deliverOutput();
+}
+
 void TerminalScreen::deliverOutput()
 {
     d->deliveryPending = false;
     QByteArray replies;
+    std::vector<Private::Mark> marks;
     {
         const std::lock_guard lock(d->mutex);
         replies = std::exchange(d->replies, {});
+        marks = std::exchange(d->marks, {});
     }
+    for (const Private::Mark& mark : marks)
+        emit shellMarked(mark.kind, mark.status, mark.at);
     stampDamage(false);
     if (d->replyHandler && !replies.isEmpty())
         d->replyHandler(replies);
@@ -236,6 +269,8 @@ void TerminalScreen::resize(int columns, int rows)
         const std::lock_guard lock(d->mutex);
         if (columns == d->engine.columns() && rows == d->engine.rows())
             return;
+        if (columns != d->engine.columns())
+            d->promptLines.clear(); // re-wrapping renumbers every line
         d->engine.resize(columns, rows);
     }
     stampDamage(true);
@@ -507,6 +542,17 @@ uint64_t TerminalScreen::lineAt(const TerminalViewport& viewport, int row) const
     const std::lock_guard lock(d->mutex);
     const uint64_t first = d->engine.linesPushed() - static_cast<uint64_t>(d->engine.historyCount());
     return first + static_cast<uint64_t>(d->lineOfViewRow(row, viewport.scrollOffset()));
+}
+
+std::vector<uint64_t> TerminalScreen::promptLines() const
+{
+    const std::lock_guard lock(d->mutex);
+    const uint64_t first = d->engine.linesPushed() - static_cast<uint64_t>(d->engine.historyCount());
+    std::vector<uint64_t> lines;
+    for (uint64_t line : d->promptLines)
+        if (line >= first)
+            lines.push_back(line);
+    return lines;
 }
 
 uint64_t TerminalScreen::firstLine() const

@@ -87,6 +87,9 @@ public:
     void feedOutputUtf8(QByteArrayView utf8);
     // The same from any thread; changed() follows on the UI thread within a frame.
     void receiveOutput(const char* data, size_t length);
+    // On the UI thread: what receiveOutput() parsed and has not yet announced is announced now
+    // (its marks and changed()), e.g. when the program has ended.
+    void deliverPendingOutput();
 
     int columns() const;
     int rows() const;
@@ -183,6 +186,10 @@ public:
     int scrollOffsetShowing(uint64_t line) const;
     // Line number of the oldest line still held.
     uint64_t firstLine() const;
+    // Lines where the shell drew a prompt (its integration marks), oldest first, at most
+    // maxPromptLines; lines dropped from the history are left out. For jumping between commands.
+    static constexpr size_t maxPromptLines = 1000;
+    std::vector<uint64_t> promptLines() const;
 
     // Damage: output and resizes stamp the rows they change with a new generation. Rows changed
     // after generation `since` (all of them after a resize), sized to rows().
@@ -221,6 +228,10 @@ public:
 signals:
     // The screen's content or size changed.
     void changed();
+    // The shell marked a prompt ('A'), a command line ('B'), a command's output ('C') or a
+    // command's end ('D', with its exit status or -1). atMs is when the mark was read (ms since
+    // the epoch), not when it reached the UI thread. Emitted before changed(), in order.
+    void shellMarked(char kind, int status, qint64 atMs);
     // The size changed: the program must be told (its pseudo-terminal resized).
     void resized(int columns, int rows);
 

@@ -119,7 +119,7 @@ void VtParser::c1(uint8_t code)
         m_state = State::CsiEntry;
         break;
     case 0x9d:
-        m_state = State::OscString;
+        startOsc();
         break;
     case 0x98:
     case 0x9e:
@@ -134,6 +134,20 @@ void VtParser::c1(uint8_t code)
         m_handler.execute(code);
         break;
     }
+}
+
+void VtParser::startOsc()
+{
+    m_state = State::OscString;
+    m_oscLength = 0;
+    m_oscTooLong = false;
+}
+
+void VtParser::endOsc()
+{
+    if (!m_oscTooLong)
+        m_handler.oscDispatch(m_osc, m_oscLength);
+    m_oscLength = 0;
 }
 
 void VtParser::param(uint8_t b)
@@ -171,6 +185,8 @@ void VtParser::byte(uint8_t b)
 {
     // Transitions from every state.
     if (b == 0x1b) {
+        if (m_state == State::OscString)
+            endOsc(); // the ESC of ST (or of a sequence cutting the string short, as xterm ends it)
         clearSequence();
         m_state = State::Escape;
         return;
@@ -193,7 +209,7 @@ void VtParser::byte(uint8_t b)
         } else if (b == '[') {
             m_state = State::CsiEntry;
         } else if (b == ']') {
-            m_state = State::OscString;
+            startOsc();
         } else if (b == 'P') {
             m_state = State::DcsEntry;
         } else if (b == 'X' || b == '^' || b == '_') {
@@ -269,8 +285,16 @@ void VtParser::byte(uint8_t b)
         m_state = b < 0x40 ? State::DcsIgnore : State::DcsPassthrough;
         break;
     case State::OscString:
-        if (b == 0x07)
-            m_state = State::Ground; // BEL ends a title as ST does; titles are not shown
+        if (b == 0x07) {
+            endOsc(); // BEL ends the string as ST does
+            m_state = State::Ground;
+        } else if (!c0) {
+            // Bytes of UTF-8 text, 0x9c among them: in a UTF-8 terminal only ESC \ and BEL end it.
+            if (m_oscLength < maxOscLength)
+                m_osc[m_oscLength++] = static_cast<char>(b);
+            else
+                m_oscTooLong = true;
+        }
         break;
     case State::DcsPassthrough:
     case State::DcsIgnore:

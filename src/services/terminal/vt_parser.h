@@ -23,15 +23,23 @@ public:
                              char final) = 0;
     // ESC intermediate? final.
     virtual void escDispatch(char intermediate, char final) = 0;
+    // An OSC string ended by BEL or ST, without the introducer and the terminator; at most
+    // VtParser::maxOscLength bytes (longer ones are dropped whole).
+    virtual void oscDispatch(const char* data, size_t length)
+    {
+        (void)data;
+        (void)length;
+    }
 };
 
 // The DEC ANSI parser state machine (ground, escape, CSI, OSC, DCS and the string states),
 // decoding UTF-8 in the ground state. Split sequences (escape or UTF-8) resume on the next feed.
-// OSC, DCS, SOS, PM and APC strings are consumed and dropped. Malformed input is skipped; nothing
-// here grows with the input.
+// Short OSC strings go to the handler; long ones, DCS, SOS, PM and APC strings are consumed and
+// dropped. Malformed input is skipped; nothing here grows with the input.
 class VtParser {
 public:
     static constexpr int maxParams = 32;
+    static constexpr size_t maxOscLength = 256;
 
     explicit VtParser(VtHandler& handler) : m_handler(handler) {}
 
@@ -62,6 +70,8 @@ private:
     void dispatchCsi(uint8_t final);
     void codePoint(uint32_t codePoint);
     void byte(uint8_t byte); // every state but ground
+    void startOsc();
+    void endOsc();
 
     VtHandler& m_handler;
     State m_state = State::Ground;
@@ -78,6 +88,9 @@ private:
     uint8_t m_utf8Low = 0x80;
     uint8_t m_utf8High = 0xbf;
     bool m_paramsFull = false;
+    char m_osc[maxOscLength] = {};
+    size_t m_oscLength = 0;
+    bool m_oscTooLong = false;
 };
 
 } // namespace benchloft
