@@ -50,6 +50,9 @@ const TableDescription commandBoard{
 
 namespace {
 
+constexpr const char* savedCanvasesByUpdateSql =
+    "CREATE INDEX IF NOT EXISTS \"saved_canvases_updated_at\" ON \"saved_canvases\" (\"updated_at\")";
+
 // The columns of an existing table (none when the table does not exist).
 QList<QByteArray> columnsOf(SqliteConnection& connection, const char* table)
 {
@@ -96,8 +99,12 @@ void create(SqliteConnection& connection)
         connection.execute(savedCanvases.createSql);
         connection.execute(canvasItems.createSql);
     }
-    if (found < 2)
+    if (found < 2) {
         connection.execute(commandBoard.createSql);
+        // Home and the saved-canvas list ask for the newest few canvases: an index on the update
+        // time answers that without sorting the whole history.
+        connection.execute(savedCanvasesByUpdateSql);
+    }
     connection.execute("PRAGMA user_version = 2");
     transaction.commit();
 }

@@ -140,11 +140,17 @@ private slots:
             "index|sqlite_autoindex_canvas_items_1|NULL",
             "table|command_board|CREATE TABLE \"command_board\" (\"id\" INTEGER NOT NULL PRIMARY KEY CHECK "
             "(\"id\" = 1), \"groups_json\" TEXT NOT NULL, \"updated_at\" INTEGER NOT NULL)",
+            "index|saved_canvases_updated_at|CREATE INDEX \"saved_canvases_updated_at\" ON \"saved_canvases\" "
+            "(\"updated_at\")",
         };
         const char* master = "SELECT type, name, sql FROM sqlite_master ORDER BY rowid";
         QCOMPARE(rawQuery(file, master), expected);
         QCOMPARE(rawQuery(file, "PRAGMA user_version"), QStringList{"2"});
         QCOMPARE(AppDatabase::schemaVersion, 2);
+        // The newest canvases come from the index, never from sorting the whole history.
+        const QStringList plan = rawQuery(file, "EXPLAIN QUERY PLAN SELECT * FROM saved_canvases ORDER BY "
+                                                "updated_at DESC LIMIT 5");
+        QVERIFY2(plan.join(" ").contains("INDEX saved_canvases_updated_at"), qPrintable(plan.join(" ")));
 
         // A file at the current version opens unchanged.
         m_db.reset();
