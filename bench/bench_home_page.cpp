@@ -164,10 +164,14 @@ void BM_SelectHome(benchmark::State& state)
         state.SetIterationTime(seconds);
         homeTimes.push_back(seconds);
         // The recent items arrive before the next round (they may have come before the frame).
-        const auto* page = qobject_cast<const HomePage*>(screen.currentPage());
+        auto* page = qobject_cast<HomePage*>(screen.currentPage());
         while (!page->isLoaded())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         loadedTimes.push_back(sinceSelect.nsecsElapsed() / 1e9);
+        // Items that change nothing on screen (an empty history) paint nothing: the next frame
+        // shows them then.
+        if (content.paintedAt < 0)
+            page->update();
         while (content.paintedAt < 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         contentTimes.push_back(content.paintedAt);

@@ -127,21 +127,26 @@ void DropShadow::paintEvent(QPaintEvent*)
     if (!m_target)
         return;
     // The blurred shape is made once for the smallest rect with the same corners and blur (its
-    // middle row and column are then constant) and stretched in nine pieces to the widget's size;
-    // widgets of one style share it through the pixmap cache.
+    // middle row and column are then constant) and stretched in nine pieces to the widget's size,
+    // once per size; widgets of one style and size share both through the pixmap cache.
     const QSize targetSize = m_target->size();
     const qreal ratio = devicePixelRatioF();
     const int pad = qCeil(m_style.blurRadius);
     const qreal radius = m_style.cornerRadius < 0 ? targetSize.height() / 2.0 : m_style.cornerRadius;
     const int corner = qCeil(radius) + pad; // from the shape's edge to where the sides are straight
     const QSize baseSize(std::min(targetSize.width(), 2 * corner + 1), std::min(targetSize.height(), 2 * corner + 1));
-    const QString key = QStringLiteral("benchloft-shadow:%1x%2@%3:%4:%5:%6")
-                            .arg(baseSize.width())
-                            .arg(baseSize.height())
-                            .arg(ratio)
-                            .arg(m_style.blurRadius)
-                            .arg(m_style.alpha)
-                            .arg(radius);
+    const QString styleKey =
+        QStringLiteral("@%1:%2:%3:%4").arg(ratio).arg(m_style.blurRadius).arg(m_style.alpha).arg(radius);
+    // The shadow at this widget's size, drawn in one piece: stretching pieces on every frame costs
+    // far more than copying one picture.
+    const QString fullKey = QStringLiteral("benchloft-shadow-full:%1x%2").arg(width()).arg(height()) + styleKey;
+    QPixmap whole;
+    if (QPixmapCache::find(fullKey, &whole)) {
+        QPainter(this).drawPixmap(0, 0, whole);
+        return;
+    }
+    const QString key =
+        QStringLiteral("benchloft-shadow:%1x%2").arg(baseSize.width()).arg(baseSize.height()) + styleKey;
     QPixmap base;
     if (!QPixmapCache::find(key, &base)) {
         Style scaled = m_style;
@@ -162,7 +167,10 @@ void DropShadow::paintEvent(QPaintEvent*)
         return std::array<Piece, 3>{Piece{0, middle, 0, middle}, Piece{middle, 1, middle, stretch},
                                     Piece{middle + 1, full - middle - 1, middle + stretch, full - middle - 1}};
     };
-    QPainter painter(this);
+    whole = QPixmap(size() * ratio);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
     for (const auto& column : pieces(baseSize.width(), targetSize.width())) {
         for (const auto& row : pieces(baseSize.height(), targetSize.height())) {
             if (column.targetLength <= 0 || row.targetLength <= 0)
@@ -172,6 +180,9 @@ void DropShadow::paintEvent(QPaintEvent*)
                                       row.sourceLength * ratio));
         }
     }
+    painter.end();
+    QPixmapCache::insert(fullKey, whole);
+    QPainter(this).drawPixmap(0, 0, whole);
 }
 
 } // namespace benchloft
