@@ -3,6 +3,7 @@
 #include "pill_button.h"
 #include "theme.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace benchloft::find_controls {
@@ -34,6 +35,15 @@ PillButton* button(char16_t glyph, const QString& label, const QString& objectNa
     pill->setPadding(label.isEmpty() ? 0 : 10, 30);
     pill->setIconSize(20);
     return pill;
+}
+
+FieldKey fieldKey(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Escape)
+        return FieldKey::Close;
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && key.modifiers() & Qt::ShiftModifier)
+        return FieldKey::Previous;
+    return FieldKey::Other;
 }
 
 } // namespace benchloft::find_controls

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
 
@@ -17,6 +18,11 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, QWidget*
 // A small grey button: an icon (glyph, or none when 0) and an optional label.
 PillButton* button(char16_t glyph, const QString& label, const QString& objectName, const QString& toolTip,
                    QWidget* parent);
+
+// What a key pressed in a find field asks of its bar: Escape closes it, Shift+Return goes to the
+// previous match (Return alone is the field's own).
+enum class FieldKey { Other, Close, Previous };
+FieldKey fieldKey(const QKeyEvent& key);
 
 } // namespace find_controls
 } // namespace benchloft

@@ -129,12 +129,12 @@ bool CanvasFindBar::eventFilter(QObject* watched, QEvent* event)
 {
     // The field takes Return itself: Shift+Return and Escape are caught before it does.
     if (watched == m_field && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
+        const find_controls::FieldKey key = find_controls::fieldKey(*static_cast<QKeyEvent*>(event));
+        if (key == find_controls::FieldKey::Close) {
             close();
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ShiftModifier) {
+        if (key == find_controls::FieldKey::Previous) {
             previous();
             return true;
         }

@@ -221,13 +221,12 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {
     // The fields take Return themselves: Shift+Return and Escape are caught before they do.
     if (event->type() == QEvent::KeyPress && (watched == m_find || watched == m_replace)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
+        const find_controls::FieldKey key = find_controls::fieldKey(*static_cast<QKeyEvent*>(event));
+        if (key == find_controls::FieldKey::Close) {
             close();
             return true;
         }
-        if (watched == m_find && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() & Qt::ShiftModifier) {
+        if (watched == m_find && key == find_controls::FieldKey::Previous) {
             findNext(true);
             return true;
         }

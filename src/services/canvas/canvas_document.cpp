@@ -322,13 +322,7 @@ void CanvasDocument::save(const QString& name, bool repack, bool announce)
     request.viewportScale = m_viewport.scale;
     if (m_id)
         request.keptItemIds = m_keptItemIds;
-    request.items.reserve(m_nodes.size());
-    for (const auto& node : std::as_const(m_nodes)) {
-        auto cached = m_encoded.find(node.get());
-        if (cached == m_encoded.end())
-            cached = m_encoded.insert(node.get(), canvas_codec::encodeNode(*node));
-        request.items.append(*cached);
-    }
+    request.items = encodedItems();
 
     const quint64 generation = m_generation;
     const std::optional<qint64> canvasId = m_id;
@@ -351,16 +345,24 @@ void CanvasDocument::save(const QString& name, bool repack, bool announce)
     });
 }
 
-QFuture<CanvasExportResult> CanvasDocument::exportTo(const QString& path)
+QList<CanvasItemInput> CanvasDocument::encodedItems()
 {
-    CanvasExportRequest request{m_name, m_viewport, {}};
-    request.items.reserve(m_nodes.size());
+    // Nodes are encoded once and again only after they change.
+    QList<CanvasItemInput> items;
+    items.reserve(m_nodes.size());
     for (const auto& node : std::as_const(m_nodes)) {
         auto cached = m_encoded.find(node.get());
         if (cached == m_encoded.end())
             cached = m_encoded.insert(node.get(), canvas_codec::encodeNode(*node));
-        request.items.append(*cached);
+        items.append(*cached);
     }
+    return items;
+}
+
+QFuture<CanvasExportResult> CanvasDocument::exportTo(const QString& path)
+{
+    CanvasExportRequest request{m_name, m_viewport, {}};
+    request.items = encodedItems();
     const QString notShared = tr("Canvas not shared");
     return m_service.exportToBlcanvas(request, path)
         .then(this,

@@ -123,6 +123,8 @@ signals:
     void vanished();
 
 private:
+    // Every node as stored, bottom to top.
+    QList<CanvasItemInput> encodedItems();
     void adopt(const LoadedCanvas& loaded);
     // Puts nodes in place of the present ones, which belong to the canvas m_id names; nodes belong
     // to canvasId.
