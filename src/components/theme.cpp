@@ -187,10 +187,22 @@ QFont iconFont(int pixelSize)
 
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color)
 {
+    // Every size is drawn from one loaded icon font, scaled: each font size loaded costs a lookup
+    // in the system's font configuration, while a scaled glyph is only rendered at its size.
+    constexpr int drawnSize = 20;
     painter.save();
-    painter.setFont(iconFont(size));
+    painter.setFont(iconFont(drawnSize));
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, QString(QChar(glyph)));
+    if (size == drawnSize) {
+        painter.drawText(rect, Qt::AlignCenter, QString(QChar(glyph)));
+    } else {
+        const qreal scale = qreal(size) / drawnSize;
+        painter.translate(rect.center());
+        painter.scale(scale, scale);
+        const QSizeF box = rect.size() / scale;
+        painter.drawText(QRectF(QPointF(-box.width() / 2, -box.height() / 2), box), Qt::AlignCenter,
+                         QString(QChar(glyph)));
+    }
     painter.restore();
 }
 
