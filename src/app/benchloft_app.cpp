@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace benchloft {
@@ -22,7 +23,16 @@ void BenchLoftApp::installIn(QMainWindow& window)
     window.setCentralWidget(this);
     // A new child of a shown window would otherwise appear only after a queued show.
     show();
-    m_mainScreen->installMenus(window.menuBar());
+    // The menu bar (the desktop's global one, or a hidden one whose menus open from the pill) is
+    // made after the first frame: the shortcuts work without it.
+    QPointer<QMainWindow> target(&window);
+    QMetaObject::invokeMethod(
+        this,
+        [this, target] {
+            if (target)
+                m_mainScreen->installMenus(target->menuBar());
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace benchloft

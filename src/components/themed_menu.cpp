@@ -39,9 +39,7 @@ protected:
     }
 };
 
-} // namespace
-
-void styleAsThemedMenu(QMenu* menu)
+void applyStyle(QMenu* menu)
 {
     menu->setStyleSheet(
         QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: %3px; padding: 6px 0; }"
@@ -53,7 +51,19 @@ void styleAsThemedMenu(QMenu* menu)
                  cssColor(theme::textDark), cssColor(theme::surfaceContainer), cssColor(theme::textMuted),
                  cssColor(theme::divider)));
     menu->setFont(theme::font(14));
+}
+
+} // namespace
+
+void styleAsThemedMenu(QMenu* menu)
+{
     new RoundedCorners(menu);
+    // Styled when first opened: a style sheet is parsed and a style made for it, which start-up
+    // need not wait for.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        if (menu->styleSheet().isEmpty())
+            applyStyle(menu);
+    });
 }
 
 } // namespace benchloft
