@@ -2,9 +2,17 @@
 // interactive widget that assistive technology could not name, or that the keyboard cannot reach.
 #include "components/modal_overlay.h"
 #include "components/pill_button.h"
+#include "components/popover_panel.h"
+#include "db/app_database.h"
+#include "db/canvas_dao.h"
+#include "screens/commands/task_row.h"
+#include "screens/home/home_page.h"
 #include "screens/main_screen.h"
 #include "screens/main_screen_state.h"
+#include "services/commands/command_board_store.h"
 #include "services/common/app_context.h"
+
+#include "support/await.h"
 
 #include "support/temp_home.h"
 
@@ -79,6 +87,12 @@ private slots:
         QVERIFY(m_home->writeFile(".zshrc"));
         QVERIFY(m_home->writeFile("Documents/benchLoft_markdowns/Notes.md", "# Notes\n\ntext\n"));
         m_context = std::make_unique<AppContext>();
+        // Something in every list: the default command group, a saved canvas, a document.
+        test::await(m_context->commandBoard().restore());
+        SavedCanvasesCompanion canvas;
+        canvas.name = QStringLiteral("Plans");
+        canvas.createdAt = canvas.updatedAt = 1'700'000'000'000;
+        test::await(m_context->database().canvasDao().insertCanvas(canvas));
     }
     void cleanupTestCase()
     {
@@ -107,7 +121,11 @@ private slots:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         screen.selectTab(tab);
-        QTest::qWait(200); // pages fill in from their stores
+        // Pages fill in from their stores.
+        if (auto* home = qobject_cast<HomePage*>(screen.currentPage()))
+            QTRY_VERIFY(home->isLoaded());
+        if (tab == MainScreenState::Commands)
+            QTRY_VERIFY(screen.findChild<TaskRow*>());
         if (popup == "timeline") {
             screen.showTimelineList();
         } else if (!popup.isEmpty()) {
@@ -117,7 +135,11 @@ private slots:
         }
         if (!popup.isEmpty())
             QTRY_VERIFY(ModalOverlay::current(&screen));
-        QTest::qWait(200);
+        if (popup == "timeline") {
+            const auto* list = qobject_cast<PopoverPanel*>(ModalOverlay::current(&screen)->content());
+            QVERIFY(list);
+            QTRY_COMPARE(list->state(), PopoverPanel::State::Entries);
+        }
         const QStringList missing = unnamed(&screen);
         QVERIFY2(missing.isEmpty(), qPrintable("\n" + missing.join("\n")));
     }
