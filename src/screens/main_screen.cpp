@@ -91,6 +91,13 @@ constexpr int chromeGap = 12;
 // The least space between the pill and the window's sides.
 constexpr int pillSideMargin = 12;
 
+// A labelled tab is as wide as its bold (selected) label, so the pill keeps its size when the
+// selection moves.
+static int labelledTabWidth(const QString& label)
+{
+    return QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16;
+}
+
 MainScreen::MainScreen(AppContext& context, QWidget* parent, PageFactories pageFactories)
     : QWidget(parent), m_context(context), m_pageFactories(std::move(pageFactories))
 {
@@ -171,8 +178,7 @@ PillButton* MainScreen::buildTab(int index, const QString& label)
     tab->setObjectName(QStringLiteral("tab%1").arg(index));
     tab->setAccessibleName(label);
     tab->setPadding(16, 36);
-    // As wide as its bold (selected) label, so the pill keeps its size when the selection moves.
-    tab->setMinimumWidth(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
+    tab->setMinimumWidth(labelledTabWidth(label));
     connect(tab, &QAbstractButton::clicked, this,
             [this, index] { runLoggingErrors(navigationError, [this, index] { selectTab(index); }); });
     return tab;
@@ -205,8 +211,7 @@ void MainScreen::setCompactTabs(bool compact)
         tab->setGlyph(compact ? glyphs[i] : char16_t(0));
         tab->setToolTip(compact ? label : QString());
         tab->setPadding(compact ? 0 : 16, 36);
-        tab->setMinimumWidth(compact ? 0
-                                     : QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(label) + 2 * 16);
+        tab->setMinimumWidth(compact ? 0 : labelledTabWidth(label));
     }
 }
 
@@ -470,7 +475,7 @@ void MainScreen::showAbout()
 
 int MainScreen::chromeRight() const
 {
-    int right = width() - pillSideMargin;
+    int right = width() - 24;
     const QWidget* top = window();
     if (const auto* controls = top ? top->findChild<WindowControls*>() : nullptr; controls && !controls->isHidden()) {
         const QPoint controlsLeft = mapFrom(top, QPoint(top->width() - controls->width() - WindowControls::margin, 0));
