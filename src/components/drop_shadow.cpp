@@ -112,6 +112,9 @@ bool DropShadow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    // Hidden or shown while its parent is not yet on screen: no Show or Hide comes then.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::ParentChange:
     case QEvent::ZOrderChange:
         follow();
