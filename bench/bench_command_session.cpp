@@ -8,7 +8,7 @@
 // floods, processor time per MB (ours: this process; tmux: its server; the writer not counted),
 // the memory growth after a 10 MB flood for every contender, and the processor time of
 // 50 idle sessions.
-//   bench_command_session [--mb N] [--rounds N] [--screen-only]
+//   bench_command_session [--mb N] [--rounds N] [--screen-only | --ours-only]
 #include "services/commands/command_session.h"
 #include "services/terminal/terminal_screen.h"
 #include "services/terminal/terminal_viewport.h"
@@ -119,12 +119,23 @@ double rawDrain(const QString& path)
 }
 
 // Processor time (user and system) of this process, and of another one read from /proc.
+double seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double ownSystemSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_stime);
+}
+
 double ownCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double cpuSecondsOf(qint64 pid)
@@ -143,7 +154,8 @@ double cpuSecondsOf(qint64 pid)
 
 struct SessionRun {
     double seconds = 0;
-    double cpuSeconds = 0; // this process (UI and I/O threads), not the shell or cat
+    double cpuSeconds = 0;    // this process (UI and I/O threads), not the shell or cat
+    double systemSeconds = 0; // the part of it spent in the kernel
     std::vector<double> latenessMs;
     std::vector<double> snapshotMs; // the UI's copy of the rows, once per announcement
 };
@@ -180,13 +192,14 @@ SessionRun sessionRun(const QString& path, std::unique_ptr<CommandSession>* keep
     });
     QElapsedTimer timer;
     timer.start();
-    const double cpuBefore = ownCpuSeconds();
+    const double cpuBefore = ownCpuSeconds(), systemBefore = ownSystemSeconds();
     session->start(QStringLiteral("cat '%1'; exit").arg(path));
     sinceTick.start();
     tick.start();
     loop.exec();
     run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     run.cpuSeconds = ownCpuSeconds() - cpuBefore;
+    run.systemSeconds = ownSystemSeconds() - systemBefore;
     QFile::remove(session->logFilePath());
     if (keep)
         *keep = std::move(session);
@@ -396,10 +409,11 @@ int main(int argc, char** argv)
     writeFile(files[2].second, megabytes << 20, seqLine);
 
     // The screen alone, fed 16 KiB chunks the way the session does: where the session's time goes.
+    // The terminal turns each line feed into CR LF (onlcr), so the screen gets them that way too.
     for (const auto& [kind, path] : files) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = file.readAll().replace("\n", "\r\n");
         TerminalScreen screen;
         QElapsedTimer timer, chunkTimer;
         double worstMs = 0;
@@ -415,6 +429,28 @@ int main(int argc, char** argv)
     }
     if (args.contains(QLatin1String("--screen-only")))
         return 0;
+    if (args.contains(QLatin1String("--ours-only"))) {
+        // Our session path alone, for profiling: throughput and processor time per MB, split.
+        for (const auto& [kind, path] : files) {
+            std::vector<double> wall, cpu, system, rawCpu, rawSystem;
+            for (int r = 0; r < rounds; ++r) {
+                const double cpuBefore = ownCpuSeconds(), systemBefore = ownSystemSeconds();
+                rawDrain(path);
+                rawCpu.push_back(ownCpuSeconds() - cpuBefore);
+                rawSystem.push_back(ownSystemSeconds() - systemBefore);
+                const SessionRun s = sessionRun(path);
+                wall.push_back(s.seconds);
+                cpu.push_back(s.cpuSeconds);
+                system.push_back(s.systemSeconds);
+            }
+            const double size = static_cast<double>(QFileInfo(path).size()) / 1e6;
+            std::printf("ours, %-12s %7.1f MB/s, CPU %5.1f ms/MB (kernel %5.1f); raw drain CPU %5.1f ms/MB "
+                        "(kernel %5.1f)\n",
+                        qPrintable(kind), size / median(wall), 1000 * median(cpu) / size, 1000 * median(system) / size,
+                        1000 * median(rawCpu) / size, 1000 * median(rawSystem) / size);
+        }
+        return 0;
+    }
 
     Peers peers(work.path());
     std::map<QString, std::vector<double>> rawTimes, ourTimes, tmuxTimes, screenTimes, ourCpu, tmuxCpu;

@@ -369,7 +369,7 @@ void TerminalEngine::scrollUp(int top, int bottom, int count, bool keepInHistory
     std::rotate(ring.begin() + top, ring.begin() + top + count, ring.begin() + bottom + 1);
     for (int y = bottom - count + 1; y <= bottom; ++y)
         clearRow(y);
-    std::fill(m_damage.begin() + top, m_damage.begin() + bottom + 1, true);
+    damageRows(top, bottom);
     m_lastX = -1;
 }
 
@@ -382,7 +382,7 @@ void TerminalEngine::scrollDown(int top, int bottom, int count)
     std::rotate(ring.begin() + top, ring.begin() + bottom + 1 - count, ring.begin() + bottom + 1);
     for (int y = top; y < top + count; ++y)
         clearRow(y);
-    std::fill(m_damage.begin() + top, m_damage.begin() + bottom + 1, true);
+    damageRows(top, bottom);
     m_lastX = -1;
 }
 
@@ -393,18 +393,6 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
     ++m_linesPushed;
     const auto slot = static_cast<size_t>(s.ring[static_cast<size_t>(y)]);
     const Cell* r = &s.cells[slot * static_cast<size_t>(m_columns)];
-    int n = std::min<int>(s.used[slot], m_columns);
-    while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
-        --n;
-    uint16_t runs = 0;
-    uint32_t allContent = 0; // stays below 0x100 only if every cell does
-    for (int x = 0, previous = -1; x < n; ++x) {
-        if (r[x].style != previous) {
-            ++runs;
-            previous = r[x].style;
-        }
-        allContent |= r[x].content;
-    }
     const auto capacity = static_cast<int>(m_history.size());
     int target;
     if (m_historyCount < capacity) {
@@ -412,36 +400,58 @@ void TerminalEngine::pushHistory(const Screen& s, int y)
         ++m_historyCount;
     } else {
         target = m_historyHead;
-        m_historyHead = (m_historyHead + 1) % capacity;
+        m_historyHead = m_historyHead + 1 == capacity ? 0 : m_historyHead + 1;
     }
-    encodeHistory(r, n, runs, allContent < 0x100, s.wrapped[slot] != 0, m_history[static_cast<size_t>(target)]);
+    encodeHistory(r, std::min<int>(s.used[slot], m_columns), s.wrapped[slot] != 0,
+                  m_history[static_cast<size_t>(target)]);
 }
 
-void TerminalEngine::encodeHistory(const Cell* r, int n, uint16_t runs, bool narrow, bool wrapped, HistoryLine& line)
+namespace {
+
+// History lines are allocated in steps of 16 bytes, so a line dropped from a full history leaves
+// its memory to the new one whenever the sizes are close (they mostly are in a flood).
+size_t allocationSize(size_t bytes)
 {
-    const size_t bytes = sizeof(LineHeader) + runs * sizeof(StyleRun) + static_cast<size_t>(n) * (narrow ? 1 : 4);
-    // The line dropped from a full history leaves its memory to the new one when the sizes match
-    // (they mostly do in a flood).
+    return (bytes + 15) & ~size_t{15};
+}
+
+} // namespace
+
+void TerminalEngine::encodeHistory(const Cell* r, int n, bool wrapped, HistoryLine& line)
+{
+    while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
+        --n;
+    // One pass finds the style runs (kept aside, they are few) and whether every cell fits a byte.
+    m_runScratch.clear();
+    uint32_t allContent = 0;
+    for (int x = 0, previous = -1; x < n; ++x) {
+        if (r[x].style != previous) {
+            previous = r[x].style;
+            const StyleRun run{static_cast<uint16_t>(x), r[x].style};
+            const size_t at = m_runScratch.size();
+            m_runScratch.resize(at + sizeof run);
+            std::memcpy(m_runScratch.data() + at, &run, sizeof run);
+        }
+        allContent |= r[x].content;
+    }
+    const bool narrow = allContent < 0x100;
+    const size_t runBytes = m_runScratch.size();
+    const size_t bytes = sizeof(LineHeader) + runBytes + static_cast<size_t>(n) * (narrow ? 1 : 4);
     std::unique_ptr<uint8_t[]>& data = line.data;
-    if (!data || lineBytes(data.get()) != bytes)
-        data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    if (!data || allocationSize(lineBytes(data.get())) != allocationSize(bytes))
+        data = std::make_unique_for_overwrite<uint8_t[]>(allocationSize(bytes));
     const LineHeader header{static_cast<uint16_t>(n),
-                            runs,
+                            static_cast<uint16_t>(runBytes / sizeof(StyleRun)),
                             static_cast<uint8_t>((narrow ? narrowLine : 0) | (wrapped ? wrappedLine : 0)),
                             {}};
     std::memcpy(data.get(), &header, sizeof header);
     uint8_t* out = data.get() + sizeof header;
-    for (int x = 0, previous = -1; x < n; ++x) {
-        if (r[x].style != previous) {
-            const StyleRun run{static_cast<uint16_t>(x), r[x].style};
-            std::memcpy(out, &run, sizeof run);
-            out += sizeof run;
-            previous = r[x].style;
-        }
-    }
+    if (runBytes > 0)
+        std::memcpy(out, m_runScratch.data(), runBytes);
+    out += runBytes;
     if (narrow) {
         for (int x = 0; x < n; ++x)
-            *out++ = static_cast<uint8_t>(r[x].content);
+            out[x] = static_cast<uint8_t>(r[x].content);
     } else {
         for (int x = 0; x < n; ++x, out += 4)
             std::memcpy(out, &r[x].content, 4);
@@ -501,8 +511,21 @@ const TerminalEngine::Cell* TerminalEngine::screenRow(int y) const
     return &s.cells[static_cast<size_t>(s.ring[static_cast<size_t>(y)]) * static_cast<size_t>(m_columns)];
 }
 
+void TerminalEngine::damageRows(int top, int bottom)
+{
+    // A flood scrolls the whole screen at every line: one flag instead of a bit per row.
+    if (top == 0 && bottom == m_rows - 1)
+        m_allDamaged = true;
+    else
+        std::fill(m_damage.begin() + top, m_damage.begin() + bottom + 1, true);
+}
+
 std::vector<bool> TerminalEngine::takeDamage()
 {
+    if (m_allDamaged) {
+        m_allDamaged = false;
+        std::fill(m_damage.begin(), m_damage.end(), true);
+    }
     std::vector<bool> damage(static_cast<size_t>(m_rows), false);
     damage.swap(m_damage);
     return damage;
@@ -1368,20 +1391,8 @@ void TerminalEngine::reflow(int columns, int rows)
     const size_t first = top > static_cast<size_t>(capacity) ? top - static_cast<size_t>(capacity) : 0;
     for (size_t i = first; i < top; ++i) {
         const Row& row = cut[i];
-        const Cell* r = lines[row.line].data() + row.start;
-        int n = static_cast<int>(row.length);
-        while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
-            --n;
-        uint16_t runs = 0;
-        uint32_t allContent = 0;
-        for (int x = 0, previous = -1; x < n; ++x) {
-            if (r[x].style != previous) {
-                ++runs;
-                previous = r[x].style;
-            }
-            allContent |= r[x].content;
-        }
-        encodeHistory(r, n, runs, allContent < 0x100, row.wrapped, history[i - first]);
+        encodeHistory(lines[row.line].data() + row.start, static_cast<int>(row.length), row.wrapped,
+                      history[i - first]);
     }
     // Lines pushed counts only what the history gained, so a view scrolled into it moves by that
     // much (views drop their selection on a resize anyway).

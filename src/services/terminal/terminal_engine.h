@@ -148,6 +148,7 @@ private:
     void touch(int y, int endColumn);
     void clearCells(int y, int from, int to); // [from, to), current background
     void clearRow(int y);
+    void damageRows(int top, int bottom); // [top, bottom]
     void breakWide(int y, int x);
     void putCell(uint32_t content, int width);
     void wrapLine();
@@ -178,7 +179,8 @@ private:
     void allocateScreens();
     // Fills out (as far as it reaches) and returns the number of cells the line holds.
     int decodeHistory(const HistoryLine& line, std::vector<Cell>& out, bool* wrapped = nullptr) const;
-    void encodeHistory(const Cell* cells, int count, uint16_t runs, bool narrow, bool wrapped, HistoryLine& line);
+    // Stores cells [0, count) (trailing blanks dropped) into line, reusing its memory if it fits.
+    void encodeHistory(const Cell* cells, int count, bool wrapped, HistoryLine& line);
     void rebuildScreen(Screen& screen, int skip, int columns, int rows);
     void reflow(int columns, int rows);
     void finishResize(int columns, int rows);
@@ -216,10 +218,12 @@ private:
     std::unordered_map<std::u32string, uint32_t> m_clusterIndex;
 
     std::vector<HistoryLine> m_history; // ring
+    std::vector<uint8_t> m_runScratch;  // the style runs of the line being stored
     int m_historyHead = 0;              // slot of the oldest line
     int m_historyCount = 0;
     uint64_t m_linesPushed = 0;
     std::vector<bool> m_damage;
+    bool m_allDamaged = false; // every row, whatever m_damage says
 };
 
 } // namespace benchloft
