@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace benchloft {
@@ -24,15 +25,14 @@ void BenchLoftApp::installIn(QMainWindow& window)
     // A new child of a shown window would otherwise appear only after a queued show.
     show();
     // The menu bar (the desktop's global one, or a hidden one whose menus open from the pill) is
-    // made after the first frame: the shortcuts work without it.
+    // made a moment after start-up, when the first frame is on screen: the shortcuts work without
+    // it, and making one loads the style's standard icons from disk.
+    constexpr int menuBarDelayMs = 250;
     QPointer<QMainWindow> target(&window);
-    QMetaObject::invokeMethod(
-        this,
-        [this, target] {
-            if (target)
-                m_mainScreen->installMenus(target->menuBar());
-        },
-        Qt::QueuedConnection);
+    QTimer::singleShot(menuBarDelayMs, this, [this, target] {
+        if (target)
+            m_mainScreen->installMenus(target->menuBar());
+    });
 }
 
 } // namespace benchloft

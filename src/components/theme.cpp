@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace benchloft::theme {
 
@@ -38,16 +40,35 @@ QStringList textFamilies()
             QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")};
 }
 
+// The text font as every text is drawn, before its weight is chosen.
+QFont textFont(int pixelSize)
+{
+    QFont result;
+    result.setFamilies(textFamilies());
+    result.setPixelSize(pixelSize);
+    result.setWeight(QFont::Normal);
+    result.setHintingPreference(QFont::PreferNoHinting);
+    return result;
+}
+
 // The weights the text family the system resolved offers. Every distinct weight asked for costs
 // a font of its own to load, so asks for a weight the family lacks go to the one it would be drawn
 // with anyway.
 const QList<int>& availableWeights()
 {
     static const QList<int> weights = [] {
-        QFont probe;
-        probe.setFamilies(textFamilies());
-        probe.setPixelSize(14); // the application font: no extra font is loaded to ask
-        const QString family = QFontInfo(probe).family();
+        // The first family of the list the system has, as the font matching picks it; asked of the
+        // font database, so no font is loaded to answer.
+        QString family;
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& name : textFamilies()) {
+            if (installed.contains(name, Qt::CaseInsensitive)) {
+                family = name;
+                break;
+            }
+        }
+        if (family.isEmpty())
+            family = QFontInfo(textFont(14)).family();
         QList<int> found;
         for (const QString& style : QFontDatabase::styles(family)) {
             if (QFontDatabase::italic(family, style))
@@ -103,11 +124,8 @@ void apply(QApplication& application)
 
 QFont font(int pixelSize, QFont::Weight weight)
 {
-    QFont result;
-    result.setFamilies(textFamilies());
-    result.setPixelSize(pixelSize);
+    QFont result = textFont(pixelSize);
     result.setWeight(drawnWeight(weight));
-    result.setHintingPreference(QFont::PreferNoHinting);
     return result;
 }
 
@@ -204,6 +222,32 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
                          QString(QChar(glyph)));
     }
     painter.restore();
+}
+
+namespace {
+
+// The body size every scaled text is drawn from.
+constexpr int scaledTextBase = 14;
+
+} // namespace
+
+void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QString& text, int pixelSize,
+                     QFont::Weight weight)
+{
+    const qreal scale = qreal(pixelSize) / scaledTextBase;
+    painter.save();
+    painter.setFont(font(scaledTextBase, weight));
+    painter.translate(rect.topLeft());
+    painter.scale(scale, scale);
+    painter.drawText(QRectF(QPointF(0, 0), rect.size() / scale), flags, text);
+    painter.restore();
+}
+
+QSizeF scaledTextSize(const QString& text, int pixelSize, QFont::Weight weight)
+{
+    const QFontMetricsF metrics(font(scaledTextBase, weight));
+    const qreal scale = qreal(pixelSize) / scaledTextBase;
+    return QSizeF(std::ceil(metrics.horizontalAdvance(text) * scale), std::ceil(metrics.height() * scale));
 }
 
 namespace {

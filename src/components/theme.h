@@ -153,6 +153,12 @@ QFont iconFont(int pixelSize);
 // Paints one glyph centred in rect.
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
 
+// Text at a display size, drawn (and measured) as the body-size font of the same weight scaled up:
+// large headings then load no font of their own. flags as for QPainter::drawText.
+void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QString& text, int pixelSize,
+                     QFont::Weight weight);
+QSizeF scaledTextSize(const QString& text, int pixelSize, QFont::Weight weight);
+
 // Fills a rounded rectangle quickly (a radius past half the shorter side makes a pill): the
 // straight parts as plain rectangles, only the corners antialiased (a whole antialiased path costs
 // several times more on large panels). With a border width, the rectangle is filled in border

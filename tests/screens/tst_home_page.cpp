@@ -1,4 +1,5 @@
 #include "components/busy_indicator.h"
+#include "components/heading_label.h"
 #include "components/theme.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
@@ -161,7 +162,7 @@ private slots:
         FavoritesService favorites;
         const auto page = loadedPage(favorites);
         QVERIFY(page->recentItems().isEmpty());
-        QCOMPARE(page->findChild<QLabel*>("overviewTitle")->text(), QString("Overview"));
+        QCOMPARE(page->findChild<HeadingLabel*>("overviewTitle")->text(), QString("Overview"));
         const QString date = page->findChild<QLabel*>("dateLabel")->text();
         static const QRegularExpression dayHeading("^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
                                                    "(January|February|March|April|May|June|July|August|September|"

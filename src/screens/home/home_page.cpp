@@ -4,6 +4,7 @@
 #include "components/accessibility.h"
 #include "components/busy_indicator.h"
 #include "components/date_format.h"
+#include "components/heading_label.h"
 #include "components/theme.h"
 #include "core/error.h"
 #include "core/when_finished.h"
@@ -45,6 +46,14 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     auto* widget = new QLabel(text, parent);
     widget->setFont(font);
     theme::setTextColor(widget, color);
+    return widget;
+}
+
+// Headings are drawn from the body font scaled, so the first screen loads fewer fonts.
+HeadingLabel* headingLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent)
+{
+    auto* widget = new HeadingLabel(text, pixelSize, weight, parent);
+    theme::setTextColor(widget, theme::onSurface);
     return widget;
 }
 
@@ -236,7 +245,7 @@ QWidget* HomePage::buildLeftDashboard()
     logo->setObjectName(QStringLiteral("logo"));
     logo->setPixmap(theme::logo(44));
     heading->addWidget(logo);
-    QLabel* title = label(tr("Overview"), theme::font(34, QFont::Black), theme::onSurface, content);
+    auto* title = headingLabel(tr("Overview"), 34, QFont::Black, content);
     title->setObjectName(QStringLiteral("overviewTitle"));
     heading->addWidget(title);
     heading->addStretch(1);
@@ -253,7 +262,7 @@ QWidget* HomePage::buildLeftDashboard()
     auto* getStartedColumn = new QVBoxLayout(getStarted);
     getStartedColumn->setContentsMargins(0, 0, 0, 0);
     getStartedColumn->setSpacing(12);
-    getStartedColumn->addWidget(label(tr("Get Started"), theme::font(17, QFont::Bold), theme::onSurface, getStarted));
+    getStartedColumn->addWidget(headingLabel(tr("Get Started"), 17, QFont::Bold, getStarted));
     auto* actions = new WrapRow(12, getStarted);
     actions->addWidget(buildQuickAction(theme::glyph::canvas, tr("New Canvas"), m_callbacks.onNewCanvas, actions));
     actions->addWidget(
@@ -348,7 +357,7 @@ QWidget* HomePage::buildSection(const QString& objectName, const QString& text, 
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 32, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(label(text, theme::font(17, QFont::Bold), theme::onSurface, section));
+    layout->addWidget(headingLabel(text, 17, QFont::Bold, section));
     list->setParent(section);
     layout->addWidget(list);
     return section;

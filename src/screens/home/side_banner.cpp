@@ -162,9 +162,9 @@ void SideBanner::paintEvent(QPaintEvent*)
     const QString quote = shownQuote();
     if (quote.isEmpty())
         return;
-    painter.setFont(theme::font(26, QFont::Bold));
     painter.setPen(theme::white);
-    painter.drawText(rect().adjusted(28, 28, -28, -28), Qt::AlignCenter | Qt::TextWordWrap, quote);
+    theme::paintScaledText(painter, QRectF(rect().adjusted(28, 28, -28, -28)), Qt::AlignCenter | Qt::TextWordWrap,
+                           quote, 26, QFont::Bold);
 }
 
 void SideBanner::wheelEvent(QWheelEvent* event)
