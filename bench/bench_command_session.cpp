@@ -131,6 +131,28 @@ double ownSystemSeconds()
     return seconds(usage.ru_stime);
 }
 
+// Read calls and context switches of this process so far: what a flood costs the kernel, in
+// counts the machine's load does not blur.
+struct KernelCounts {
+    double reads = 0;
+    double switches = 0;
+};
+
+KernelCounts ownKernelCounts()
+{
+    KernelCounts counts;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("syscr:"))
+                counts.reads = line.mid(6).trimmed().toDouble();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    counts.switches = static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
+    return counts;
+}
+
 double ownCpuSeconds()
 {
     rusage usage{};
@@ -432,22 +454,31 @@ int main(int argc, char** argv)
     if (args.contains(QLatin1String("--ours-only"))) {
         // Our session path alone, for profiling: throughput and processor time per MB, split.
         for (const auto& [kind, path] : files) {
-            std::vector<double> wall, cpu, system, rawCpu, rawSystem;
+            std::vector<double> wall, cpu, system, rawCpu, rawSystem, reads, switches, rawReads, rawSwitches;
             for (int r = 0; r < rounds; ++r) {
                 const double cpuBefore = ownCpuSeconds(), systemBefore = ownSystemSeconds();
+                const KernelCounts rawBefore = ownKernelCounts();
                 rawDrain(path);
+                const KernelCounts rawAfter = ownKernelCounts();
                 rawCpu.push_back(ownCpuSeconds() - cpuBefore);
                 rawSystem.push_back(ownSystemSeconds() - systemBefore);
+                rawReads.push_back(rawAfter.reads - rawBefore.reads);
+                rawSwitches.push_back(rawAfter.switches - rawBefore.switches);
+                const KernelCounts before = ownKernelCounts();
                 const SessionRun s = sessionRun(path);
+                const KernelCounts after = ownKernelCounts();
                 wall.push_back(s.seconds);
                 cpu.push_back(s.cpuSeconds);
                 system.push_back(s.systemSeconds);
+                reads.push_back(after.reads - before.reads);
+                switches.push_back(after.switches - before.switches);
             }
             const double size = static_cast<double>(QFileInfo(path).size()) / 1e6;
-            std::printf("ours, %-12s %7.1f MB/s, CPU %5.1f ms/MB (kernel %5.1f); raw drain CPU %5.1f ms/MB "
-                        "(kernel %5.1f)\n",
+            std::printf("ours, %-12s %7.1f MB/s, CPU %5.1f ms/MB (kernel %5.1f), %6.0f reads/MB, %6.0f switches/MB; "
+                        "raw drain CPU %5.1f ms/MB (kernel %5.1f), %6.0f reads/MB, %6.0f switches/MB\n",
                         qPrintable(kind), size / median(wall), 1000 * median(cpu) / size, 1000 * median(system) / size,
-                        1000 * median(rawCpu) / size, 1000 * median(rawSystem) / size);
+                        median(reads) / size, median(switches) / size, 1000 * median(rawCpu) / size,
+                        1000 * median(rawSystem) / size, median(rawReads) / size, median(rawSwitches) / size);
         }
         return 0;
     }
