@@ -176,7 +176,7 @@ QPixmap logo(int size)
     if (image.isNull())
         image = QImage(QStringLiteral(":/assets/logo.png"));
     if (image.isNull())
-        return {};
+        return *shown.insert(size, QPixmap()); // not asked of the disk again
     if (image.width() != pixels)
         image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPixmap pixmap = QPixmap::fromImage(image);
