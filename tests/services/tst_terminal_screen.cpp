@@ -155,6 +155,14 @@ private slots:
             << QPoint(79, 0);
         QTest::newRow("nominal: combining marks join their base")
             << QByteArray("e\xcc\x81x") << QStringList{"e\u0301x"} << QPoint(2, 0);
+        QTest::newRow("nominal: a mark joins a non-ASCII base after other text")
+            << QByteArray("\xc3\xa9\xc3\xa9\xcc\x81x") << QStringList{"\u00e9\u00e9\u0301x"} << QPoint(3, 0);
+        QTest::newRow("nominal: a flag pair after text is one cluster")
+            << QByteArray("\xc3\xa9\xf0\x9f\x87\xa9\xf0\x9f\x87\xaax") << QStringList{"\u00e9\U0001F1E9\U0001F1EAx"}
+            << QPoint(3, 0); // utf8proc: a flag is one cell
+        QTest::newRow("nominal: a joined emoji sequence after text is one cluster")
+            << QByteArray("\xc3\xa9\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbbx")
+            << QStringList{"\u00e9\U0001F469\u200D\U0001F4BBx"} << QPoint(4, 0);
         QTest::newRow("nominal: emoji take two cells")
             << QByteArray("\xf0\x9f\x98\x80x") << QStringList{"\U0001F600x"} << QPoint(3, 0);
         QTest::newRow("nominal: wide character at the margin wraps")

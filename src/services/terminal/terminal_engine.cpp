@@ -219,6 +219,7 @@ void TerminalEngine::printAscii(const char* text, size_t length)
             putCell(code, 1);
             m_lastCodePoint = code;
         }
+        m_lastPlain = false; // left to the grapheme rules
         return;
     }
     const uint16_t style = currentStyle();
@@ -240,6 +241,7 @@ void TerminalEngine::printAscii(const char* text, size_t length)
         m_lastY = y;
         m_lastCodePoint = static_cast<uint8_t>(text[n - 1]);
         m_graphemeState = 0;
+        m_lastPlain = true; // printable ASCII never joins
         text += n;
         length -= static_cast<size_t>(n);
         if (x + n < m_columns) {
@@ -257,15 +259,38 @@ void TerminalEngine::printAscii(const char* text, size_t length)
     }
 }
 
+const TerminalEngine::PlainCharacter& TerminalEngine::plainCharacter(char32_t code)
+{
+    PlainCharacter& entry = m_plainCharacters[code % m_plainCharacters.size()];
+    if (entry.code != code) {
+        const auto* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(code));
+        const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(code));
+        entry.code = code;
+        entry.width = static_cast<int8_t>(width);
+        entry.plain = width > 0 && property->boundclass == UTF8PROC_BOUNDCLASS_OTHER;
+    }
+    return entry;
+}
+
 void TerminalEngine::print(char32_t code)
 {
-    int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(code));
+    // Most text is characters that never join their neighbours: after another such one, a
+    // character of that kind starts a cell of its own, with no grapheme rules to run.
+    const PlainCharacter& plain = plainCharacter(code);
+    if (plain.plain && m_lastPlain) {
+        putCell(code, plain.width);
+        m_lastCodePoint = code;
+        m_graphemeState = UTF8PROC_BOUNDCLASS_OTHER;
+        return;
+    }
+    int width = plain.width;
     const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(code));
     const bool joins =
         m_lastX >= 0 && !utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(m_lastCodePoint),
                                                           static_cast<utf8proc_int32_t>(code), &m_graphemeState);
     m_lastCodePoint = code;
     if (joins || (width == 0 && joinsPrevious(category))) {
+        m_lastPlain = false;
         if (m_lastX < 0 || m_lastX >= m_columns || m_lastY >= m_rows)
             return; // a mark with nothing to join
         Cell& cell = row(m_lastY)[m_lastX];
@@ -286,6 +311,7 @@ void TerminalEngine::print(char32_t code)
     putCell(code, width);
     m_graphemeState = 0;
     utf8proc_grapheme_break_stateful(0, static_cast<utf8proc_int32_t>(code), &m_graphemeState);
+    m_lastPlain = plain.plain;
 }
 
 void TerminalEngine::putCell(uint32_t content, int width)

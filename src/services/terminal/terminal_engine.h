@@ -2,6 +2,7 @@
 
 #include "vt_parser.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,6 +151,14 @@ private:
     void clearRow(int y);
     void damageRows(int top, int bottom); // [top, bottom]
     void breakWide(int y, int x);
+    // Width and grapheme class of recently printed characters: a plain character takes a cell of
+    // its own whatever comes before or after it (its break class is "other"), with width > 0.
+    struct PlainCharacter {
+        char32_t code = ~char32_t{0};
+        int8_t width = 0;
+        bool plain = false;
+    };
+    const PlainCharacter& plainCharacter(char32_t code);
     void putCell(uint32_t content, int width);
     void wrapLine();
     void lineFeed();
@@ -209,6 +218,8 @@ private:
     int m_lastX = -1, m_lastY = -1;
     int m_graphemeState = 0;
     char32_t m_lastCodePoint = 0;
+    bool m_lastPlain = false; // the last character printed was a plain one (see plainCharacter)
+    std::array<PlainCharacter, 256> m_plainCharacters;
 
     std::vector<Style> m_styles;
     std::unordered_map<uint64_t, std::vector<uint16_t>> m_styleIndex; // hash -> candidates
