@@ -8,6 +8,7 @@
 
 int main(int argc, char* argv[])
 {
+    benchloft::preloadFonts();
     QApplication application(argc, argv);
     FirstFrame firstFrame(QStringLiteral("mainScreen"));
     application.installEventFilter(&firstFrame);

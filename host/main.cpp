@@ -23,6 +23,7 @@ void raiseDescriptorLimit()
 int main(int argc, char* argv[])
 {
     raiseDescriptorLimit();
+    benchloft::preloadFonts();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("benchLoft"));
     // Names the installed desktop entry, so the desktop shows its icon and name for the window.

@@ -18,6 +18,10 @@ class QWidget;
 
 namespace benchloft {
 
+// Starts loading the system's font configuration on a thread of its own, to overlap the rest of
+// start-up. Call first thing in main, before the QApplication.
+BENCHLOFT_APP_EXPORT void preloadFonts();
+
 // Prepares the application (theme, locale, names), seeds the welcome canvas, then shows the root
 // BenchLoftApp in the window. Returns at once; the root appears when seeding has finished or
 // failed.

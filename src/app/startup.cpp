@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "benchloft_app.h"
+#include "components/font_preload.h"
 #include "components/theme.h"
 #include "components/window_controls.h"
 #include "core/error.h"
@@ -117,6 +118,11 @@ void closeOnShutdownSignals(QWidget& window)
                 target->close();
         },
         &window);
+}
+
+void preloadFonts()
+{
+    theme::preloadFontConfiguration();
 }
 
 QWidget* installWindowControls(QWidget& window)

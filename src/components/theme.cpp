@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include "drop_shadow.h"
+#include "font_preload.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@ QString iconFamily()
 {
     // Registered on first use; the resource is part of this library.
     static const QString family = [] {
+        awaitFontConfiguration();
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/benchloft-icons.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("benchLoft Icons") : families.first();
@@ -43,6 +45,7 @@ QStringList textFamilies()
 // The text font as every text is drawn, before its weight is chosen.
 QFont textFont(int pixelSize)
 {
+    awaitFontConfiguration();
     QFont result;
     result.setFamilies(textFamilies());
     result.setPixelSize(pixelSize);
@@ -102,6 +105,7 @@ QFont::Weight drawnWeight(QFont::Weight wanted)
 
 void apply(QApplication& application)
 {
+    awaitFontConfiguration();
     QPalette palette = application.palette();
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, onSurface);
