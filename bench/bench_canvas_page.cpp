@@ -3,9 +3,9 @@
 // run. Scene build, one frame with every node in view (software raster, 1200 × 800), and one drag
 // step (pointer move → model change → autosave request → repaint of the area the node left and
 // entered, as the view repaints it), all at zoom 0.1 where cards are drawn plainly; then at zoom
-// 1.0, where cards show their details: a frame with 50 detailed notes in view, a pan step of the
-// shown window (scroll and repaint, as the window system gets it), and the first paint and a
-// repaint of a 1 MB note.
+// 1.0, where cards show their details: a frame with 50 detailed notes in view, a drag step among
+// them, a pan step of the shown window (scroll and repaint, as the window system gets it), and the
+// first paint and a repaint of a 1 MB note.
 #include "components/image_cache.h"
 #include "db/app_database.h"
 #include "screens/canvas/canvas_geometry.h"
@@ -263,7 +263,8 @@ void BM_FrameAllInView(benchmark::State& state)
     CanvasPage& page = scene.page;
     Limit& limit = scene.limit;
     QImage& target = scene.target;
-    renderMs(page.view(), target); // first frames lay out and cache
+    renderMs(page.view(), target); // the first frames lay out and cache
+    renderMs(page.view(), target);
     renderMs(&limit.view, target);
     double pageMs = 0, limitMs = 0;
     int rounds = 0;
@@ -277,17 +278,19 @@ void BM_FrameAllInView(benchmark::State& state)
     report(state, pageMs, limitMs, rounds);
 }
 
-void BM_DragStep(benchmark::State& state)
+// Presses on the first node's card, then moves the pointer a pixel at a time; the limit's first
+// rectangle moves as far.
+template <typename Scene> void measureDrag(benchmark::State& state, Scene& scene)
 {
-    AllInView scene(int(state.range(0)));
     PageFixture& fixture = scene.fixture;
     CanvasPage& page = scene.page;
     Limit& limit = scene.limit;
     QImage& target = scene.target;
 
-    // Press on the first node's card, then move the pointer a pixel at a time.
     QWidget* viewport = page.view()->viewport();
-    const QPoint start = canvas_geometry::toView(page.viewport(), QPointF(100, 100)).toPoint();
+    const QPointF onCard = page.document().nodes().first()->position + QPointF(50, 50);
+    const QPoint start = canvas_geometry::toView(page.viewport(), onCard).toPoint();
+    const double step = 1 / page.viewport().scale; // one pixel, in canvas units
     const auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
@@ -297,6 +300,8 @@ void BM_DragStep(benchmark::State& state)
     QGraphicsItem* dragged = page.itemFor(page.document().nodes().last().get()); // raised by the press
     PlainItem* limitDragged = limit.items.first();
     renderMs(page.view(), target);
+    renderMs(page.view(), target); // the first frames lay out and cache
+    renderMs(&limit.view, target);
     int saveRequests = 0;
     QObject::connect(&page.document(), &CanvasDocument::saveRequested, [&saveRequests] { ++saveRequests; });
     double pageMs = 0, limitMs = 0, movesMs = 0;
@@ -314,7 +319,7 @@ void BM_DragStep(benchmark::State& state)
 
         before = limitDragged->sceneBoundingRect();
         timer.start();
-        limitDragged->moveBy(rounds % 2 ? -10 : 10, 0);
+        limitDragged->moveBy(rounds % 2 ? -step : step, 0);
         const double limitMoveMs = timer.nsecsElapsed() / 1e6;
         limitMs += limitMoveMs + redrawMs(&limit.view, target, before | limitDragged->sceneBoundingRect());
         ++rounds;
@@ -330,6 +335,12 @@ void BM_DragStep(benchmark::State& state)
     report(state, pageMs, limitMs, rounds);
     state.counters["move_and_save_request_ms"] = movesMs / rounds;
     state.counters["saves_per_step"] = double(saveRequests) / rounds; // proves the steps moved the node
+}
+
+void BM_DragStep(benchmark::State& state)
+{
+    AllInView scene(int(state.range(0)));
+    measureDrag(state, scene);
 }
 
 // 50 notes of a screenful of Markdown each, overlapping in a 10 × 5 grid that fits the window at
@@ -366,6 +377,13 @@ struct DetailedInView {
     }
 };
 
+// A drag step at zoom 1 among 50 overlapping detailed notes.
+void BM_DragStepDetailed(benchmark::State& state)
+{
+    DetailedInView scene(int(state.range(0)));
+    measureDrag(state, scene);
+}
+
 void BM_FrameDetailedNotes(benchmark::State& state)
 {
     DetailedInView scene(int(state.range(0)));
@@ -373,6 +391,7 @@ void BM_FrameDetailedNotes(benchmark::State& state)
     first.start();
     renderMs(scene.page.view(), scene.target); // the first frame lays every note out
     const double firstMs = first.nsecsElapsed() / 1e6;
+    const double secondMs = renderMs(scene.page.view(), scene.target); // and the second caches it
     renderMs(&scene.limit.view, scene.target);
     double pageMs = 0, limitMs = 0;
     int rounds = 0;
@@ -385,6 +404,7 @@ void BM_FrameDetailedNotes(benchmark::State& state)
     }
     report(state, pageMs, limitMs, rounds);
     state.counters["first_frame_ms"] = firstMs;
+    state.counters["second_frame_ms"] = secondMs;
 }
 
 // Pans the shown window by 10 pixels and lets it repaint, as a pointer drag on empty canvas does;
@@ -525,3 +545,4 @@ BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->U
 BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStepDetailed)->Arg(50)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);

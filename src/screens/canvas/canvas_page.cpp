@@ -413,15 +413,18 @@ void CanvasPage::removeItem(const CanvasNodeModel* node)
 void CanvasPage::rebuildItems()
 {
     const auto& nodes = m_document.nodes();
-    QSet<const CanvasNodeModel*> present;
-    present.reserve(nodes.size());
-    for (const auto& node : nodes)
-        present.insert(node.get());
-    const QList<const CanvasNodeModel*> shown = m_items.keys();
-    for (const CanvasNodeModel* node : shown) {
-        if (!present.contains(node))
-            removeItem(node);
+    if (!m_items.isEmpty()) {
+        QSet<const CanvasNodeModel*> present;
+        present.reserve(nodes.size());
+        for (const auto& node : nodes)
+            present.insert(node.get());
+        const QList<const CanvasNodeModel*> shown = m_items.keys();
+        for (const CanvasNodeModel* node : shown) {
+            if (!present.contains(node))
+                removeItem(node);
+        }
     }
+    m_items.reserve(nodes.size());
     m_nextZ = 0;
     for (const auto& node : nodes) {
         if (CanvasNodeItem* item = m_items.value(node.get())) {
@@ -437,8 +440,9 @@ void CanvasPage::rebuildItems()
 
 void CanvasPage::nodeChanged(CanvasNodeModel& node)
 {
+    // The item drew itself again if its content changed; a move alone keeps its cached pixmap.
     if (CanvasNodeItem* item = m_items.value(&node))
-        item->syncFromModel();
+        item->syncFrame();
     m_document.nodeChanged(node);
 }
 

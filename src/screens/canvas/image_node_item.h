@@ -21,9 +21,8 @@ public:
     // True once the picture has been read (at the node's size at zoom 1; asks for it when not).
     bool showsPicture() const;
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
 protected:
+    void paintNode(QPainter* painter) override;
     bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
 
 private:

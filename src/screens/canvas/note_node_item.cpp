@@ -322,7 +322,7 @@ bool NoteNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double 
     return true;
 }
 
-void NoteNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void NoteNodeItem::paintNode(QPainter* painter)
 {
     if (!paintCard(painter, headerHeight, theme::note))
         return;
@@ -436,6 +436,8 @@ void NoteNodeItem::layOutInBackground(double width)
             pictures.insert(path, picture);
     }
     QThread* uiThread = QThread::currentThread();
+    if (!m_alive)
+        m_alive = std::make_shared<char>();
     const std::weak_ptr<char> alive = m_alive;
     runInPool([text, width, pictures, uiThread] {
         auto document = std::make_shared<MarkdownTextDocument>(nullptr);

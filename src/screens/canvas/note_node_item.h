@@ -39,7 +39,6 @@ public:
     QGraphicsTextItem* editor() const { return m_editor; }
 
     void syncFromModel() override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // The header's controls, in item coordinates.
     QRectF editOptionRect() const;
@@ -61,6 +60,7 @@ public:
     bool scrollAt(QPointF local, double dy) override { return bodyRect().contains(local) && scrollBody(dy); }
 
 protected:
+    void paintNode(QPainter* painter) override;
     bool pressControl(QPointF local) override;
     bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
@@ -83,9 +83,9 @@ private:
     ImageCache* m_cache;
     std::shared_ptr<MarkdownTextDocument> m_preview;
     bool m_layoutRunning = false;
-    bool m_previewAsync = false;                              // the preview was laid out off the UI thread
-    std::shared_ptr<char> m_alive = std::make_shared<char>(); // for work that may outlive the item
-    QSet<QString> m_previewWaiting;                           // pictures still being read when the preview was made
+    bool m_previewAsync = false;    // the preview was laid out off the UI thread
+    std::shared_ptr<char> m_alive;  // for work that may outlive the item (made with the first)
+    QSet<QString> m_previewWaiting; // pictures still being read when the preview was made
     QString m_previewText;
     double m_previewWidth = -1;
     double m_previewHeight = 0;
