@@ -6,7 +6,6 @@
 // 1.0, where cards show their details: a frame with 50 detailed notes in view, a drag step among
 // them, a pan step of the shown window (scroll and repaint, as the window system gets it), and the
 // first paint and a repaint of a 1 MB note.
-#include "components/image_cache.h"
 #include "db/app_database.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
@@ -19,6 +18,7 @@
 #include "services/commands/command_task.h"
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
+#include "services/common/image_cache.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -181,7 +181,7 @@ struct PageFixture {
         CanvasSaveRequest request;
         request.name = QStringLiteral("Bench");
         const qint64 id = service->saveCanvas(request).result();
-        page = std::make_unique<CanvasPage>(context->canvas(), context->droppedFiles());
+        page = std::make_unique<CanvasPage>(context->canvas(), context->droppedFiles(), context->pictures());
         page->openCanvas(id);
         page->resize(window);
         page->show();
@@ -488,6 +488,60 @@ void BM_LargeNote(benchmark::State& state)
     state.counters["ratio"] = repaintMs / rounds / 16.7;
 }
 
+// A keystroke in a note of 100 KB or 1 MB being edited at zoom 1: the key (the editor's change,
+// the model's, the undo step and the autosave request) and the repaint that shows it, against a
+// frame at 60 Hz; and the first preview of the edited text once the note is shown rendered again.
+void BM_LargeNoteKeystroke(benchmark::State& state)
+{
+    PageFixture fixture;
+    CanvasPage& page = fixture.open();
+    QString text;
+    const QString markdown = screenfulOfMarkdown();
+    while (text.size() < state.range(0) * 1024)
+        text += markdown;
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, true);
+    page.document().setNodes({note});
+    page.setViewport(Viewport{0, 0, 1.0});
+    QImage target(window, QImage::Format_ARGB32_Premultiplied);
+    auto* item = qgraphicsitem_cast<NoteNodeItem*>(page.itemFor(note.get()));
+    item->focusEditor();
+    renderMs(page.view(), target);
+    renderMs(page.view(), target);
+    fixture.settleSaves();
+    QWidget* viewport = page.view()->viewport();
+    double keyMs = 0, totalMs = 0;
+    int rounds = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        QTest::keyClick(viewport, rounds % 2 ? Qt::Key_Backspace : Qt::Key_X);
+        const double key = timer.nsecsElapsed() / 1e6;
+        const double ms = key + renderMs(page.view(), target);
+        keyMs += key;
+        totalMs += ms;
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+        state.PauseTiming();
+        if (rounds % 10 == 0)
+            fixture.settleSaves();
+        state.ResumeTiming();
+    }
+    fixture.settleSaves();
+    state.counters["key_ms"] = keyMs / rounds;
+    state.counters["key_and_repaint_ms"] = totalMs / rounds;
+    state.counters["frame_limit_ms"] = 16.7;
+    state.counters["ratio"] = totalMs / rounds / 16.7;
+    state.counters["text_kept"] = note->content.size() == text.size() ? 1 : 0; // the keys went into the note
+
+    // Back to the rendered note: its preview of the edited text.
+    QElapsedTimer ready;
+    ready.start();
+    item->showPreview();
+    renderMs(page.view(), target);
+    (void)QTest::qWaitFor([item] { return item->previewHeight() > 0; }, 120000);
+    state.counters["preview_ready_ms"] = ready.nsecsElapsed() / 1e6;
+}
+
 double residentMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -542,6 +596,7 @@ BENCHMARK(BM_DroppedPictures)->Arg(200)->Iterations(1)->UseManualTime()->Unit(be
 BENCHMARK(BM_FrameDetailedNotes)->Arg(50)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStep)->Arg(1000)->Arg(10000)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeNoteKeystroke)->Arg(100)->Arg(1024)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);

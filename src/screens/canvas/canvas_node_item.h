@@ -54,6 +54,9 @@ public:
     QRectF cardRect() const;
     QRectF handleRect(canvas_geometry::Corner corner) const;
 
+    // True when the card shows, or waits for, the picture of the file at path.
+    virtual bool waitsForPicture(const QString&) const { return false; }
+
     // Scrolls the content under local point by dy units, as a scrollable area under the wheel
     // would; false when there is nothing there to scroll in that direction.
     virtual bool scrollAt(QPointF, double) { return false; }

@@ -14,7 +14,6 @@
 #include "components/canvas_floating_bar.h"
 #include "components/context_action_menu.h"
 #include "components/drop_shadow.h"
-#include "components/image_cache.h"
 #include "components/pill_button.h"
 #include "components/snack_bar.h"
 #include "components/theme.h"
@@ -26,6 +25,7 @@
 #include "services/commands/command_service.h"
 #include "services/commands/command_task.h"
 #include "services/common/dropped_files.h"
+#include "services/common/image_cache.h"
 #include "services/common/run_in_pool.h"
 
 #include <QBuffer>
@@ -116,8 +116,8 @@ constexpr int shadowReach = 28;
 
 } // namespace
 
-CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWidget* parent)
-    : Page(parent), m_document(document), m_droppedFiles(droppedFiles)
+CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, ImageCache& pictures, QWidget* parent)
+    : Page(parent), m_document(document), m_droppedFiles(droppedFiles), m_imageCache(&pictures)
 {
     setObjectName(QStringLiteral("canvasPage"));
     setAutoFillBackground(true);
@@ -132,11 +132,13 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     m_scene->setBackgroundBrush(theme::background);
     m_view = new CanvasView(m_scene, this);
     m_view->setObjectName(QStringLiteral("canvasView"));
-    m_imageCache = new ImageCache(this);
-    // Items are cached as pixmaps: each must be told to draw again, not just the scene.
-    connect(m_imageCache, &ImageCache::loaded, this, [this] {
-        for (CanvasNodeItem* item : std::as_const(m_items))
-            item->update();
+    // Items are cached as pixmaps: each that shows the picture must be told to draw again, not
+    // just the scene. The cache is the application's: pictures of other pages arrive here too.
+    connect(m_imageCache, &ImageCache::loaded, this, [this](const QString& path) {
+        for (CanvasNodeItem* item : std::as_const(m_items)) {
+            if (item->waitsForPicture(path))
+                item->update();
+        }
     });
     // The cards' pixmaps share Qt's pixmap cache: room for a screenful of cards several times
     // over (at 4 bytes a pixel), so the cards in view stay cached while the view changes.

@@ -1,7 +1,7 @@
 #include "image_node_item.h"
 
-#include "components/image_cache.h"
 #include "components/theme.h"
+#include "services/common/image_cache.h"
 
 #include <QPainter>
 

@@ -20,6 +20,7 @@ public:
     CanvasImageModel& image() const { return static_cast<CanvasImageModel&>(*m_model); }
     // True once the picture has been read (at the node's size at zoom 1; asks for it when not).
     bool showsPicture() const;
+    bool waitsForPicture(const QString& path) const override { return image().imagePath == path; }
 
 protected:
     void paintNode(QPainter* painter) override;
