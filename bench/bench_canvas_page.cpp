@@ -490,7 +490,8 @@ void BM_LargeNote(benchmark::State& state)
 
 // A keystroke in a note of 100 KB or 1 MB being edited at zoom 1: the key (the editor's change,
 // the model's, the undo step and the autosave request) and the repaint that shows it, against a
-// frame at 60 Hz; and the first preview of the edited text once the note is shown rendered again.
+// frame at 60 Hz; and the time until the preview shows the edited text once the note is shown
+// rendered again.
 void BM_LargeNoteKeystroke(benchmark::State& state)
 {
     PageFixture fixture;
@@ -499,11 +500,14 @@ void BM_LargeNoteKeystroke(benchmark::State& state)
     const QString markdown = screenfulOfMarkdown();
     while (text.size() < state.range(0) * 1024)
         text += markdown;
-    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, true);
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, false);
     page.document().setNodes({note});
     page.setViewport(Viewport{0, 0, 1.0});
     QImage target(window, QImage::Format_ARGB32_Premultiplied);
     auto* item = qgraphicsitem_cast<NoteNodeItem*>(page.itemFor(note.get()));
+    renderMs(page.view(), target); // the preview, laid out once
+    (void)QTest::qWaitFor([item] { return item->previewHeight() > 0; }, 120000);
+    item->showEditor();
     item->focusEditor();
     renderMs(page.view(), target);
     renderMs(page.view(), target);
@@ -533,13 +537,15 @@ void BM_LargeNoteKeystroke(benchmark::State& state)
     state.counters["ratio"] = totalMs / rounds / 16.7;
     state.counters["text_kept"] = note->content.size() == text.size() ? 1 : 0; // the keys went into the note
 
-    // Back to the rendered note: its preview of the edited text.
+    // Back to the rendered note, with one character more: its preview of the edited text lays out
+    // only the block that changed.
+    QTest::keyClick(viewport, Qt::Key_X);
     QElapsedTimer ready;
     ready.start();
     item->showPreview();
     renderMs(page.view(), target);
-    (void)QTest::qWaitFor([item] { return item->previewHeight() > 0; }, 120000);
-    state.counters["preview_ready_ms"] = ready.nsecsElapsed() / 1e6;
+    (void)QTest::qWaitFor([item] { return item->previewBlocksLaidOut() == 1; }, 120000);
+    state.counters["edited_preview_ready_ms"] = ready.nsecsElapsed() / 1e6;
 }
 
 double residentMb()

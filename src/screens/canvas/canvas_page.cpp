@@ -362,8 +362,10 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
             m_document.framesChanged(changes);
         };
         callbacks.onTextEdited = [this](CanvasNoteModel& note, const QString& before) {
+            // The text came from the note's own editor: only its frame may need to follow (a full
+            // sync would measure the whole text again, on every key of a long note).
             if (CanvasNodeItem* item = m_items.value(&note))
-                item->syncFromModel();
+                item->syncFrame();
             m_document.noteTextChanged(note, before);
         };
         callbacks.onDelete = [this](CanvasNodeModel& model) { m_document.removeNode(model); };

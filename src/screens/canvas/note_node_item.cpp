@@ -76,6 +76,10 @@ public:
     {
         QStyleOptionGraphicsItem plain(*option);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        // Only the lines the body shows are drawn: the text item is asked for all of itself, and a
+        // long note holds far more than a body shows.
+        if (auto* clip = qgraphicsitem_cast<QGraphicsRectItem*>(parentItem()))
+            plain.exposedRect &= mapRectFromParent(clip->rect());
         QGraphicsTextItem::paint(painter, &plain, widget);
     }
 };
