@@ -20,17 +20,31 @@ MarkdownBlocks::Update MarkdownBlocks::relayout(const QString& markdown, double 
                                                 QThread* target)
 {
     const markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(QByteArrayView(markdown.toUtf8()), runButtons);
+    const QByteArrayView html(blocks.html);
     Update update;
     update.width = width;
     update.text = markdown;
-    update.keys.reserve(blocks.ends.size());
-    qsizetype from = 0;
-    for (qsizetype end : blocks.ends) {
-        // 0 marks a block to make again, so no block's own key is 0.
-        update.keys.append(std::max<size_t>(qHash(QByteArrayView(blocks.html).sliced(from, end - from)), 1));
-        from = end;
+    // Top-level blocks are grouped into runs, one document each: a document per paragraph would
+    // cost tens of kilobytes apiece on a long text. A run ends where its content says (a block
+    // whose hash ends in three zero bits, once the run has some length) or at a cap, so an edit
+    // moves no boundary beyond its own run and the next, and the runs after it are kept.
+    QList<qsizetype> ends;
+    qsizetype runStart = 0;
+    int runBlocks = 0;
+    for (qsizetype i = 0, from = 0; i < blocks.ends.size(); from = blocks.ends[i], ++i) {
+        const qsizetype end = blocks.ends[i];
+        ++runBlocks;
+        const bool last = i + 1 == blocks.ends.size();
+        const bool cut = (qHash(html.sliced(from, end - from)) & 7) == 0 && end - runStart >= minRunBytes;
+        if (!last && !cut && runBlocks < maxRunBlocks && end - runStart < maxRunBytes)
+            continue;
+        // 0 marks a run to make again, so no run's own key is 0.
+        update.keys.append(std::max<size_t>(qHash(html.sliced(runStart, end - runStart)), 1));
+        ends.append(end);
+        runStart = end;
+        runBlocks = 0;
     }
-    // Equal 64-bit hashes of the HTML stand for equal blocks; at another width none is kept.
+    // Equal 64-bit hashes of the HTML stand for equal runs; at another width none is kept.
     if (width == shownWidth) {
         const qsizetype common = std::min(shownKeys.size(), update.keys.size());
         while (update.prefix < common && shownKeys[update.prefix] == update.keys[update.prefix])
@@ -41,7 +55,7 @@ MarkdownBlocks::Update MarkdownBlocks::relayout(const QString& markdown, double 
     }
     const QString styleSheet = markdown::styleSheet();
     for (qsizetype i = update.prefix; i < update.keys.size() - update.suffix; ++i) {
-        const qsizetype start = i == 0 ? 0 : blocks.ends[i - 1];
+        const qsizetype start = i == 0 ? 0 : ends[i - 1];
         auto document = std::make_shared<MarkdownTextDocument>(cache);
         if (!cache)
             document->setPictureSnapshot(pictures);
@@ -50,8 +64,7 @@ MarkdownBlocks::Update MarkdownBlocks::relayout(const QString& markdown, double 
         document->setDefaultStyleSheet(styleSheet);
         document->setTextWidth(width);
         // Whitespace after the block's last tag would show as a trailing space.
-        document->setHtml(
-            QString::fromUtf8(QByteArrayView(blocks.html).sliced(start, blocks.ends[i] - start).trimmed()));
+        document->setHtml(QString::fromUtf8(html.sliced(start, ends[i] - start).trimmed()));
         Block block;
         block.key = update.keys[i];
         const QTextBlock first = document->begin();

@@ -19,13 +19,20 @@ namespace benchloft {
 class ImageCache;
 class MarkdownTextDocument;
 
-// Rendered Markdown laid out as one document per top-level block, so that after an edit only the
-// blocks whose HTML changed are laid out again; the others keep their documents. A new layout is
+// Rendered Markdown laid out as one document per run of top-level blocks (a few kilobytes of
+// HTML), so that after an edit only the runs whose HTML changed are laid out again; the others
+// keep their documents. A new layout is
 // made with relayout() (safe on any thread: it reads only its arguments) and taken in with
 // apply() on the thread that owns the blocks. Blocks are stacked with the larger of neighbouring
 // margins between them, as within one document, and drawn only where the clip reaches.
 class MarkdownBlocks {
 public:
+    // The bounds of a run: it ends at a block of its content's choosing once it holds minRunBytes
+    // of HTML, and at the latest after maxRunBlocks blocks or maxRunBytes.
+    static constexpr qsizetype minRunBytes = 2 * 1024;
+    static constexpr qsizetype maxRunBytes = 64 * 1024;
+    static constexpr int maxRunBlocks = 16;
+
     // What relayout() made: the new keys, and documents for the blocks between the unchanged first
     // `prefix` and last `suffix` ones.
     struct Block {
@@ -57,7 +64,7 @@ public:
     // The markdown laid out.
     const QString& text() const { return m_text; }
     double height() const;
-    // How many blocks the last apply() took new documents for.
+    // How many runs the last apply() took new documents for.
     qsizetype lastLaidOut() const { return m_lastLaidOut; }
 
     // Draws the blocks that clip (in layout coordinates) reaches, at the painter's origin.

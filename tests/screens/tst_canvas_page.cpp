@@ -649,8 +649,8 @@ private slots:
         QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
     }
 
-    // An edit of one paragraph lays out that paragraph again, not the whole note: on the UI thread
-    // for a short note, off it for a long one.
+    // An edit of one paragraph lays out the run of blocks around it again, not the whole note: on
+    // the UI thread for a short note, off it for a long one.
     void anEditLaysOutOnlyTheBlocksItChanged_data()
     {
         QTest::addColumn<int>("repeats");
@@ -664,7 +664,8 @@ private slots:
         const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), part.repeated(repeats))});
         CanvasPage* page = openPage(id);
         auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(page->document().nodes()[0].get()));
-        QTRY_VERIFY(((void)viewport()->grab(), item->previewBlocksLaidOut() == 2 * repeats));
+        QTRY_VERIFY(((void)viewport()->grab(), item->previewHeight() > 0));
+        QVERIFY(item->previewBlocksLaidOut() >= (repeats > 100 ? 100 : 1));
         const double height = item->previewHeight();
 
         item->showEditor();

@@ -19,8 +19,8 @@ class ImageCache;
 // button) over either a borderless text editor or the rendered Markdown. The editor is a real
 // text item that exists only while the note is being edited; the preview is laid out once and
 // kept until the text or the width changes, or a picture it waited for has been read (pictures
-// come from cache, off the UI thread). It is laid out one top-level block at a time, so after an
-// edit only the blocks that changed are laid out again; a long note is laid out off the UI thread
+// come from cache, off the UI thread). It is laid out in runs of top-level blocks, so after an edit
+// only the runs that changed are laid out again; a long note is laid out off the UI thread
 // (the last preview, or nothing, shows meanwhile), so a paint never waits for a layout of it. A
 // paint draws only the lines in sight. The item is cached as a device pixmap, so a frame in which it did not change
 // costs a copy.
@@ -51,8 +51,8 @@ public:
 
     // The height of the laid-out preview (0 until there is one).
     double previewHeight() const { return m_preview.height(); }
-    // How many top-level blocks of the preview its last layout made (an edit makes only those it
-    // changed).
+    // How many runs of top-level blocks of the preview its last layout made (an edit makes only
+    // those it changed).
     qsizetype previewBlocksLaidOut() const { return m_preview.lastLaidOut(); }
     // Gives the editor the keyboard (the item must be in a scene).
     void focusEditor();
