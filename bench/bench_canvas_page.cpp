@@ -3,10 +3,9 @@
 // run. Scene build, one frame with every node in view (software raster, 1200 × 800), and one drag
 // step (pointer move → model change → autosave request → repaint of the area the node left and
 // entered, as the view repaints it), all at zoom 0.1 where cards are drawn plainly; then at zoom
-// 1.0, where cards show their details: a frame with 50 detailed notes in view, a pan step of the
-// shown window (scroll and repaint, as the window system gets it), and the first paint and a
-// repaint of a 1 MB note.
-#include "components/image_cache.h"
+// 1.0, where cards show their details: a frame with 50 detailed notes in view, a drag step among
+// them, a pan step of the shown window (scroll and repaint, as the window system gets it), and the
+// first paint and a repaint of a 1 MB note.
 #include "db/app_database.h"
 #include "screens/canvas/canvas_geometry.h"
 #include "screens/canvas/canvas_page.h"
@@ -19,6 +18,7 @@
 #include "services/commands/command_task.h"
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
+#include "services/common/image_cache.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -181,7 +181,7 @@ struct PageFixture {
         CanvasSaveRequest request;
         request.name = QStringLiteral("Bench");
         const qint64 id = service->saveCanvas(request).result();
-        page = std::make_unique<CanvasPage>(context->canvas(), context->droppedFiles());
+        page = std::make_unique<CanvasPage>(context->canvas(), context->droppedFiles(), context->pictures());
         page->openCanvas(id);
         page->resize(window);
         page->show();
@@ -263,7 +263,8 @@ void BM_FrameAllInView(benchmark::State& state)
     CanvasPage& page = scene.page;
     Limit& limit = scene.limit;
     QImage& target = scene.target;
-    renderMs(page.view(), target); // first frames lay out and cache
+    renderMs(page.view(), target); // the first frames lay out and cache
+    renderMs(page.view(), target);
     renderMs(&limit.view, target);
     double pageMs = 0, limitMs = 0;
     int rounds = 0;
@@ -277,17 +278,19 @@ void BM_FrameAllInView(benchmark::State& state)
     report(state, pageMs, limitMs, rounds);
 }
 
-void BM_DragStep(benchmark::State& state)
+// Presses on the first node's card, then moves the pointer a pixel at a time; the limit's first
+// rectangle moves as far.
+template <typename Scene> void measureDrag(benchmark::State& state, Scene& scene)
 {
-    AllInView scene(int(state.range(0)));
     PageFixture& fixture = scene.fixture;
     CanvasPage& page = scene.page;
     Limit& limit = scene.limit;
     QImage& target = scene.target;
 
-    // Press on the first node's card, then move the pointer a pixel at a time.
     QWidget* viewport = page.view()->viewport();
-    const QPoint start = canvas_geometry::toView(page.viewport(), QPointF(100, 100)).toPoint();
+    const QPointF onCard = page.document().nodes().first()->position + QPointF(50, 50);
+    const QPoint start = canvas_geometry::toView(page.viewport(), onCard).toPoint();
+    const double step = 1 / page.viewport().scale; // one pixel, in canvas units
     const auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
@@ -297,6 +300,8 @@ void BM_DragStep(benchmark::State& state)
     QGraphicsItem* dragged = page.itemFor(page.document().nodes().last().get()); // raised by the press
     PlainItem* limitDragged = limit.items.first();
     renderMs(page.view(), target);
+    renderMs(page.view(), target); // the first frames lay out and cache
+    renderMs(&limit.view, target);
     int saveRequests = 0;
     QObject::connect(&page.document(), &CanvasDocument::saveRequested, [&saveRequests] { ++saveRequests; });
     double pageMs = 0, limitMs = 0, movesMs = 0;
@@ -314,7 +319,7 @@ void BM_DragStep(benchmark::State& state)
 
         before = limitDragged->sceneBoundingRect();
         timer.start();
-        limitDragged->moveBy(rounds % 2 ? -10 : 10, 0);
+        limitDragged->moveBy(rounds % 2 ? -step : step, 0);
         const double limitMoveMs = timer.nsecsElapsed() / 1e6;
         limitMs += limitMoveMs + redrawMs(&limit.view, target, before | limitDragged->sceneBoundingRect());
         ++rounds;
@@ -330,6 +335,12 @@ void BM_DragStep(benchmark::State& state)
     report(state, pageMs, limitMs, rounds);
     state.counters["move_and_save_request_ms"] = movesMs / rounds;
     state.counters["saves_per_step"] = double(saveRequests) / rounds; // proves the steps moved the node
+}
+
+void BM_DragStep(benchmark::State& state)
+{
+    AllInView scene(int(state.range(0)));
+    measureDrag(state, scene);
 }
 
 // 50 notes of a screenful of Markdown each, overlapping in a 10 × 5 grid that fits the window at
@@ -366,6 +377,13 @@ struct DetailedInView {
     }
 };
 
+// A drag step at zoom 1 among 50 overlapping detailed notes.
+void BM_DragStepDetailed(benchmark::State& state)
+{
+    DetailedInView scene(int(state.range(0)));
+    measureDrag(state, scene);
+}
+
 void BM_FrameDetailedNotes(benchmark::State& state)
 {
     DetailedInView scene(int(state.range(0)));
@@ -373,6 +391,7 @@ void BM_FrameDetailedNotes(benchmark::State& state)
     first.start();
     renderMs(scene.page.view(), scene.target); // the first frame lays every note out
     const double firstMs = first.nsecsElapsed() / 1e6;
+    const double secondMs = renderMs(scene.page.view(), scene.target); // and the second caches it
     renderMs(&scene.limit.view, scene.target);
     double pageMs = 0, limitMs = 0;
     int rounds = 0;
@@ -385,6 +404,7 @@ void BM_FrameDetailedNotes(benchmark::State& state)
     }
     report(state, pageMs, limitMs, rounds);
     state.counters["first_frame_ms"] = firstMs;
+    state.counters["second_frame_ms"] = secondMs;
 }
 
 // Pans the shown window by 10 pixels and lets it repaint, as a pointer drag on empty canvas does;
@@ -468,6 +488,66 @@ void BM_LargeNote(benchmark::State& state)
     state.counters["ratio"] = repaintMs / rounds / 16.7;
 }
 
+// A keystroke in a note of 100 KB or 1 MB being edited at zoom 1: the key (the editor's change,
+// the model's, the undo step and the autosave request) and the repaint that shows it, against a
+// frame at 60 Hz; and the time until the preview shows the edited text once the note is shown
+// rendered again.
+void BM_LargeNoteKeystroke(benchmark::State& state)
+{
+    PageFixture fixture;
+    CanvasPage& page = fixture.open();
+    QString text;
+    const QString markdown = screenfulOfMarkdown();
+    while (text.size() < state.range(0) * 1024)
+        text += markdown;
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, false);
+    page.document().setNodes({note});
+    page.setViewport(Viewport{0, 0, 1.0});
+    QImage target(window, QImage::Format_ARGB32_Premultiplied);
+    auto* item = qgraphicsitem_cast<NoteNodeItem*>(page.itemFor(note.get()));
+    renderMs(page.view(), target); // the preview, laid out once
+    (void)QTest::qWaitFor([item] { return item->previewHeight() > 0; }, 120000);
+    item->showEditor();
+    item->focusEditor();
+    renderMs(page.view(), target);
+    renderMs(page.view(), target);
+    fixture.settleSaves();
+    QWidget* viewport = page.view()->viewport();
+    double keyMs = 0, totalMs = 0;
+    int rounds = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        QTest::keyClick(viewport, rounds % 2 ? Qt::Key_Backspace : Qt::Key_X);
+        const double key = timer.nsecsElapsed() / 1e6;
+        const double ms = key + renderMs(page.view(), target);
+        keyMs += key;
+        totalMs += ms;
+        ++rounds;
+        state.SetIterationTime(ms / 1e3);
+        state.PauseTiming();
+        if (rounds % 10 == 0)
+            fixture.settleSaves();
+        state.ResumeTiming();
+    }
+    fixture.settleSaves();
+    state.counters["key_ms"] = keyMs / rounds;
+    state.counters["key_and_repaint_ms"] = totalMs / rounds;
+    state.counters["frame_limit_ms"] = 16.7;
+    state.counters["ratio"] = totalMs / rounds / 16.7;
+    state.counters["text_kept"] = note->content.size() == text.size() ? 1 : 0; // the keys went into the note
+
+    // Back to the rendered note, with one character more: its preview of the edited text lays out
+    // only the block that changed.
+    QTest::keyClick(viewport, Qt::Key_X);
+    QElapsedTimer ready;
+    ready.start();
+    item->showPreview();
+    renderMs(page.view(), target);
+    (void)QTest::qWaitFor([item] { return item->previewBlocksLaidOut() == 1; }, 120000);
+    state.counters["edited_preview_ready_ms"] = ready.nsecsElapsed() / 1e6;
+}
+
 double residentMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -522,6 +602,8 @@ BENCHMARK(BM_DroppedPictures)->Arg(200)->Iterations(1)->UseManualTime()->Unit(be
 BENCHMARK(BM_FrameDetailedNotes)->Arg(50)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStep)->Arg(1000)->Arg(10000)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeNoteKeystroke)->Arg(100)->Arg(1024)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStepDetailed)->Arg(50)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);

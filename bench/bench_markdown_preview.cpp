@@ -137,7 +137,7 @@ void BM_TypingBurstLongestBlock(benchmark::State& state)
     for (auto _ : state) {
         QWidget window;
         window.resize(1200, 800);
-        auto* page = new MarkdownPage(context.markdown(), &window);
+        auto* page = new MarkdownPage(context.markdown(), context.pictures(), &window);
         page->resize(window.size());
         window.show();
         page->editor()->setPlainText(text);

@@ -4,8 +4,8 @@
 
 #include "core/error.h"
 #include "core/when_finished.h"
-#include "image_cache.h"
 #include "markdown_text_document.h"
+#include "services/common/image_cache.h"
 #include "services/common/run_in_pool.h"
 #include "services/markdown/markdown_renderer.h"
 #include "theme.h"
@@ -45,7 +45,8 @@ struct MarkdownPreview::Rendered {
     qsizetype suffix = 0;
 };
 
-MarkdownPreview::MarkdownPreview(QWidget* parent) : QAbstractScrollArea(parent), m_pictures(new ImageCache(this))
+MarkdownPreview::MarkdownPreview(ImageCache* pictures, QWidget* parent)
+    : QAbstractScrollArea(parent), m_pictures(pictures ? pictures : new ImageCache(this))
 {
     connect(m_pictures, &ImageCache::loaded, this, &MarkdownPreview::pictureLoaded);
     setObjectName(QStringLiteral("markdownPreview"));

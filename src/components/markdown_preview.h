@@ -30,7 +30,8 @@ class MarkdownTextDocument;
 class MarkdownPreview : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit MarkdownPreview(QWidget* parent = nullptr);
+    // pictures: the application's picture cache; without one the preview keeps its own.
+    explicit MarkdownPreview(ImageCache* pictures = nullptr, QWidget* parent = nullptr);
     ~MarkdownPreview() override;
 
     void setMarkdown(const QString& markdown);

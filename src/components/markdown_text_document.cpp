@@ -1,6 +1,6 @@
 #include "markdown_text_document.h"
 
-#include "image_cache.h"
+#include "services/common/image_cache.h"
 
 #include <QCoreApplication>
 #include <QDir>

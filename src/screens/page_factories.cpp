@@ -25,13 +25,14 @@ PageFactories defaultPageFactories()
                                 inputs.homeMemory, parent);
         },
         [](const PageInputs& inputs, QWidget* parent) -> Page* {
-            return new CanvasPage(inputs.context->canvas(), inputs.context->droppedFiles(), parent);
+            const AppContext& context = *inputs.context;
+            return new CanvasPage(context.canvas(), context.droppedFiles(), context.pictures(), parent);
         },
         [](const PageInputs& inputs, QWidget* parent) -> Page* {
             return new CommandsPage(inputs.context->commands(), parent);
         },
         [](const PageInputs& inputs, QWidget* parent) -> Page* {
-            return new MarkdownPage(inputs.context->markdown(), parent);
+            return new MarkdownPage(inputs.context->markdown(), inputs.context->pictures(), parent);
         },
     };
 }

@@ -102,7 +102,7 @@ class TestCanvasPage : public QObject {
     CanvasPage* openPage(std::optional<qint64> canvasId = std::nullopt)
     {
         m_page.reset();
-        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles());
+        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles(), m_context->pictures());
         if (canvasId)
             m_page->openCanvas(canvasId);
         m_page->resize(1200, 800);
@@ -649,6 +649,35 @@ private slots:
         QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
     }
 
+    // An edit of one paragraph lays out the run of blocks around it again, not the whole note: on
+    // the UI thread for a short note, off it for a long one.
+    void anEditLaysOutOnlyTheBlocksItChanged_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("nominal: a short note") << 3;
+        QTest::newRow("edge: a long note, laid out in the background") << 2000;
+    }
+    void anEditLaysOutOnlyTheBlocksItChanged()
+    {
+        QFETCH(int, repeats);
+        const QString part = QString("# Heading\n\nSome **text** here.\n\n");
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), part.repeated(repeats))});
+        CanvasPage* page = openPage(id);
+        auto* item = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(page->document().nodes()[0].get()));
+        QTRY_VERIFY(((void)viewport()->grab(), item->previewHeight() > 0));
+        QVERIFY(item->previewBlocksLaidOut() >= (repeats > 100 ? 100 : 1));
+        const double height = item->previewHeight();
+
+        item->showEditor();
+        QString edited = part.repeated(repeats);
+        edited.replace(part.size() * (repeats / 2) + 18, 4, QStringLiteral("more"));
+        item->editor()->setPlainText(edited);
+        item->showPreview();
+        QCOMPARE(item->note().content, edited);
+        QTRY_VERIFY(((void)viewport()->grab(), item->previewBlocksLaidOut() == 1));
+        QCOMPARE(item->previewHeight(), height);
+    }
+
     void saveDialogCancelThenSaveWithoutTyping()
     {
         CanvasPage* page = openPage();
@@ -813,7 +842,7 @@ private slots:
     void loadingShowsTheStoredViewAndNotesInPreview()
     {
         const qint64 id = saveDirectly({noteInput({100, 200}, "# Title")}, Viewport{-100, -300, 2}, "Stored");
-        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles());
+        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles(), m_context->pictures());
         CanvasPage* page = m_page.get();
         page->openCanvas(id);
         QVERIFY(page->document().isLoading());
@@ -832,7 +861,7 @@ private slots:
     {
         const qint64 first = saveDirectly({noteInput({0, 0}, "a"), noteInput({10, 10}, "b")}, {}, "First");
         const qint64 second = saveDirectly({noteInput({0, 0}, "c")}, {}, "Second");
-        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles());
+        m_page = std::make_unique<CanvasPage>(m_context->canvas(), m_context->droppedFiles(), m_context->pictures());
         CanvasPage* page = m_page.get();
         page->openCanvas(first);
         QSignalSpy loading(&page->document(), &CanvasDocument::loadingChanged);

@@ -476,7 +476,7 @@ private slots:
 private:
     MarkdownPage* openPage(std::optional<QString> path = std::nullopt)
     {
-        auto* page = new MarkdownPage(m_context->markdown(), m_window.get());
+        auto* page = new MarkdownPage(m_context->markdown(), m_context->pictures(), m_window.get());
         page->resize(m_window->size());
         if (path)
             page->openDocument(path);

@@ -27,21 +27,24 @@ CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shar
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
     setFlag(ItemIsSelectable);
-    // A card is drawn once per zoom and change and then copied: a frame in which nothing changed
-    // (a pan, a drag of another node) no longer lays out and shapes every card's text.
-    setCacheMode(DeviceCoordinateCache);
     m_size = m_model->size;
     setPos(m_model->position);
 }
 
 void CanvasNodeItem::syncFromModel()
 {
+    syncFrame();
+    update();
+}
+
+void CanvasNodeItem::syncFrame()
+{
     if (m_model->size != m_size) {
         prepareGeometryChange();
         m_size = m_model->size;
+        update();
     }
     setPos(m_model->position);
-    update();
 }
 
 QRectF CanvasNodeItem::boundingRect() const
@@ -56,6 +59,18 @@ QPainterPath CanvasNodeItem::shape() const
     for (Corner corner : corners)
         path.addEllipse(handleRect(corner));
     return path;
+}
+
+void CanvasNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    // A card is drawn once per zoom and change and then copied: a frame in which nothing changed
+    // (a pan, a drag of another node) no longer lays out and shapes every card's text. The cache
+    // is made here, at the first paint, rather than with the item: building a canvas of thousands
+    // of nodes then makes none for the many that are never in view. (The scene chose how to draw
+    // this paint before calling it; the cache serves the next ones.)
+    if (cacheMode() == NoCache)
+        setCacheMode(DeviceCoordinateCache);
+    paintNode(painter);
 }
 
 QRectF CanvasNodeItem::cardRect() const
@@ -210,7 +225,7 @@ void CanvasNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         if (m_drag == Drag::Move) {
             for (const auto& [item, before] : std::as_const(m_gesture)) {
                 item->m_model->position += QPointF(dx, dy);
-                item->syncFromModel();
+                item->syncFrame();
                 item->reportUpdate();
             }
             return;

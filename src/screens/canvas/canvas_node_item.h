@@ -31,7 +31,8 @@ struct NodeCallbacks {
 // a drag on a handle resizes it (each step by the pointer's movement in view pixels divided by the
 // zoom); both raise the node first. A click selects the node alone, Shift+click adds it to the
 // selection or takes it out, and a drag on a selected node moves the whole selection. Subclasses
-// paint the card and say how a resize step works.
+// paint the card and say how a resize step works. A card is cached as a device pixmap from its
+// first paint on, so a card never shown (most of a large canvas) costs no cache.
 class CanvasNodeItem : public QGraphicsItem {
 public:
     CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
@@ -39,14 +40,22 @@ public:
     CanvasNodeModel& model() const { return *m_model; }
     const std::shared_ptr<CanvasNodeModel>& sharedModel() const { return m_model; }
 
-    // Takes position and size from the model again (after the model changed).
+    // Takes position and size from the model again (after the model changed), and draws again.
     virtual void syncFromModel();
+    // Takes only position and size from the model: a moved card keeps its cached pixmap, and only
+    // a resized one is drawn again.
+    void syncFrame();
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
+    // Turns on the card's pixmap cache and paints the card (paintNode).
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) final;
 
     QRectF cardRect() const;
     QRectF handleRect(canvas_geometry::Corner corner) const;
+
+    // True when the card shows, or waits for, the picture of the file at path.
+    virtual bool waitsForPicture(const QString&) const { return false; }
 
     // Scrolls the content under local point by dy units, as a scrollable area under the wheel
     // would; false when there is nothing there to scroll in that direction.
@@ -57,6 +66,8 @@ protected:
     virtual bool pressControl(QPointF) { return false; }
     // A press and release on the card, outside its controls, with no move between them.
     virtual void tapCard(QPointF) {}
+    // Paints the card, in item coordinates.
+    virtual void paintNode(QPainter* painter) = 0;
     // One resize step from corner by (dx, dy) canvas units; true when the model changed.
     virtual bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) = 0;
 

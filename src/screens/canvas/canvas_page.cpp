@@ -14,7 +14,6 @@
 #include "components/canvas_floating_bar.h"
 #include "components/context_action_menu.h"
 #include "components/drop_shadow.h"
-#include "components/image_cache.h"
 #include "components/pill_button.h"
 #include "components/snack_bar.h"
 #include "components/theme.h"
@@ -26,6 +25,7 @@
 #include "services/commands/command_service.h"
 #include "services/commands/command_task.h"
 #include "services/common/dropped_files.h"
+#include "services/common/image_cache.h"
 #include "services/common/run_in_pool.h"
 
 #include <QBuffer>
@@ -116,8 +116,8 @@ constexpr int shadowReach = 28;
 
 } // namespace
 
-CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWidget* parent)
-    : Page(parent), m_document(document), m_droppedFiles(droppedFiles)
+CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, ImageCache& pictures, QWidget* parent)
+    : Page(parent), m_document(document), m_droppedFiles(droppedFiles), m_imageCache(&pictures)
 {
     setObjectName(QStringLiteral("canvasPage"));
     setAutoFillBackground(true);
@@ -132,11 +132,13 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWi
     m_scene->setBackgroundBrush(theme::background);
     m_view = new CanvasView(m_scene, this);
     m_view->setObjectName(QStringLiteral("canvasView"));
-    m_imageCache = new ImageCache(this);
-    // Items are cached as pixmaps: each must be told to draw again, not just the scene.
-    connect(m_imageCache, &ImageCache::loaded, this, [this] {
-        for (CanvasNodeItem* item : std::as_const(m_items))
-            item->update();
+    // Items are cached as pixmaps: each that shows the picture must be told to draw again, not
+    // just the scene. The cache is the application's: pictures of other pages arrive here too.
+    connect(m_imageCache, &ImageCache::loaded, this, [this](const QString& path) {
+        for (CanvasNodeItem* item : std::as_const(m_items)) {
+            if (item->waitsForPicture(path))
+                item->update();
+        }
     });
     // The cards' pixmaps share Qt's pixmap cache: room for a screenful of cards several times
     // over (at 4 bytes a pixel), so the cards in view stay cached while the view changes.
@@ -360,8 +362,10 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
             m_document.framesChanged(changes);
         };
         callbacks.onTextEdited = [this](CanvasNoteModel& note, const QString& before) {
+            // The text came from the note's own editor: only its frame may need to follow (a full
+            // sync would measure the whole text again, on every key of a long note).
             if (CanvasNodeItem* item = m_items.value(&note))
-                item->syncFromModel();
+                item->syncFrame();
             m_document.noteTextChanged(note, before);
         };
         callbacks.onDelete = [this](CanvasNodeModel& model) { m_document.removeNode(model); };
@@ -413,15 +417,18 @@ void CanvasPage::removeItem(const CanvasNodeModel* node)
 void CanvasPage::rebuildItems()
 {
     const auto& nodes = m_document.nodes();
-    QSet<const CanvasNodeModel*> present;
-    present.reserve(nodes.size());
-    for (const auto& node : nodes)
-        present.insert(node.get());
-    const QList<const CanvasNodeModel*> shown = m_items.keys();
-    for (const CanvasNodeModel* node : shown) {
-        if (!present.contains(node))
-            removeItem(node);
+    if (!m_items.isEmpty()) {
+        QSet<const CanvasNodeModel*> present;
+        present.reserve(nodes.size());
+        for (const auto& node : nodes)
+            present.insert(node.get());
+        const QList<const CanvasNodeModel*> shown = m_items.keys();
+        for (const CanvasNodeModel* node : shown) {
+            if (!present.contains(node))
+                removeItem(node);
+        }
     }
+    m_items.reserve(nodes.size());
     m_nextZ = 0;
     for (const auto& node : nodes) {
         if (CanvasNodeItem* item = m_items.value(node.get())) {
@@ -437,8 +444,9 @@ void CanvasPage::rebuildItems()
 
 void CanvasPage::nodeChanged(CanvasNodeModel& node)
 {
+    // The item drew itself again if its content changed; a move alone keeps its cached pixmap.
     if (CanvasNodeItem* item = m_items.value(&node))
-        item->syncFromModel();
+        item->syncFrame();
     m_document.nodeChanged(node);
 }
 

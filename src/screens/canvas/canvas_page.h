@@ -37,7 +37,8 @@ struct Viewport;
 class CanvasPage : public Page {
     Q_OBJECT
 public:
-    CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, QWidget* parent = nullptr);
+    // pictures: the application's picture cache, which image nodes and note previews read through.
+    CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, ImageCache& pictures, QWidget* parent = nullptr);
     ~CanvasPage() override;
 
     CanvasDocument& document() const { return m_document; }

@@ -165,11 +165,23 @@ void CommandNodeItem::readGroup()
     bool ticking = false;
     if (const CommandGroup* group = command().group.get()) {
         m_shownTasks = group->tasks();
-        for (const auto& task : std::as_const(m_shownTasks)) {
-            m_shownRunning.append(group->isTaskRunning(task));
-            m_shownFailures.append(group->startFailureOf(task));
-            m_shownRuns.append(group->lastRunOf(task));
-            ticking = ticking || m_shownRuns.last().state == CommandRun::State::Running;
+        const qsizetype count = m_shownTasks.size();
+        for (qsizetype row = 0; row < count; ++row) {
+            const std::shared_ptr<CommandTask>& task = m_shownTasks[row];
+            const bool running = group->isTaskRunning(task);
+            QString failure = group->startFailureOf(task);
+            CommandRun run = group->lastRunOf(task);
+            // The lists stay empty while every task is idle and never ran (value() reads a missing
+            // row as that): the usual card of a large canvas then allocates nothing here.
+            if (!running && failure.isEmpty() && run == CommandRun{})
+                continue;
+            m_shownRunning.resize(count);
+            m_shownFailures.resize(count);
+            m_shownRuns.resize(count);
+            ticking = ticking || run.state == CommandRun::State::Running;
+            m_shownRunning[row] = running;
+            m_shownFailures[row] = std::move(failure);
+            m_shownRuns[row] = run;
         }
     }
     if (ticking && !m_tick) {
@@ -347,7 +359,7 @@ void CommandNodeItem::renameGroup()
 
 // ---- Painting ----------------------------------------------------------------------------------
 
-void CommandNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void CommandNodeItem::paintNode(QPainter* painter)
 {
     if (!paintCard(painter, headerHeight, theme::command))
         return;

@@ -66,9 +66,9 @@ public:
     void renameGroup();
 
     bool scrollAt(QPointF local, double dy) override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
+    void paintNode(QPainter* painter) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     bool pressControl(QPointF local) override;
     void tapCard(QPointF local) override;
@@ -93,6 +93,7 @@ private:
     // Redraws the running time once a second while a row shows a running command.
     std::unique_ptr<QTimer> m_tick;
     QList<std::shared_ptr<CommandTask>> m_shownTasks;
+    // Each row's state, read with value(): empty while every task is idle and never ran.
     QList<bool> m_shownRunning;
     QStringList m_shownFailures; // why a task's last start failed, empty when it did not
     QList<CommandRun> m_shownRuns;

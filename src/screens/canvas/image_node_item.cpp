@@ -1,7 +1,7 @@
 #include "image_node_item.h"
 
-#include "components/image_cache.h"
 #include "components/theme.h"
+#include "services/common/image_cache.h"
 
 #include <QPainter>
 
@@ -25,7 +25,7 @@ bool ImageNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double
     return applyFrame(canvas_geometry::resizeImage({m_model->position, m_model->size}, corner, dx));
 }
 
-void ImageNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void ImageNodeItem::paintNode(QPainter* painter)
 {
     const QRectF card = cardRect();
     if (!image().imagePath) {

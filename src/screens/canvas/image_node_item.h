@@ -20,10 +20,10 @@ public:
     CanvasImageModel& image() const { return static_cast<CanvasImageModel&>(*m_model); }
     // True once the picture has been read (at the node's size at zoom 1; asks for it when not).
     bool showsPicture() const;
-
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    bool waitsForPicture(const QString& path) const override { return image().imagePath == path; }
 
 protected:
+    void paintNode(QPainter* painter) override;
     bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
 
 private:

@@ -1,9 +1,8 @@
 #include "note_node_item.h"
 
-#include "components/image_cache.h"
-#include "components/markdown_text_document.h"
 #include "components/theme.h"
 #include "core/error.h"
+#include "services/common/image_cache.h"
 #include "services/common/run_in_pool.h"
 #include "services/markdown/markdown_renderer.h"
 
@@ -77,6 +76,10 @@ public:
     {
         QStyleOptionGraphicsItem plain(*option);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        // Only the lines the body shows are drawn: the text item is asked for all of itself, and a
+        // long note holds far more than a body shows.
+        if (auto* clip = qgraphicsitem_cast<QGraphicsRectItem*>(parentItem()))
+            plain.exposedRect &= mapRectFromParent(clip->rect());
         QGraphicsTextItem::paint(painter, &plain, widget);
     }
 };
@@ -203,7 +206,7 @@ void NoteNodeItem::layoutEditor()
 
 double NoteNodeItem::maxScroll() const
 {
-    const double content = m_editor ? m_editor->document()->size().height() : m_previewHeight;
+    const double content = m_editor ? m_editor->document()->size().height() : m_preview.height();
     return std::max(0.0, content - (bodyRect().height() - 2 * bodyPadding));
 }
 
@@ -304,10 +307,10 @@ bool NoteNodeItem::pressControl(QPointF local)
 std::optional<QString> NoteNodeItem::runCodeAt(QPointF local) const
 {
     const QRectF body = bodyRect();
-    if (m_editor || !m_preview || !body.contains(local))
+    if (m_editor || m_preview.isEmpty() || !body.contains(local))
         return std::nullopt;
     const QPointF inDocument = local - QPointF(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
-    return markdown::codeOfRunLink(m_preview->documentLayout()->anchorAt(inDocument));
+    return markdown::codeOfRunLink(m_preview.anchorAt(inDocument));
 }
 
 bool NoteNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double dy)
@@ -322,7 +325,7 @@ bool NoteNodeItem::resizeStep(canvas_geometry::Corner corner, double dx, double 
     return true;
 }
 
-void NoteNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void NoteNodeItem::paintNode(QPainter* painter)
 {
     if (!paintCard(painter, headerHeight, theme::note))
         return;
@@ -387,39 +390,37 @@ void NoteNodeItem::paintPreview(QPainter* painter)
 {
     const QRectF body = bodyRect();
     const double width = std::max(10.0, body.width() - 2 * bodyPadding);
-    const QString& text = note().content;
-    // A picture that arrived since: from the cache (laid out here), or to be handed over in a
-    // snapshot (laid out off the UI thread).
-    const bool pictureArrived =
-        m_cache && std::any_of(m_previewWaiting.cbegin(), m_previewWaiting.cend(), [this](const QString& path) {
-            return m_previewAsync ? !m_cache->peek(path).isNull() : !m_cache->isPending(path);
-        });
-    const bool stale = !m_preview || width != m_previewWidth || text != m_previewText || pictureArrived;
+    const QString text = note().content.isEmpty() ? QStringLiteral("*Empty note*") : note().content;
+    // Pictures that arrived since: from the cache (laid out here), or to be handed over in a
+    // snapshot (laid out off the UI thread). The blocks that waited for them are made again.
+    bool pictureArrived = false;
+    if (m_cache) {
+        const QSet<QString> waiting = m_preview.waitingPictures();
+        for (const QString& path : waiting) {
+            if (m_previewAsync ? !m_cache->peek(path).isNull() : !m_cache->isPending(path)) {
+                m_preview.pictureArrived(path);
+                pictureArrived = true;
+            }
+        }
+    }
+    const bool stale = m_preview.isEmpty() || width != m_preview.width() || text != m_preview.text() || pictureArrived;
     if (stale && m_cache && text.size() > backgroundLayoutChars) {
         layOutInBackground(width);
     } else if (stale) {
-        auto document = std::make_shared<MarkdownTextDocument>(m_cache);
-        document->setDocumentMargin(0);
-        document->setDefaultFont(theme::font(14));
-        document->setTextWidth(width);
-        markdown::render(*document, text.isEmpty() ? QStringLiteral("*Empty note*") : text, true);
-        m_previewText = text;
-        m_previewWidth = width;
-        m_previewHeight = document->size().height();
-        m_previewWaiting = document->waitingPictures();
+        m_preview.apply(
+            MarkdownBlocks::relayout(text, width, m_preview.keys(), m_preview.width(), m_cache, {}, true, nullptr));
         m_previewAsync = false;
-        m_preview = std::move(document);
+        ++m_previewGeneration;
     }
-    if (!m_preview)
+    if (m_preview.isEmpty())
         return; // a long note's first layout is still running
     painter->save();
     painter->setClipRect(body.adjusted(0, 1, 0, -1), Qt::IntersectClip);
     painter->translate(body.left() + bodyPadding, body.top() + bodyPadding - m_scroll);
     // Only the part in sight is drawn: a long note costs what shows, not what it holds.
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, theme::onSurface); // headings and text in the theme's colour
-    context.clip = QRectF(0, m_scroll, width, body.height());
-    m_preview->documentLayout()->draw(painter, context);
+    QPalette palette;
+    palette.setColor(QPalette::Text, theme::onSurface); // headings and text in the theme's colour
+    m_preview.draw(painter, QRectF(0, m_scroll, width, body.height()), palette);
     painter->restore();
 }
 
@@ -429,39 +430,33 @@ void NoteNodeItem::layOutInBackground(double width)
         return; // when it is over, the next paint sees what changed meanwhile
     m_layoutRunning = true;
     const QString text = note().content;
-    // The pictures the last layout waited for that the cache now has.
-    QHash<QString, QImage> pictures;
-    for (const QString& path : std::as_const(m_previewWaiting)) {
-        if (QImage picture = m_cache->peek(path); !picture.isNull())
-            pictures.insert(path, picture);
-    }
+    // The pictures the blocks waited for that the cache now has.
+    const QHash<QString, QImage> pictures = m_preview.arrivedPictures(*m_cache);
     QThread* uiThread = QThread::currentThread();
+    if (!m_alive)
+        m_alive = std::make_shared<char>();
     const std::weak_ptr<char> alive = m_alive;
-    runInPool([text, width, pictures, uiThread] {
-        auto document = std::make_shared<MarkdownTextDocument>(nullptr);
-        document->setPictureSnapshot(pictures);
-        document->setDocumentMargin(0);
-        document->setDefaultFont(theme::font(14));
-        document->setTextWidth(width);
-        markdown::render(*document, text, true);
-        document->size(); // the whole layout, here
-        document->moveToThread(uiThread);
-        return document;
+    const quint64 generation = m_previewGeneration;
+    runInPool([text, width, keys = m_preview.keys(), shownWidth = m_preview.width(), pictures, uiThread] {
+        // Only the blocks that differ from those shown are laid out.
+        return std::make_shared<MarkdownBlocks::Update>(
+            MarkdownBlocks::relayout(text, width, keys, shownWidth, nullptr, pictures, true, uiThread));
     })
         .then(m_cache,
-              [this, alive, text, width](std::shared_ptr<MarkdownTextDocument> document) {
+              [this, alive, generation](std::shared_ptr<MarkdownBlocks::Update> laidOut) {
                   if (alive.expired())
                       return; // the item went while its layout ran
                   m_layoutRunning = false;
-                  m_previewText = text;
-                  m_previewWidth = width;
-                  m_previewHeight = document->size().height();
-                  m_previewWaiting = document->waitingPictures();
+                  if (generation != m_previewGeneration) {
+                      update(); // laid out here meanwhile: the next paint sees what is stale
+                      return;
+                  }
+                  m_preview.apply(std::move(*laidOut));
                   m_previewAsync = true;
-                  m_preview = std::move(document);
+                  ++m_previewGeneration;
                   // Pictures it names that nobody asked for yet are read now; their arrival lays
-                  // the note out again with them.
-                  for (const QString& path : std::as_const(m_previewWaiting))
+                  // the blocks that show them out again.
+                  for (const QString& path : m_preview.waitingPictures())
                       m_cache->image(path);
                   m_scroll = std::clamp(m_scroll, 0.0, maxScroll());
                   update();

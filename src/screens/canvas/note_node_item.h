@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas_node_item.h"
+#include "components/markdown_blocks.h"
 
 #include <QSet>
 
@@ -13,15 +14,15 @@ class QGraphicsTextItem;
 namespace benchloft {
 
 class ImageCache;
-class MarkdownTextDocument;
 
 // The view of a Markdown note: a white card with a header (note icon, Edit/Preview switch, delete
 // button) over either a borderless text editor or the rendered Markdown. The editor is a real
 // text item that exists only while the note is being edited; the preview is laid out once and
 // kept until the text or the width changes, or a picture it waited for has been read (pictures
-// come from cache, off the UI thread); a long note is laid out off the UI thread (the last preview,
-// or nothing, shows meanwhile), so a paint never waits for a layout of it. A paint draws only the
-// lines in sight. The item is cached as a device pixmap, so a frame in which it did not change
+// come from cache, off the UI thread). It is laid out in runs of top-level blocks, so after an edit
+// only the runs that changed are laid out again; a long note is laid out off the UI thread
+// (the last preview, or nothing, shows meanwhile), so a paint never waits for a layout of it. A
+// paint draws only the lines in sight. The item is cached as a device pixmap, so a frame in which it did not change
 // costs a copy.
 class NoteNodeItem : public CanvasNodeItem {
 public:
@@ -39,7 +40,6 @@ public:
     QGraphicsTextItem* editor() const { return m_editor; }
 
     void syncFromModel() override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // The header's controls, in item coordinates.
     QRectF editOptionRect() const;
@@ -50,7 +50,10 @@ public:
     std::optional<QString> runCodeAt(QPointF local) const;
 
     // The height of the laid-out preview (0 until there is one).
-    double previewHeight() const { return m_preview ? m_previewHeight : 0; }
+    double previewHeight() const { return m_preview.height(); }
+    // How many runs of top-level blocks of the preview its last layout made (an edit makes only
+    // those it changed).
+    qsizetype previewBlocksLaidOut() const { return m_preview.lastLaidOut(); }
     // Gives the editor the keyboard (the item must be in a scene).
     void focusEditor();
     // The two options of the switch; both act even when already selected.
@@ -58,9 +61,11 @@ public:
     void showPreview();
     // Scrolls the editor or the preview by dy units; false when it has nothing to scroll that way.
     bool scrollBody(double dy);
+    bool waitsForPicture(const QString& path) const override { return m_preview.waitingPictures().contains(path); }
     bool scrollAt(QPointF local, double dy) override { return bodyRect().contains(local) && scrollBody(dy); }
 
 protected:
+    void paintNode(QPainter* painter) override;
     bool pressControl(QPointF local) override;
     bool resizeStep(canvas_geometry::Corner corner, double dx, double dy) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
@@ -81,14 +86,11 @@ private:
     QGraphicsRectItem* m_editorClip = nullptr;
     QGraphicsTextItem* m_editor = nullptr;
     ImageCache* m_cache;
-    std::shared_ptr<MarkdownTextDocument> m_preview;
+    MarkdownBlocks m_preview;
     bool m_layoutRunning = false;
-    bool m_previewAsync = false;                              // the preview was laid out off the UI thread
-    std::shared_ptr<char> m_alive = std::make_shared<char>(); // for work that may outlive the item
-    QSet<QString> m_previewWaiting;                           // pictures still being read when the preview was made
-    QString m_previewText;
-    double m_previewWidth = -1;
-    double m_previewHeight = 0;
+    bool m_previewAsync = false;     // the preview was laid out off the UI thread
+    quint64 m_previewGeneration = 0; // counts layouts taken in: one that ran meanwhile is stale
+    std::shared_ptr<char> m_alive;   // for work that may outlive the item (made with the first)
     double m_scroll = 0;
 };
 

@@ -52,7 +52,8 @@ QFont editorFont()
 
 } // namespace
 
-MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(parent), m_document(document)
+MarkdownPage::MarkdownPage(MarkdownDocument& document, ImageCache& pictures, QWidget* parent)
+    : Page(parent), m_document(document)
 {
     setObjectName(QStringLiteral("markdownPage"));
     // The page holds the focus when no editor is shown, so the save keys always work.
@@ -82,7 +83,7 @@ MarkdownPage::MarkdownPage(MarkdownDocument& document, QWidget* parent) : Page(p
     cursor.setPosition(qBound(0, m_document.cursorPosition(), text->characterCount() - 1));
     m_editor->setTextCursor(cursor);
 
-    m_preview = new MarkdownPreview(this);
+    m_preview = new MarkdownPreview(&pictures, this);
     // Raw text is the cheapest copy to take on this thread; the preview turns its paragraph
     // separators into line feeds on its worker.
     m_preview->setSource([text] { return text->toRawText(); });

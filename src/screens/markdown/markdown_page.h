@@ -17,6 +17,7 @@ namespace benchloft {
 
 class BusyIndicator;
 class FindBar;
+class ImageCache;
 class MarkdownDocument;
 class MarkdownPreview;
 class ModalOverlay;
@@ -40,7 +41,8 @@ public:
     static constexpr double minimumRatio = 0.2;
     static constexpr double maximumRatio = 0.8;
 
-    explicit MarkdownPage(MarkdownDocument& document, QWidget* parent = nullptr);
+    // pictures: the application's picture cache, which the preview reads pictures through.
+    MarkdownPage(MarkdownDocument& document, ImageCache& pictures, QWidget* parent = nullptr);
     ~MarkdownPage() override;
 
     MarkdownDocument& document() const { return m_document; }

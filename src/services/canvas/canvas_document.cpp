@@ -114,6 +114,8 @@ void CanvasDocument::replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes,
     m_liveGroups.removeIf([](const auto& entry) { return !entry.value()->isRunning(); });
     // A node of a group that is still alive shows that group, not an idle copy of its stored form.
     for (const auto& node : std::as_const(nodes)) {
+        if (m_liveGroups.isEmpty())
+            break; // the usual case: nothing running to hand over, and no key worth making
         if (node->kind() != CanvasNodeModel::Kind::Command || !canvasId)
             continue;
         auto& command = static_cast<CanvasCommandModel&>(*node);

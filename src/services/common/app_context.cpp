@@ -3,6 +3,7 @@
 #include "db/app_database.h"
 #include "dropped_files.h"
 #include "failure_notices.h"
+#include "image_cache.h"
 #include "services/canvas/canvas_document.h"
 #include "services/canvas/canvas_service.h"
 #include "services/commands/command_board_store.h"
@@ -19,7 +20,7 @@ AppContext::AppContext(const QString& databasePath, QObject* parent)
     : QObject(parent), m_database(std::make_unique<AppDatabase>(databasePath)),
       m_canvasService(std::make_unique<CanvasService>(*m_database)), m_commands(std::make_unique<CommandService>()),
       m_favorites(std::make_unique<FavoritesService>()), m_droppedFiles(std::make_unique<DroppedFiles>()),
-      m_notices(std::make_unique<FailureNotices>()),
+      m_notices(std::make_unique<FailureNotices>()), m_pictures(std::make_unique<ImageCache>()),
       m_commandBoard(std::make_unique<CommandBoardStore>(m_database->commandBoardDao(), *m_commands, *m_notices)),
       m_canvas(std::make_unique<CanvasDocument>(*m_canvasService, *m_notices)),
       m_markdown(std::make_unique<MarkdownDocument>(*m_notices))
@@ -45,6 +46,7 @@ AppContext::~AppContext()
     m_markdown.reset();
     m_canvas.reset();
     m_commandBoard.reset();
+    m_pictures.reset();
     m_notices.reset();
     m_droppedFiles.reset();
     m_favorites.reset();

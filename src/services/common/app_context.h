@@ -15,13 +15,14 @@ class CommandService;
 class DroppedFiles;
 class FailureNotices;
 class FavoritesService;
+class ImageCache;
 class MarkdownDocument;
 
 // Everything that lives as long as the application: the database, the services, the command
-// registry, the favourites store, where dropped files arrive, how failures reach the user, and the
-// open documents. Made once at start-up (tests make their own over a temporary home) and handed
-// piece by piece to the pages and components that need it. appDb() and CommandService::instance()
-// return this context's database and registry while it lives.
+// registry, the favourites store, where dropped files arrive, how failures reach the user, the
+// decoded pictures every page draws, and the open documents. Made once at start-up (tests make their own over a
+// temporary home) and handed piece by piece to the pages and components that need it. appDb() and
+// CommandService::instance() return this context's database and registry while it lives.
 //
 // Its end stops what it started: every process the program's sessions run, then the database
 // worker (after the jobs already queued). It must go before the application object.
@@ -40,6 +41,9 @@ public:
     FavoritesService& favorites() const { return *m_favorites; }
     DroppedFiles& droppedFiles() const { return *m_droppedFiles; }
     FailureNotices& notices() const { return *m_notices; }
+    // One cache of decoded pictures for the whole application (canvas and Markdown alike), so its
+    // bound holds for all of them together and a picture two pages show is decoded once.
+    ImageCache& pictures() const { return *m_pictures; }
     CanvasDocument& canvas() const { return *m_canvas; }
     MarkdownDocument& markdown() const { return *m_markdown; }
 
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<FavoritesService> m_favorites;
     std::unique_ptr<DroppedFiles> m_droppedFiles;
     std::unique_ptr<FailureNotices> m_notices;
+    std::unique_ptr<ImageCache> m_pictures;
     std::unique_ptr<CommandBoardStore> m_commandBoard;
     std::unique_ptr<CanvasDocument> m_canvas;
     std::unique_ptr<MarkdownDocument> m_markdown;

@@ -1,4 +1,4 @@
-#include "components/image_cache.h"
+#include "services/common/image_cache.h"
 
 #include "support/files.h"
 
@@ -73,6 +73,25 @@ private slots:
         QCOMPARE(cache.bytes(), qint64(512) * 512 * 4);
         // Zooming out keeps what is there.
         QCOMPARE(cache.image(path, QSize(10, 10)).size(), QSize(512, 512));
+    }
+
+    // The budget holds three pictures as drawn; the one asked for longest ago goes first, however
+    // early it arrived.
+    void theLeastRecentlyUsedPictureGoesFirst()
+    {
+        const qint64 each = 64 * 64 * 4;
+        ImageCache cache(nullptr, 3 * each);
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+            paths << picture(QString::fromLatin1(name), QSize(64, 64));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!arrived(cache, paths[i], QSize(64, 64)).isNull());
+        QVERIFY(!cache.image(paths[0], QSize(64, 64)).isNull()); // a is used again: b is now the oldest
+        QVERIFY(!arrived(cache, paths[3], QSize(64, 64)).isNull());
+        QVERIFY(!cache.peek(paths[0]).isNull());
+        QVERIFY(cache.peek(paths[1]).isNull());
+        QVERIFY(!cache.peek(paths[2]).isNull());
+        QCOMPARE(cache.bytes(), 3 * each);
     }
 
     void onlyRegularFilesAreRead_data()

@@ -14,7 +14,8 @@ namespace benchloft {
 // to paint again. A picture is decoded at the size drawn (rounded up to a power of two, at most
 // maxSide pixels on its longer side) and decoded again, larger, when it is drawn larger than that;
 // meanwhile the smaller one is shown. Only regular files of at most maxFileBytes are read, and the
-// decoded pictures kept are bounded by maxBytes (the least recently asked for go first).
+// decoded pictures kept are bounded by maxBytes (the least recently asked for go first). The
+// application has one, which every page that shows pictures reads through.
 class ImageCache : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +23,11 @@ public:
     static constexpr qint64 maxBytes = 256ll * 1024 * 1024;
     static constexpr qint64 maxFileBytes = 256ll * 1024 * 1024;
 
-    using QObject::QObject;
+    // budgetBytes: how many bytes of decoded pictures are kept (maxBytes for the application's).
+    explicit ImageCache(QObject* parent = nullptr, qint64 budgetBytes = maxBytes)
+        : QObject(parent), m_budget(budgetBytes)
+    {
+    }
 
     // drawnPixels: the device pixels the picture covers; empty for "as large as allowed".
     QImage image(const QString& path, QSize drawnPixels = {});
@@ -50,6 +55,7 @@ private:
     void evictOver(qint64 budget);
 
     QHash<QString, Entry> m_entries;
+    qint64 m_budget;
     qint64 m_bytes = 0;
     quint64 m_useClock = 0;
 };

@@ -90,7 +90,7 @@ void ImageCache::store(const QString& path, const QImage& picture, int side, int
     m_bytes -= found->image.sizeInBytes();
     found->image = QImage();
     const qint64 bytes = picture.sizeInBytes();
-    evictOver(maxBytes - bytes);
+    evictOver(m_budget - bytes);
     // Eviction may have taken other entries, never this one (it holds no picture now).
     found = m_entries.find(path);
     m_bytes += bytes;
