@@ -150,7 +150,9 @@ void BM_KeystrokeToPreview(benchmark::State& state)
     state.counters["ratio_to_block"] = medianOf(shown) / blockMs;
     state.counters["md4c_whole_ms"] = md4cParseMs(text.toUtf8());
     state.counters["verified_ms"] = medianOf(verified);
-    state.counters["qt_ms"] = qtSetMarkdownMs(text);
+    // Qt's peer takes 40 s at 1 MB already and grows faster than the text.
+    if (text.size() <= 1024 * 1024)
+        state.counters["qt_ms"] = qtSetMarkdownMs(text);
     state.SetLabel(QStringLiteral("%1 KB").arg(text.toUtf8().size() / 1024).toStdString());
 }
 
