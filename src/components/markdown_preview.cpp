@@ -72,7 +72,9 @@ MarkdownPreview::MarkdownPreview(QWidget* parent) : QAbstractScrollArea(parent),
     setFrameShape(QFrame::NoFrame);
     // Reached with Tab too, to scroll and select with the keyboard.
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a table wider than the view makes the text scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    horizontalScrollBar()->setSingleStep(40);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
@@ -285,6 +287,12 @@ bool MarkdownPreview::layOut(int index)
         document->setDefaultFont(theme::font(14));
         document->setDefaultStyleSheet(markdown::styleSheet());
         document->setTextWidth(width);
+        if (markdown::isTable(m_shown->blocks[index])) {
+            // Columns as wide as their longest word at least: a table too wide scrolls sideways.
+            QTextOption option = document->defaultTextOption();
+            option.setWrapMode(QTextOption::WordWrap);
+            document->setDefaultTextOption(option);
+        }
         // Whitespace after the block's last tag would show as a trailing space.
         document->setHtml(QString::fromUtf8(m_shown->blocks[index].trimmed()));
         block.document = std::move(document);
@@ -296,6 +304,7 @@ bool MarkdownPreview::layOut(int index)
     block.topMargin = first.isValid() ? first.blockFormat().topMargin() : 0;
     block.bottomMargin = last.isValid() ? last.blockFormat().bottomMargin() : 0;
     block.height = block.document->size().height();
+    block.extent = block.document->size().width();
     ++m_layoutCount;
     m_topsDirty = true;
     return true;
@@ -410,8 +419,18 @@ int MarkdownPreview::blockAt(qreal y)
     return qBound(0, int(it - m_tops.cbegin()) - 1, int(m_blocks.size()) - 1);
 }
 
+int MarkdownPreview::sideScroll() const
+{
+    return horizontalScrollBar()->value();
+}
+
 void MarkdownPreview::updateScrollRange()
 {
+    qreal widest = 0;
+    for (const Block& block : std::as_const(m_blocks))
+        widest = std::max(widest, block.extent);
+    horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(widest - contentWidth()))));
+    horizontalScrollBar()->setPageStep(int(contentWidth()));
     const int content = int(std::ceil(blockTop(int(m_blocks.size())))) + m_insets.top() + m_insets.bottom();
     verticalScrollBar()->setRange(0, qMax(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -474,7 +493,7 @@ MarkdownPreview::Position MarkdownPreview::hitTest(const QPoint& viewportPoint, 
         return {};
     layOut(index);
     QTextDocument* document = m_blocks[index].document.get();
-    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
+    const QPointF local(viewportPoint.x() + sideScroll() - m_insets.left(), y - blockTop(index));
     return {index, document->documentLayout()->hitTest(local, accuracy)};
 }
 
@@ -549,9 +568,10 @@ void MarkdownPreview::paintEvent(QPaintEvent*)
             selection.format.setBackground(theme::primaryContainer);
             context.selections.append(selection);
         }
-        context.clip = QRectF(0, qMax<qreal>(0, top - blockTop(i)), contentWidth(), viewport()->height());
+        context.clip = QRectF(sideScroll() - m_insets.left(), qMax<qreal>(0, top - blockTop(i)), viewport()->width(),
+                              viewport()->height());
         painter.save();
-        painter.translate(m_insets.left(), y);
+        painter.translate(m_insets.left() - sideScroll(), y);
         document->documentLayout()->draw(&painter, context);
         painter.restore();
     }
@@ -583,7 +603,7 @@ std::optional<QString> MarkdownPreview::runCodeAt(const QPoint& viewportPoint)
         return std::nullopt;
     layOut(index);
     QTextDocument* document = m_blocks[index].document.get();
-    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
+    const QPointF local(viewportPoint.x() + sideScroll() - m_insets.left(), y - blockTop(index));
     return markdown::codeOfRunLink(document->documentLayout()->anchorAt(local));
 }
 

@@ -93,6 +93,7 @@ private:
         qreal topMargin = 0;                            // first and last paragraph margins, left out of the height
         qreal bottomMargin = 0;
         qreal width = -1; // the width the document was laid out at
+        qreal extent = 0; // how wide it is laid out: a table can be wider than the text
     };
     struct Rendered;
     // A place in the text: a block and a character position inside its document.
@@ -119,6 +120,8 @@ private:
     qreal blockTop(int index);
     int blockAt(qreal y);
     qreal contentWidth() const;
+    // How far the view is scrolled sideways: wide tables make the text wider than the view.
+    int sideScroll() const;
     // The block under a viewport point and the character position there (-1 when an exact hit
     // finds none).
     Position hitTest(const QPoint& viewportPoint, Qt::HitTestAccuracy accuracy);

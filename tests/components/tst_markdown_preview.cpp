@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 
 using namespace benchloft;
@@ -122,6 +124,35 @@ private slots:
         QTRY_VERIFY(!preview.isVerifying());
         QVERIFY(!verified.isEmpty());
         QCOMPARE(preview.shownHtml(), markdown::toHtml(QByteArrayView(text.toUtf8()), true));
+    }
+
+    // A table keeps its words whole: in a narrow view its columns grow to their longest word and
+    // the text scrolls sideways; a table that fits, and other text, never do.
+    void tablesKeepWordsWholeAndScrollSideways_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("narrow: wider than the view") << 260 << true;
+        QTest::newRow("wide: fits") << 900 << false;
+    }
+    void tablesKeepWordsWholeAndScrollSideways()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, scrolls);
+        MarkdownPreview preview;
+        preview.resize(width, 400);
+        preview.show();
+        preview.setMarkdown("A paragraph of ordinary words that wraps as usual.\n\n"
+                            "| Name | Description | Owner | Status |\n|---|---|---|---|\n"
+                            "| Renderer | Turns Markdown into HTML | Somebody | Finished |\n");
+        QTRY_VERIFY(!preview.isRendering());
+        QCOMPARE(preview.blockCount(), 2);
+        QTextDocument* table = preview.blockDocument(1);
+        for (QTextBlock block = table->begin(); block.isValid(); block = block.next())
+            if (!block.text().contains(' '))
+                QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+        QCOMPARE(preview.horizontalScrollBar()->maximum() > 0, scrolls);
+        QVERIFY(preview.blockDocument(0)->size().width() <= width);
     }
 
     void localPaths_data()

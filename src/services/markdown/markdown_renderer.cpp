@@ -891,6 +891,12 @@ HtmlBlocks toHtmlBlocks(QByteArrayView markdown, bool runButtons)
     }
 }
 
+bool isTable(QByteArrayView blockHtml)
+{
+    // Quotes and code blocks stand in tables too, but with a class of their own.
+    return blockHtml.startsWith("<table>");
+}
+
 QByteArray toHtml(QByteArrayView markdown, bool runButtons)
 {
     return toHtmlBlocks(markdown, runButtons).html;

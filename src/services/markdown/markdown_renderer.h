@@ -36,6 +36,10 @@ struct HtmlBlocks {
 // (runLinkFor its code), for previews that run it when the link is clicked.
 HtmlBlocks toHtmlBlocks(QByteArrayView markdown, bool runButtons = false);
 
+// Whether a top-level block's HTML is a table: its words are best kept whole (QTextOption::WordWrap)
+// and the table let grow wider than the text, rather than cells cut inside words.
+bool isTable(QByteArrayView blockHtml);
+
 // The HTML body for markdown (UTF-8). Task-list boxes become ☐ / ☑, which QTextDocument can show.
 // Safe to call from any thread.
 QByteArray toHtml(QByteArrayView markdown, bool runButtons = false);
