@@ -304,7 +304,9 @@ bool MarkdownPreview::layOut(int index)
     block.topMargin = first.isValid() ? first.blockFormat().topMargin() : 0;
     block.bottomMargin = last.isValid() ? last.blockFormat().bottomMargin() : 0;
     block.height = block.document->size().height();
-    block.extent = block.document->size().width();
+    // Only a table is let grow wider than the text; anything else wider (deep indentation) is
+    // clipped as before rather than made to scroll.
+    block.extent = markdown::isTable(m_shown->blocks[index]) ? block.document->size().width() : 0;
     ++m_layoutCount;
     m_topsDirty = true;
     return true;

@@ -960,7 +960,7 @@ const QString& styleSheet()
         "margin-bottom: 10px; }"
         "td.quote-bar { border: 0px; padding: 0px; }"
         "td.quote { color: #6B5D59; border: 0px; padding: 2px 0px 0px 12px; }"
-        "blockquote { color: #6B5D59; margin-left: 12px; }"
+        "blockquote { color: #6B5D59; margin-left: 12px; margin-right: 0px; }"
         "table { border-collapse: collapse; margin-bottom: 12px; border-color: #D8C2BD; }"
         "table.code { border-collapse: collapse; border-width: 0px; margin-top: 4px; margin-bottom: 12px; }"
         "td.code { background-color: #F6F2EE; border: 0px; padding: 10px; }"
