@@ -47,6 +47,19 @@ struct MarkdownPreview::Rendered {
 
 namespace {
 
+// One thread of its own for the whole parses that check edits and for freeing old renderings, so
+// that neither keeps the next edit's render waiting for a thread of the global pool. Never
+// destroyed, so work still queued at exit does not hold up static destruction.
+QThreadPool* backgroundPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return pool;
+}
+
 // How many blocks at the start and at the end two lists of blocks share (and the end's count
 // leaves the start's alone). Equal 64-bit hashes of the HTML stand for equal blocks.
 std::pair<qsizetype, qsizetype> sharedEnds(const QList<size_t>& oldKeys, const QList<size_t>& newKeys)
@@ -190,7 +203,7 @@ void MarkdownPreview::startCheck()
     if (m_checkRunning || !m_needsCheck || isRendering() || !m_shown)
         return;
     m_checkRunning = true;
-    auto check = runInPool([shown = m_shown] {
+    auto check = runInPool(backgroundPool(), [shown = m_shown] {
         Rendered whole;
         whole.rendering = markdown::renderMarkdown(shown->source, true);
         std::tie(whole.prefix, whole.suffix) = sharedEnds(shown->keys, whole.rendering->keys);
@@ -225,7 +238,7 @@ void MarkdownPreview::startCheck()
 void MarkdownPreview::release(markdown::SharedRendering rendering)
 {
     if (rendering && rendering.use_count() == 1)
-        QThreadPool::globalInstance()->start([rendering = std::move(rendering)]() mutable { rendering.reset(); });
+        backgroundPool()->start([rendering = std::move(rendering)]() mutable { rendering.reset(); });
 }
 
 QByteArray MarkdownPreview::shownHtml() const
