@@ -39,8 +39,7 @@ qsizetype commonSuffix(QByteArrayView a, QByteArrayView b, qsizetype limit)
 // The start of the line that holds the byte at.
 qsizetype lineStart(QByteArrayView text, qsizetype at)
 {
-    const void* newline = at > 0 ? memrchr(text.data(), '\n', size_t(at)) : nullptr;
-    return newline ? static_cast<const char*>(newline) - text.data() + 1 : 0;
+    return at > 0 ? text.first(at).lastIndexOf('\n') + 1 : 0;
 }
 
 // The start of the line after the one that holds the byte at, or the text's end.
