@@ -1,7 +1,9 @@
-// Keystroke to laid-out preview on 10 KB, 100 KB and 1 MB documents (prose, lists, tables, code):
-// our preview (parse off the UI thread, only changed blocks laid out) against md4c's bare parse
-// (the limit: nothing can be shown sooner than the text is parsed) and Qt's own setMarkdown plus
-// layout of the whole document (the naive peer), in one run; then the longest stretch the UI
+// Keystroke to laid-out preview on 10 KB, 100 KB, 1 MB and 5 MB documents (prose, lists, tables,
+// code): our preview (the blocks around the edit parsed off the UI thread, only changed blocks laid
+// out, a whole parse checking it afterwards) against md4c's bare parse of the edited block and of the
+// whole document (nothing can be shown sooner than the text is parsed) and Qt's own setMarkdown plus
+// layout of the whole document (the naive peer), in one run; the UI thread's work to open a 5 MB
+// document; then the longest stretch the UI
 // thread is busy while a user types into the Markdown page at 30 characters a second; and opening
 // and typing into documents of deeply nested quotes and lists, beside md4c's bare parse of them.
 #include "components/markdown_preview.h"
@@ -101,7 +103,22 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-// One keystroke in the middle of the document, until the preview shows it laid out.
+// The paragraph around offset at: from the blank line before it to the blank line after it.
+QString blockAround(const QString& text, qsizetype at)
+{
+    const qsizetype from = text.lastIndexOf(QStringLiteral("\n\n"), at);
+    const qsizetype to = text.indexOf(QStringLiteral("\n\n"), at);
+    return text.mid(from < 0 ? 0 : from + 2, (to < 0 ? text.size() : to) - (from < 0 ? 0 : from + 2));
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One keystroke in the middle of the document, until the preview shows it laid out; each after
+// the whole parse that checks the one before has settled.
 void BM_KeystrokeToPreview(benchmark::State& state)
 {
     QString text = document(state.range(0));
@@ -109,11 +126,13 @@ void BM_KeystrokeToPreview(benchmark::State& state)
     preview.resize(600, 800);
     preview.show();
     preview.setMarkdown(text);
-    waitUntil([&] { return !preview.isRendering(); });
+    waitUntil([&] { return !preview.isRendering() && !preview.isVerifying(); });
     preview.toPlainText(); // every block laid out, as after the idle slices
 
     qsizetype at = text.size() / 2;
     at = text.indexOf(QStringLiteral("parsing"), at) + 1;
+    std::vector<double> shown;
+    std::vector<double> verified;
     for (auto _ : state) {
         text.insert(at++, QLatin1Char('x'));
         QElapsedTimer clock;
@@ -121,9 +140,52 @@ void BM_KeystrokeToPreview(benchmark::State& state)
         preview.setMarkdown(text);
         waitUntil([&] { return !preview.isRendering(); });
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        shown.push_back(clock.nsecsElapsed() / 1e6);
+        waitUntil([&] { return !preview.isVerifying(); });
+        verified.push_back(clock.nsecsElapsed() / 1e6);
     }
-    state.counters["md4c_ms"] = md4cParseMs(text.toUtf8());
-    state.counters["qt_ms"] = qtSetMarkdownMs(text);
+    const double blockMs = md4cParseMs(blockAround(text, at).toUtf8());
+    state.counters["median_ms"] = medianOf(shown);
+    state.counters["md4c_block_ms"] = blockMs;
+    state.counters["ratio_to_block"] = medianOf(shown) / blockMs;
+    state.counters["md4c_whole_ms"] = md4cParseMs(text.toUtf8());
+    state.counters["verified_ms"] = medianOf(verified);
+    // Qt's peer takes 40 s at 1 MB already and grows faster than the text.
+    if (text.size() <= 1024 * 1024)
+        state.counters["qt_ms"] = qtSetMarkdownMs(text);
+    state.SetLabel(QStringLiteral("%1 KB").arg(text.toUtf8().size() / 1024).toStdString());
+}
+
+// The UI thread's work (its CPU time) from handing a long document to the preview until it is shown
+// and the layout that follows while idle is done: only the neighbourhood of the view is laid out.
+void BM_OpenLongDocumentUiWork(benchmark::State& state)
+{
+    const QString text = document(state.range(0));
+    for (auto _ : state) {
+        MarkdownPreview preview;
+        preview.resize(600, 800);
+        preview.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 cpuBefore = threadCpuNs();
+        preview.setMarkdown(text);
+        waitUntil([&] { return !preview.isRendering(); });
+        const double shownMs = clock.nsecsElapsed() / 1e6;
+        // Idle slices run until none is left: the layout count stops moving.
+        qint64 layouts = -1;
+        while (layouts != preview.layoutCount()) {
+            layouts = preview.layoutCount();
+            QElapsedTimer pause;
+            pause.start();
+            waitUntil([&] { return pause.elapsed() >= 200; });
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["ui_cpu_ms"] = (threadCpuNs() - cpuBefore) / 1e6;
+        state.counters["shown_ms"] = shownMs;
+        state.counters["blocks_laid_out"] = double(preview.layoutCount());
+        state.counters["blocks"] = preview.blockCount();
+    }
     state.SetLabel(QStringLiteral("%1 KB").arg(text.toUtf8().size() / 1024).toStdString());
 }
 
@@ -241,9 +303,15 @@ BENCHMARK(BM_KeystrokeToPreview)
     ->Arg(10 * 1024)
     ->Arg(100 * 1024)
     ->Arg(1024 * 1024)
+    ->Arg(5 * 1024 * 1024)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+BENCHMARK(BM_OpenLongDocumentUiWork)
+    ->Arg(5 * 1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_TypingBurstLongestBlock)
     ->Arg(10 * 1024)
     ->Arg(100 * 1024)

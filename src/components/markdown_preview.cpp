@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
 
@@ -38,12 +39,42 @@ constexpr qreal neighbourhoodScreens = 3.0; // how far above and below the viewp
 // A render, and how it lines up with the blocks shown when it started: the first `prefix` and the
 // last `suffix` blocks are unchanged (the usual case for one keystroke), the rest is new.
 struct MarkdownPreview::Rendered {
-    QByteArray html;
-    QList<qsizetype> ends;
-    QList<size_t> keys;
+    markdown::SharedRendering rendering;
     qsizetype prefix = 0;
     qsizetype suffix = 0;
+    bool partial = false; // an edit rendered in part, to be checked against a whole parse
 };
+
+namespace {
+
+// One thread of its own for the whole parses that check edits and for freeing old renderings, so
+// that neither keeps the next edit's render waiting for a thread of the global pool. Never
+// destroyed, so work still queued at exit does not hold up static destruction.
+QThreadPool* backgroundPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return pool;
+}
+
+// How many blocks at the start and at the end two lists of blocks share (and the end's count
+// leaves the start's alone). Equal 64-bit hashes of the HTML stand for equal blocks.
+std::pair<qsizetype, qsizetype> sharedEnds(const QList<size_t>& oldKeys, const QList<size_t>& newKeys)
+{
+    const qsizetype common = std::min(oldKeys.size(), newKeys.size());
+    qsizetype prefix = 0;
+    while (prefix < common && oldKeys[prefix] == newKeys[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix && oldKeys[oldKeys.size() - 1 - suffix] == newKeys[newKeys.size() - 1 - suffix])
+        ++suffix;
+    return {prefix, suffix};
+}
+
+} // namespace
 
 MarkdownPreview::MarkdownPreview(ImageCache* pictures, QWidget* parent)
     : QAbstractScrollArea(parent), m_pictures(pictures ? pictures : new ImageCache(this))
@@ -55,7 +86,9 @@ MarkdownPreview::MarkdownPreview(ImageCache* pictures, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     // Reached with Tab too, to scroll and select with the keyboard.
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a table wider than the view makes the text scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    horizontalScrollBar()->setSingleStep(40);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
@@ -117,25 +150,29 @@ void MarkdownPreview::startRender()
     }
     m_renderRunning = true;
     // The preview may go (its page left) while a render runs.
-    auto render = runInPool([text, shownKeys = m_keys] {
+    auto render = runInPool([text, shown = m_shown] {
         // An editor's raw text separates paragraphs with U+2029; Markdown wants line feeds.
         QString source = text;
         source.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
-        markdown::HtmlBlocks blocks = markdown::toHtmlBlocks(QByteArrayView(source.toUtf8()), true);
-        Rendered rendered{std::move(blocks.html), std::move(blocks.ends), {}, 0, 0};
-        rendered.keys.reserve(rendered.ends.size());
-        qsizetype from = 0;
-        for (qsizetype end : std::as_const(rendered.ends)) {
-            rendered.keys.append(qHash(QByteArrayView(rendered.html).sliced(from, end - from)));
-            from = end;
+        QByteArray utf8 = source.toUtf8();
+        Rendered rendered;
+        if (shown) {
+            if (std::optional<markdown::EditRendering> edit = markdown::renderEdit(shown, utf8, true)) {
+                // Only the blocks of the part parsed again can differ; of those, equal ones are kept.
+                const qsizetype before = edit->firstBlock;
+                const qsizetype after = shown->blocks.size() - before - edit->replacedBlocks;
+                const auto [prefix, suffix] = sharedEnds(shown->keys.sliced(before, edit->replacedBlocks),
+                                                         edit->rendering->keys.sliced(before, edit->newBlocks));
+                rendered.prefix = before + prefix;
+                rendered.suffix = after + suffix;
+                rendered.partial = edit->rendering != shown;
+                rendered.rendering = std::move(edit->rendering);
+                return rendered;
+            }
         }
-        const qsizetype common = std::min(shownKeys.size(), rendered.keys.size());
-        while (rendered.prefix < common && shownKeys[rendered.prefix] == rendered.keys[rendered.prefix])
-            ++rendered.prefix;
-        while (rendered.suffix < common - rendered.prefix &&
-               shownKeys[shownKeys.size() - 1 - rendered.suffix] ==
-                   rendered.keys[rendered.keys.size() - 1 - rendered.suffix])
-            ++rendered.suffix;
+        rendered.rendering = markdown::renderMarkdown(std::move(utf8), true);
+        if (shown)
+            std::tie(rendered.prefix, rendered.suffix) = sharedEnds(shown->keys, rendered.rendering->keys);
         return rendered;
     });
     whenFinished(std::move(render), this, [this](QFuture<Rendered> done) {
@@ -151,6 +188,7 @@ void MarkdownPreview::startRender()
         runLoggingErrors("Error rendering markdown: ", [&] { apply(*result); });
         if (!isRendering()) {
             emit rendered();
+            startCheck();
             return;
         }
         // The next render starts in a later turn of the event loop, so that applying one and
@@ -159,30 +197,79 @@ void MarkdownPreview::startRender()
     });
 }
 
+void MarkdownPreview::startCheck()
+{
+    // One whole parse at a time, of the newest text shown: while edits keep coming it waits, and
+    // a parse overtaken by an edit is dropped and made again for the text shown then.
+    if (m_checkRunning || !m_needsCheck || isRendering() || !m_shown)
+        return;
+    m_checkRunning = true;
+    auto check = runInPool(backgroundPool(), [shown = m_shown] {
+        Rendered whole;
+        whole.rendering = markdown::renderMarkdown(shown->source, true);
+        std::tie(whole.prefix, whole.suffix) = sharedEnds(shown->keys, whole.rendering->keys);
+        return whole;
+    });
+    whenFinished(std::move(check), this, [this, version = m_shownVersion](QFuture<Rendered> done) {
+        m_checkRunning = false;
+        std::optional<Rendered> result;
+        try {
+            result = done.result();
+        } catch (...) {
+            logError("Error rendering markdown: ", std::current_exception());
+            return;
+        }
+        if (version != m_shownVersion) {
+            release(std::move(result->rendering));
+            startCheck();
+            return;
+        }
+        m_needsCheck = false;
+        if (result->prefix == m_blocks.size() && result->rendering->blocks.size() == m_blocks.size()) {
+            // As shown already; the whole parse's notes of where blocks lie are kept for the next
+            // edit, and the blocks' laid-out documents stay.
+            release(std::exchange(m_shown, result->rendering));
+        } else {
+            runLoggingErrors("Error rendering markdown: ", [&] { apply(*result); });
+        }
+        emit verified();
+    });
+}
+
+void MarkdownPreview::release(markdown::SharedRendering rendering)
+{
+    if (rendering && rendering.use_count() == 1)
+        backgroundPool()->start([rendering = std::move(rendering)]() mutable { rendering.reset(); });
+}
+
+QByteArray MarkdownPreview::shownHtml() const
+{
+    return m_shown ? m_shown->blocks.join() : QByteArray();
+}
+
 void MarkdownPreview::apply(const Rendered& rendered)
 {
     // Blocks outside the changed stretch keep their laid-out documents; only new ones cost layout.
-    // Equal 64-bit hashes of the HTML stand for equal blocks.
+    const markdown::RenderedMarkdown& rendering = *rendered.rendering;
     const qsizetype changedFrom = rendered.prefix;
     const qsizetype oldChangedTo = m_blocks.size() - rendered.suffix;
-    const qsizetype newChangedTo = rendered.keys.size() - rendered.suffix;
+    const qsizetype newChangedTo = rendering.blocks.size() - rendered.suffix;
     const qreal width = contentWidth();
     QList<Block> changed;
     changed.reserve(newChangedTo - changedFrom);
     for (qsizetype i = changedFrom; i < newChangedTo; ++i) {
-        const qsizetype from = i == 0 ? 0 : rendered.ends[i - 1];
         Block block;
-        block.key = rendered.keys[i];
-        block.html = rendered.html.mid(from, rendered.ends[i] - from);
         // A rough height until it is laid out: about 8 px per character across, 20 px a line.
-        const qreal lines = std::ceil(block.html.size() * 0.8 * 8.0 / qMax<qreal>(width, 80.0));
+        const qreal lines = std::ceil(rendering.blocks[i].size() * 0.8 * 8.0 / qMax<qreal>(width, 80.0));
         block.height = 20.0 * qMax<qreal>(lines, 1.0) + 10.0;
         changed.append(std::move(block));
     }
     m_blocks.remove(changedFrom, oldChangedTo - changedFrom);
     m_blocks.insert(changedFrom, changed.size(), Block{});
     std::move(changed.begin(), changed.end(), m_blocks.begin() + changedFrom);
-    m_keys = rendered.keys;
+    release(std::exchange(m_shown, rendered.rendering));
+    ++m_shownVersion;
+    m_needsCheck = rendered.partial;
     m_anchor = m_cursor = Position{};
     m_topsDirty = true;
     layOutVisible();
@@ -214,8 +301,14 @@ bool MarkdownPreview::layOut(int index)
         document->setDefaultFont(theme::font(14));
         document->setDefaultStyleSheet(markdown::styleSheet());
         document->setTextWidth(width);
+        if (markdown::isTable(m_shown->blocks[index])) {
+            // Columns as wide as their longest word at least: a table too wide scrolls sideways.
+            QTextOption option = document->defaultTextOption();
+            option.setWrapMode(QTextOption::WordWrap);
+            document->setDefaultTextOption(option);
+        }
         // Whitespace after the block's last tag would show as a trailing space.
-        document->setHtml(QString::fromUtf8(block.html.trimmed()));
+        document->setHtml(QString::fromUtf8(m_shown->blocks[index].trimmed()));
         block.document = std::move(document);
     }
     block.document->setTextWidth(width);
@@ -225,6 +318,9 @@ bool MarkdownPreview::layOut(int index)
     block.topMargin = first.isValid() ? first.blockFormat().topMargin() : 0;
     block.bottomMargin = last.isValid() ? last.blockFormat().bottomMargin() : 0;
     block.height = block.document->size().height();
+    // Only a table is let grow wider than the text; anything else wider (deep indentation) is
+    // clipped as before rather than made to scroll.
+    block.extent = markdown::isTable(m_shown->blocks[index]) ? block.document->size().width() : 0;
     ++m_layoutCount;
     m_topsDirty = true;
     return true;
@@ -339,8 +435,18 @@ int MarkdownPreview::blockAt(qreal y)
     return qBound(0, int(it - m_tops.cbegin()) - 1, int(m_blocks.size()) - 1);
 }
 
+int MarkdownPreview::sideScroll() const
+{
+    return horizontalScrollBar()->value();
+}
+
 void MarkdownPreview::updateScrollRange()
 {
+    qreal widest = 0;
+    for (const Block& block : std::as_const(m_blocks))
+        widest = std::max(widest, block.extent);
+    horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(widest - contentWidth()))));
+    horizontalScrollBar()->setPageStep(int(contentWidth()));
     const int content = int(std::ceil(blockTop(int(m_blocks.size())))) + m_insets.top() + m_insets.bottom();
     verticalScrollBar()->setRange(0, qMax(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -403,7 +509,7 @@ MarkdownPreview::Position MarkdownPreview::hitTest(const QPoint& viewportPoint, 
         return {};
     layOut(index);
     QTextDocument* document = m_blocks[index].document.get();
-    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
+    const QPointF local(viewportPoint.x() + sideScroll() - m_insets.left(), y - blockTop(index));
     return {index, document->documentLayout()->hitTest(local, accuracy)};
 }
 
@@ -478,9 +584,10 @@ void MarkdownPreview::paintEvent(QPaintEvent*)
             selection.format.setBackground(theme::primaryContainer);
             context.selections.append(selection);
         }
-        context.clip = QRectF(0, qMax<qreal>(0, top - blockTop(i)), contentWidth(), viewport()->height());
+        context.clip = QRectF(sideScroll() - m_insets.left(), qMax<qreal>(0, top - blockTop(i)), viewport()->width(),
+                              viewport()->height());
         painter.save();
-        painter.translate(m_insets.left(), y);
+        painter.translate(m_insets.left() - sideScroll(), y);
         document->documentLayout()->draw(&painter, context);
         painter.restore();
     }
@@ -512,7 +619,7 @@ std::optional<QString> MarkdownPreview::runCodeAt(const QPoint& viewportPoint)
         return std::nullopt;
     layOut(index);
     QTextDocument* document = m_blocks[index].document.get();
-    const QPointF local(viewportPoint.x() - m_insets.left(), y - blockTop(index));
+    const QPointF local(viewportPoint.x() + sideScroll() - m_insets.left(), y - blockTop(index));
     return markdown::codeOfRunLink(document->documentLayout()->anchorAt(local));
 }
 

@@ -6,6 +6,8 @@
 #include <QMargins>
 #include <QUrl>
 
+#include "services/markdown/rendered_markdown.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +21,10 @@ class MarkdownTextDocument;
 
 // A scrolling, selectable view of GitHub-flavoured Markdown that keeps up with typing on long
 // documents. Parsing runs off the UI thread, one render at a time: text set while a render runs
-// waits, and only the newest waiting text is rendered next. Each top-level block is laid out as a
+// waits, and only the newest waiting text is rendered next. An edit is rendered by parsing only the
+// top-level blocks around it (see renderEdit) and shown at once; a whole parse then follows in the
+// background, once the newest text is shown, and replaces any block that differs, so what stays on
+// screen is always what a whole parse gives. Each top-level block is laid out as a
 // document of its own, so an edit lays out again only the blocks whose HTML changed; blocks in view
 // are laid out first, those a few screens above and below in short slices while the UI idles, and
 // the rest only when scrolled near (estimated heights stand in for them until then).
@@ -47,6 +52,11 @@ public:
 
     // True while a render runs or text waits for one.
     bool isRendering() const { return m_renderRunning || m_waitingText.has_value() || m_sourceStale; }
+    // True until the text shown has been checked against a whole parse (after an edit rendered
+    // in part).
+    bool isVerifying() const { return m_needsCheck || m_checkRunning; }
+    // The HTML of every block shown, in order.
+    QByteArray shownHtml() const;
     int blockCount() const { return int(m_blocks.size()); }
     // Block index's document, laid out at the current width.
     QTextDocument* blockDocument(int index);
@@ -62,6 +72,8 @@ public:
 signals:
     // The newest text given is now shown.
     void rendered();
+    // The text shown is now known to be shown as a whole parse renders it.
+    void verified();
     // The run link of a shell code block was clicked: code is the block's text.
     void runRequested(const QString& code);
 
@@ -77,13 +89,12 @@ protected:
 
 private:
     struct Block {
-        size_t key = 0; // hash of the block's HTML
-        QByteArray html;
         std::shared_ptr<MarkdownTextDocument> document; // null until laid out
         qreal height = 0;                               // laid out, or estimated until then
         qreal topMargin = 0;                            // first and last paragraph margins, left out of the height
         qreal bottomMargin = 0;
         qreal width = -1; // the width the document was laid out at
+        qreal extent = 0; // how wide it is laid out: a table can be wider than the text
     };
     struct Rendered;
     // A place in the text: a block and a character position inside its document.
@@ -98,7 +109,10 @@ private:
     };
 
     void startRender();
+    void startCheck();
     void apply(const Rendered& rendered);
+    // Lets go of a rendering off the UI thread: freeing a long document's blocks takes a while.
+    static void release(markdown::SharedRendering rendering);
     bool layOut(int index);
     void layOutIdleSlice();
     void queueIdleSlice();
@@ -107,6 +121,8 @@ private:
     qreal blockTop(int index);
     int blockAt(qreal y);
     qreal contentWidth() const;
+    // How far the view is scrolled sideways: wide tables make the text wider than the view.
+    int sideScroll() const;
     // The block under a viewport point and the character position there (-1 when an exact hit
     // finds none).
     Position hitTest(const QPoint& viewportPoint, Qt::HitTestAccuracy accuracy);
@@ -116,8 +132,11 @@ private:
 
     ImageCache* m_pictures;
     QList<Block> m_blocks;
-    QList<size_t> m_keys; // each block's key, handed to the worker without a copy
-    QList<qreal> m_tops;  // valid while !m_topsDirty
+    markdown::SharedRendering m_shown; // the rendering m_blocks show
+    quint64 m_shownVersion = 0;        // counts changes of m_shown
+    bool m_needsCheck = false;         // m_shown came from an edit rendered in part
+    bool m_checkRunning = false;
+    QList<qreal> m_tops; // valid while !m_topsDirty
     bool m_topsDirty = true;
     QMargins m_insets{24, 24, 24, 24};
     QUrl m_baseUrl;

@@ -1,16 +1,20 @@
 #include "components/markdown_preview.h"
 #include "components/markdown_text_document.h"
+#include "services/markdown/markdown_renderer.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QHelpEvent>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 
 using namespace benchloft;
@@ -86,6 +90,69 @@ private slots:
         preview.verticalScrollBar()->setValue(preview.verticalScrollBar()->maximum());
         QTRY_VERIFY(preview.layoutCount() > before);
         QVERIFY(preview.layoutCount() < 600);
+    }
+
+    // Edits typed in bursts and one by one: each shown at once from a render of the blocks around
+    // it, then checked against a whole parse in the background; what stays shown is exactly what a
+    // whole parse renders.
+    void editsEndShownAsAWholeParseRendersThem()
+    {
+        MarkdownPreview preview;
+        preview.resize(600, 400);
+        preview.show();
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("## Part %1\n\n- item\n- item\n\n```sh\necho %1\n```\n\nText of %1.\n\n").arg(i);
+        preview.setMarkdown(text);
+        QTRY_VERIFY(!preview.isRendering() && !preview.isVerifying());
+        QSignalSpy verified(&preview, &MarkdownPreview::verified);
+
+        QRandomGenerator random(7);
+        const QStringList typed = {"x", "\n", "\n\n", "```", "- ", "> ", "|---|", " "};
+        for (int burst = 0; burst < 30; ++burst) {
+            for (int key = 0; key < 5; ++key) {
+                const int at = int(random.bounded(text.size()));
+                if (random.bounded(4) == 0)
+                    text.remove(at, 1);
+                else
+                    text.insert(at, typed[random.bounded(typed.size())]);
+                preview.setMarkdown(text);
+            }
+            QTRY_VERIFY(!preview.isRendering());
+            QCOMPARE(preview.shownHtml(), markdown::toHtml(QByteArrayView(text.toUtf8()), true));
+        }
+        QTRY_VERIFY(!preview.isVerifying());
+        QVERIFY(!verified.isEmpty());
+        QCOMPARE(preview.shownHtml(), markdown::toHtml(QByteArrayView(text.toUtf8()), true));
+    }
+
+    // A table keeps its words whole: in a narrow view its columns grow to their longest word and
+    // the text scrolls sideways; a table that fits, and other text, never do.
+    void tablesKeepWordsWholeAndScrollSideways_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("narrow: wider than the view") << 260 << true;
+        QTest::newRow("wide: fits") << 900 << false;
+    }
+    void tablesKeepWordsWholeAndScrollSideways()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, scrolls);
+        MarkdownPreview preview;
+        preview.resize(width, 400);
+        preview.show();
+        preview.setMarkdown("A paragraph of ordinary words that wraps as usual.\n\n"
+                            "| Name | Description | Owner | Status |\n|---|---|---|---|\n"
+                            "| Renderer | Turns Markdown into HTML | Somebody | Finished |\n");
+        QTRY_VERIFY(!preview.isRendering());
+        QCOMPARE(preview.blockCount(), 2);
+        QTextDocument* table = preview.blockDocument(1);
+        for (QTextBlock block = table->begin(); block.isValid(); block = block.next())
+            if (!block.text().contains(' '))
+                QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+        QCOMPARE(preview.horizontalScrollBar()->maximum() > 0, scrolls);
+        QVERIFY(preview.blockDocument(0)->size().width() <= width);
     }
 
     void localPaths_data()

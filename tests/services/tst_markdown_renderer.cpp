@@ -1,5 +1,7 @@
 #include "services/markdown/markdown_renderer.h"
+#include "services/markdown/rendered_markdown.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
@@ -269,6 +271,97 @@ private slots:
             from = end;
         }
         QCOMPARE(text.remove(' '), markdown.remove(' ').remove('*'));
+    }
+
+    // An edit rendered in part gives exactly what a whole parse gives, or nothing (the preview
+    // then parses all of it). Thousands of random edits over documents built from the constructs
+    // whose reading depends on lines far away: loose and tight lists, fences opened and closed by
+    // the edit, raw HTML blocks, setext headings, tables, lazy lines, reference definitions.
+    void editsRenderLikeAWholeParse()
+    {
+        const QStringList fragments = {
+            "# Title\n\n",
+            "Some paragraph text\nwith a lazy second line.\n\n",
+            "Setext heading\n===\n\n",
+            "Another one\n---\n\n",
+            "- one\n- two\n\n",
+            "- loose\n\n- items\n\n",
+            "1. first\n2. second\n\n",
+            "- [ ] task\n- [x] done\n\n",
+            "> quoted\nlazy line\n\n",
+            "> > nested\n> quote\n\n",
+            "```sh\nls -l\n\nnot a paragraph\n```\n\n",
+            "~~~\ncode\n~~~\n\n",
+            "```\nunclosed\n\nfence\n\n",
+            "    indented code\n\n",
+            "| a | b |\n|---|---|\n| 1 | 2 |\n\n",
+            "| a |\n|---|---|\n\n",
+            "<div>\nraw html\n\nafter a blank\n</div>\n\n",
+            "<!--\ncomment\n\nstill comment\n-->\n\n",
+            "<pre>\npre block\n\nkept\n</pre>\n\n",
+            "***\n\n",
+            "___\n\n",
+            "[link][ref]\n\n",
+            "[ref]: /url \"title\"\n\n",
+            "Text with *emphasis* and `code`\n\n",
+            "plain\n",
+            "\n",
+            "\n\n",
+            QString("word ").repeated(1800) + "\n\n",
+            "+ plus list\n\n",
+            "* star list\n  continued\n\n",
+        };
+        const QStringList insertions = {"\n",   "\n\n",  "```", "~~~", "- ",  "> ", "1. ", "|",    " ", "x",
+                                        "    ", "<div>", "-->", "===", "---", "]",  "*",   "\r\n", "é"};
+        QRandomGenerator random(20261216);
+        int edits = 0;
+        int partial = 0;
+        for (int round = 0; round < 40; ++round) {
+            QString text;
+            const int pieces = 10 + int(random.bounded(30));
+            // A document with a reference definition is always parsed whole: only a few have one.
+            const bool references = round % 4 == 0;
+            for (int i = 0; i < pieces; ++i) {
+                const QString& fragment = fragments[random.bounded(fragments.size())];
+                if (references || !fragment.contains("]:"))
+                    text += fragment;
+            }
+            markdown::SharedRendering shown = markdown::renderMarkdown(text.toUtf8(), true);
+            for (int step = 0; step < 100; ++step, ++edits) {
+                const int at = int(random.bounded(text.size() + 1));
+                switch (random.bounded(3)) {
+                case 0:
+                    text.insert(at, insertions[random.bounded(insertions.size())]);
+                    break;
+                case 1:
+                    text.remove(at, int(random.bounded(12)));
+                    break;
+                default:
+                    text.insert(at, fragments[random.bounded(fragments.size())]);
+                    break;
+                }
+                const QByteArray source = text.toUtf8();
+                const markdown::SharedRendering whole = markdown::renderMarkdown(source, true);
+                const std::optional<markdown::EditRendering> edit = markdown::renderEdit(shown, source, true);
+                if (edit) {
+                    ++partial;
+                    const markdown::RenderedMarkdown& got = *edit->rendering;
+                    const QByteArray context = QString("round %1 step %2:\n%3").arg(round).arg(step).arg(text).toUtf8();
+                    QVERIFY2(got.blocks == whole->blocks, context.constData());
+                    // What the next edit relies on agrees too.
+                    QVERIFY2(got.sourceStarts == whole->sourceStarts, context.constData());
+                    QVERIFY2(got.startKnown == whole->startKnown, context.constData());
+                    QVERIFY2(got.verbatim == whole->verbatim, context.constData());
+                    QCOMPARE(got.endsInVerbatim, whole->endsInVerbatim);
+                    QCOMPARE(got.keys, whole->keys);
+                    shown = edit->rendering;
+                } else {
+                    shown = whole;
+                }
+            }
+        }
+        // Most edits are rendered in part; the rest fell back to a whole parse.
+        QVERIFY2(partial > edits / 3, qPrintable(QString("%1 of %2").arg(partial).arg(edits)));
     }
 
     void tableBecomesATableInTheDocument()

@@ -303,6 +303,11 @@ private:
         if (type == MD_BLOCK_DOC)
             return;
         ++m_depth;
+        if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML) {
+            m_inVerbatim = true;
+            m_verbatimFirst = -1;
+            m_verbatimLast = -1;
+        }
         if (isContainer(type) && !openContainer(type)) {
             // Past the limit an item still starts a line of its own, unless nothing stands on the
             // line yet (an item that opens with a deeper list).
@@ -437,8 +442,55 @@ private:
             return;
         if (!isContainer(type) || closeContainer(type))
             close(type, detail);
-        if (--m_depth == 0)
-            m_out.ends.append(m_html.size());
+        if (type == MD_BLOCK_CODE || type == MD_BLOCK_HTML) {
+            m_inVerbatim = false;
+            if (m_verbatimFirst >= 0)
+                m_out.verbatim.append({m_verbatimFirst, m_verbatimLast});
+        }
+        if (--m_depth == 0) {
+            m_out.endsInVerbatim = isVerbatim(type, detail);
+            endBlock(-1);
+        }
+    }
+
+    // Code and raw HTML blocks: a blank line does not end them. Indented code ends at any line
+    // that is not indented, so it never runs on past a fresh block's first line.
+    static bool isVerbatim(MD_BLOCKTYPE type, void* detail)
+    {
+        return type == MD_BLOCK_HTML ||
+               (type == MD_BLOCK_CODE && static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->fence_char != 0);
+    }
+
+    // Where text lies in the source, or -1 for a text md4c made up itself.
+    qsizetype sourceOffset(const char* text) const
+    {
+        const auto at = quintptr(text) - quintptr(m_source.data());
+        if (quintptr(text) < quintptr(m_source.data()) || at >= quintptr(m_source.size()))
+            return -1;
+        return qsizetype(at);
+    }
+
+    void noteSource(QByteArrayView text)
+    {
+        const qsizetype at = sourceOffset(text.data());
+        if (at < 0)
+            return;
+        if (m_blockStart < 0 || at < m_blockStart)
+            m_blockStart = at;
+        if (m_inVerbatim) {
+            if (m_verbatimFirst < 0)
+                m_verbatimFirst = at;
+            m_verbatimLast = qMax(m_verbatimLast, at + qMax<qsizetype>(text.size(), 1) - 1);
+        }
+    }
+
+    // A top-level block (or a piece of a long paragraph) ends here; the next one's text starts at
+    // nextStart, when known.
+    void endBlock(qsizetype nextStart)
+    {
+        m_out.ends.append(m_html.size());
+        m_out.sourceStarts.append(m_blockStart);
+        m_blockStart = nextStart;
     }
 
     void close(MD_BLOCKTYPE type, void* detail)
@@ -617,6 +669,7 @@ private:
     void writeText(MD_TEXTTYPE type, QByteArrayView text)
     {
         probeHeader(text.data());
+        noteSource(text);
         switch (type) {
         case MD_TEXT_NULLCHAR:
             if (m_inCodeBlock)
@@ -684,7 +737,7 @@ private:
             // The piece ends here: its paragraph keeps no bottom margin, and the next begins.
             m_html.insert(m_paragraphStart + 2, " class=\"part\"");
             raw("</p>\n");
-            m_out.ends.append(m_html.size());
+            endBlock(sourceOffset(text.data()));
             m_paragraphStart = m_html.size();
             m_pieceText = 0;
             raw("<p>");
@@ -699,10 +752,10 @@ private:
         if (!m_inTableHead || m_headProbe >= 0)
             return;
         // Some texts md4c hands over are its own strings, not the source's.
-        const auto at = quintptr(text) - quintptr(m_source.data());
-        if (quintptr(text) < quintptr(m_source.data()) || at >= quintptr(m_source.size()))
+        const qsizetype at = sourceOffset(text);
+        if (at < 0)
             return;
-        m_headProbe = qsizetype(at);
+        m_headProbe = at;
         m_headProbeCell = m_headCell;
     }
 
@@ -746,9 +799,13 @@ private:
     QByteArray m_codeText;     // of the code block open, not escaped yet
     int m_depth = 0;
     int m_imageDepth = 0;
-    QList<bool> m_containers; // per open quote, list and item: whether its tags were written
-    int m_nesting = 0;        // quotes and lists written around the current point
-    QList<bool> m_emphasis;   // per open emphasis span: whether its tags were written
+    QList<bool> m_containers;    // per open quote, list and item: whether its tags were written
+    int m_nesting = 0;           // quotes and lists written around the current point
+    qsizetype m_blockStart = -1; // the lowest source offset of the top-level block's text so far
+    bool m_inVerbatim = false;   // inside a code or raw HTML block
+    qsizetype m_verbatimFirst = -1;
+    qsizetype m_verbatimLast = -1;
+    QList<bool> m_emphasis; // per open emphasis span: whether its tags were written
 
     // Per open bullet list: where its tag's attributes go until its first item decides the style,
     // then bulletList or boxList.
@@ -778,26 +835,66 @@ QList<qsizetype> renderPass(QByteArrayView markdown, HtmlBlocks& blocks, bool ru
 
 } // namespace
 
+namespace {
+
+// Offsets in a text with backslashes inserted (at the sorted offsets inserted, in the text with
+// them) moved back to the text as it was, less skipped bytes before it.
+qsizetype originalOffset(qsizetype at, const QList<qsizetype>& inserted, qsizetype skipped)
+{
+    if (at < 0)
+        return at;
+    const auto before = std::lower_bound(inserted.cbegin(), inserted.cend(), at) - inserted.cbegin();
+    return at - before + skipped;
+}
+
+} // namespace
+
 HtmlBlocks toHtmlBlocks(QByteArrayView markdown, bool runButtons)
 {
     // md4c skips no byte-order mark itself.
-    if (markdown.startsWith("\xEF\xBB\xBF"))
+    qsizetype skipped = 0;
+    if (markdown.startsWith("\xEF\xBB\xBF")) {
         markdown = markdown.sliced(3);
+        skipped = 3;
+    }
     // A table whose header row does not match its delimiter row is a paragraph: the row is
     // escaped and the text parsed again. Turning tables into paragraphs makes no new tables, so
     // one more pass settles it; the bound only guards against surprises.
     QByteArray patched;
+    QList<qsizetype> inserted; // where the backslashes stand in patched
     for (int pass = 0;; ++pass) {
         HtmlBlocks blocks;
         const QList<qsizetype> notTables = renderPass(markdown, blocks, runButtons);
-        if (notTables.isEmpty() || pass == 3)
+        if (notTables.isEmpty() || pass == 3) {
+            if (skipped == 0 && inserted.isEmpty())
+                return blocks;
+            // Offsets are given in the text as the caller passed it.
+            for (qsizetype& start : blocks.sourceStarts)
+                start = originalOffset(start, inserted, skipped);
+            for (auto& [first, last] : blocks.verbatim) {
+                first = originalOffset(first, inserted, skipped);
+                last = originalOffset(last, inserted, skipped);
+            }
             return blocks;
+        }
         QByteArray next = markdown.toByteArray();
         for (qsizetype i = notTables.size() - 1; i >= 0; --i)
             next.insert(notTables[i], '\\');
+        // Backslashes already there move past the ones inserted before them.
+        for (qsizetype& at : inserted)
+            at += std::upper_bound(notTables.cbegin(), notTables.cend(), at) - notTables.cbegin();
+        for (qsizetype i = 0; i < notTables.size(); ++i)
+            inserted.append(notTables[i] + i);
+        std::sort(inserted.begin(), inserted.end());
         patched = std::move(next);
         markdown = patched;
     }
+}
+
+bool isTable(QByteArrayView blockHtml)
+{
+    // Quotes and code blocks stand in tables too, but with a class of their own.
+    return blockHtml.startsWith("<table>");
 }
 
 QByteArray toHtml(QByteArrayView markdown, bool runButtons)
@@ -863,7 +960,7 @@ const QString& styleSheet()
         "margin-bottom: 10px; }"
         "td.quote-bar { border: 0px; padding: 0px; }"
         "td.quote { color: #6B5D59; border: 0px; padding: 2px 0px 0px 12px; }"
-        "blockquote { color: #6B5D59; margin-left: 12px; }"
+        "blockquote { color: #6B5D59; margin-left: 12px; margin-right: 0px; }"
         "table { border-collapse: collapse; margin-bottom: 12px; border-color: #D8C2BD; }"
         "table.code { border-collapse: collapse; border-width: 0px; margin-top: 4px; margin-bottom: 12px; }"
         "td.code { background-color: #F6F2EE; border: 0px; padding: 10px; }"

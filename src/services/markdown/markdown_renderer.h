@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QTextDocument;
 
@@ -19,12 +20,25 @@ namespace benchloft::markdown {
 struct HtmlBlocks {
     QByteArray html;
     QList<qsizetype> ends;
+    // Where each block's text lies in the markdown, for rendering an edit again in part: the
+    // lowest offset of any text the block shows, or -1 when it shows none of the markdown's own.
+    QList<qsizetype> sourceStarts;
+    // The offsets of the first and last byte of text shown by each code block and raw HTML block,
+    // at any depth, in order. A blank line does not end these blocks, so a line inside one can
+    // look like the start of a fresh block.
+    QList<std::pair<qsizetype, qsizetype>> verbatim;
+    // The last top-level block is fenced code or raw HTML, which may run on past the text's end.
+    bool endsInVerbatim = false;
 };
 
 // The HTML of markdown (UTF-8) split at its top-level blocks. Safe to call from any thread.
 // runButtons: fenced code in a shell language (isShellLanguage) gets a "▶ Run" link under it
 // (runLinkFor its code), for previews that run it when the link is clicked.
 HtmlBlocks toHtmlBlocks(QByteArrayView markdown, bool runButtons = false);
+
+// Whether a top-level block's HTML is a table: its words are best kept whole (QTextOption::WordWrap)
+// and the table let grow wider than the text, rather than cells cut inside words.
+bool isTable(QByteArrayView blockHtml);
 
 // The HTML body for markdown (UTF-8). Task-list boxes become ☐ / ☑, which QTextDocument can show.
 // Safe to call from any thread.
