@@ -142,20 +142,6 @@ void PtyReader::run()
                 n = ::read(entry.fd, buffer.get(), readSize);
             while (n < 0 && errno == EINTR);
             if (n > 0) {
-                // A terminal hands out at most a few KiB per read: what else is waiting rides
-                // along, so a flood costs one handler call (one parse slice run, one log write)
-                // per buffer instead of per read.
-                for (auto filled = static_cast<size_t>(n); filled < readSize;) {
-                    const ssize_t more = ::read(entry.fd, buffer.get() + filled, readSize - filled);
-                    if (more <= 0) {
-                        if (more < 0 && errno == EINTR)
-                            continue;
-                        break; // drained (EAGAIN), or closed: the next wait reports that
-                    }
-                    filled += static_cast<size_t>(more);
-                    n = static_cast<ssize_t>(filled);
-                }
-
                 // Parsed and logged without the lock; remove() of this entry waits for it.
                 const std::shared_ptr<DataHandler> onData = entry.onData;
                 if (onData && *onData) {
