@@ -8,7 +8,7 @@
 // floods, processor time per MB (ours: this process; tmux: its server; the writer not counted),
 // the memory growth after a 10 MB flood for every contender, and the processor time of
 // 50 idle sessions.
-//   bench_command_session [--mb N] [--rounds N] [--screen-only | --ours-only]
+//   bench_command_session [--mb N] [--rounds N] [--screen-only [--only KIND] | --ours-only]
 #include "services/commands/command_session.h"
 #include "services/terminal/terminal_screen.h"
 #include "services/terminal/terminal_viewport.h"
@@ -432,7 +432,10 @@ int main(int argc, char** argv)
 
     // The screen alone, fed 16 KiB chunks the way the session does: where the session's time goes.
     // The terminal turns each line feed into CR LF (onlcr), so the screen gets them that way too.
+    const QString only = option("--only", QString()); // one kind of output, for profiling
     for (const auto& [kind, path] : files) {
+        if (!only.isEmpty() && kind != only)
+            continue;
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll().replace("\n", "\r\n");
