@@ -263,9 +263,17 @@ QString hostileDocument(int kind, QString* name)
     case 3:
         *name = QStringLiteral("a 5 MB line");
         return QStringLiteral("word ").repeated(1024 * 1024);
-    default:
+    case 4:
         *name = QStringLiteral("400 KB of brackets");
         return QStringLiteral("[(").repeated(100 * 1024) + QStringLiteral(")]").repeated(100 * 1024);
+    default: {
+        // Every definition is global: an edit anywhere is rendered by a whole parse.
+        *name = QStringLiteral("100,000 link references");
+        QString text;
+        for (int i = 0; i < 100000; ++i)
+            text += QStringLiteral("[r%1]: https://example.com/%1\nSee [r%1].\n\n").arg(i);
+        return text;
+    }
     }
 }
 
@@ -298,7 +306,7 @@ void BM_HostileDocument(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_HostileDocument)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostileDocument)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeystrokeToPreview)
     ->Arg(10 * 1024)
     ->Arg(100 * 1024)
