@@ -451,19 +451,26 @@ void BM_PanStep(benchmark::State& state)
     report(state, pageMs, limitMs, rounds);
 }
 
+// A note of about kilobytes KB of Markdown, alone on the page and in view at zoom 1.
+std::shared_ptr<CanvasNoteModel> showLargeNote(CanvasPage& page, int kilobytes)
+{
+    QString text;
+    const QString markdown = screenfulOfMarkdown();
+    while (text.size() < kilobytes * 1024)
+        text += markdown;
+    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, false);
+    page.document().setNodes({note});
+    page.setViewport(Viewport{0, 0, 1.0});
+    return note;
+}
+
 // A note of 100 KB or 1 MB of Markdown in view at zoom 1: the UI thread's part of its first paint,
 // the time until its preview is laid out (off the UI thread), and then a repaint from scratch.
 void BM_LargeNote(benchmark::State& state)
 {
     PageFixture fixture;
     CanvasPage& page = fixture.open();
-    QString text;
-    const QString markdown = screenfulOfMarkdown();
-    while (text.size() < state.range(0) * 1024)
-        text += markdown;
-    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, false);
-    page.document().setNodes({note});
-    page.setViewport(Viewport{0, 0, 1.0});
+    const std::shared_ptr<CanvasNoteModel> note = showLargeNote(page, int(state.range(0)));
     QImage target(window, QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer ready;
     ready.start();
@@ -496,13 +503,8 @@ void BM_LargeNoteKeystroke(benchmark::State& state)
 {
     PageFixture fixture;
     CanvasPage& page = fixture.open();
-    QString text;
-    const QString markdown = screenfulOfMarkdown();
-    while (text.size() < state.range(0) * 1024)
-        text += markdown;
-    auto note = std::make_shared<CanvasNoteModel>(std::nullopt, QPointF(100, 100), QSizeF(600, 500), text, false);
-    page.document().setNodes({note});
-    page.setViewport(Viewport{0, 0, 1.0});
+    const std::shared_ptr<CanvasNoteModel> note = showLargeNote(page, int(state.range(0)));
+    const qsizetype typedInto = note->content.size();
     QImage target(window, QImage::Format_ARGB32_Premultiplied);
     auto* item = qgraphicsitem_cast<NoteNodeItem*>(page.itemFor(note.get()));
     renderMs(page.view(), target); // the preview, laid out once
@@ -535,7 +537,7 @@ void BM_LargeNoteKeystroke(benchmark::State& state)
     state.counters["key_and_repaint_ms"] = totalMs / rounds;
     state.counters["frame_limit_ms"] = 16.7;
     state.counters["ratio"] = totalMs / rounds / 16.7;
-    state.counters["text_kept"] = note->content.size() == text.size() ? 1 : 0; // the keys went into the note
+    state.counters["text_kept"] = note->content.size() == typedInto ? 1 : 0; // the keys went into the note
 
     // Back to the rendered note, with one character more: its preview of the edited text lays out
     // only the block that changed.
