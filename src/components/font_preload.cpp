@@ -1,6 +1,7 @@
 #include "font_preload.h"
 
 #include <future>
+#include <mutex>
 
 #include <dlfcn.h>
 
@@ -8,29 +9,29 @@ namespace benchloft::theme {
 
 namespace {
 
-std::future<void>& preload()
-{
-    // Waited for at exit too, should nothing have asked for a font.
-    static std::future<void> pending;
-    return pending;
-}
+// Fonts are made on worker threads too (previews laid out off the UI thread).
+std::mutex preloadMutex;
+// Waited for at exit too, should nothing have asked for a font.
+std::future<void> pendingPreload;
 
 } // namespace
 
 void preloadFontConfiguration()
 {
-    if (preload().valid())
+    const std::lock_guard lock(preloadMutex);
+    if (pendingPreload.valid())
         return;
     using Init = int (*)();
     const auto init = reinterpret_cast<Init>(::dlsym(RTLD_DEFAULT, "FcInit"));
     if (init)
-        preload() = std::async(std::launch::async, [init] { init(); });
+        pendingPreload = std::async(std::launch::async, [init] { init(); });
 }
 
 void awaitFontConfiguration()
 {
-    if (preload().valid())
-        preload().get();
+    const std::lock_guard lock(preloadMutex);
+    if (pendingPreload.valid())
+        pendingPreload.get();
 }
 
 } // namespace benchloft::theme
