@@ -5,6 +5,7 @@
 #include "sqlite_connection.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace benchloft {
 
@@ -30,12 +31,13 @@ int CanvasItemDao::deleteItemsForCanvas(SqliteConnection& connection, qint64 can
 {
     if (keep.isEmpty())
         return deleteItemsForCanvas(connection, canvasId);
+    const QSet<QString> spared(keep.cbegin(), keep.cend()); // a save keeps every row it writes again
     SqliteStatement ids = connection.prepare("SELECT id FROM canvas_items WHERE canvas_id = ?");
     ids.bindInt64(1, canvasId);
     QStringList doomed;
     while (ids.step()) {
         const QString id = ids.text(0);
-        if (!keep.contains(id))
+        if (!spared.contains(id))
             doomed.append(id);
     }
     SqliteStatement remove = connection.prepare("DELETE FROM canvas_items WHERE id = ?");
@@ -78,7 +80,15 @@ void CanvasItemDao::upsertItems(SqliteConnection& connection, const QList<Canvas
         "packed_data = CASE WHEN excluded.packed_data IS NULL AND ?11 THEN canvas_items.packed_data "
         "ELSE excluded.packed_data END, "
         "position_x = excluded.position_x, position_y = excluded.position_y, width = excluded.width, "
-        "height = excluded.height, z_index = excluded.z_index";
+        "height = excluded.height, z_index = excluded.z_index "
+        // A row that would not change is left alone: nothing of it is written.
+        "WHERE canvas_items.canvas_id IS NOT excluded.canvas_id OR canvas_items.item_type IS NOT excluded.item_type "
+        "OR canvas_items.source_path IS NOT excluded.source_path "
+        "OR canvas_items.packed_data IS NOT (CASE WHEN excluded.packed_data IS NULL AND ?11 THEN "
+        "canvas_items.packed_data ELSE excluded.packed_data END) "
+        "OR canvas_items.position_x IS NOT excluded.position_x OR canvas_items.position_y IS NOT excluded.position_y "
+        "OR canvas_items.width IS NOT excluded.width OR canvas_items.height IS NOT excluded.height "
+        "OR canvas_items.z_index IS NOT excluded.z_index";
     SqliteStatement upsert = connection.prepare(sql);
     for (const CanvasItem& row : rows) {
         // NaN would bind as NULL; SQLite's NOT NULL constraint then names the column.

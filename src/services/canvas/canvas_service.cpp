@@ -62,9 +62,14 @@ qint64 writeCanvas(SqliteConnection& connection, const CanvasSaveRequest& reques
         // Items written under a row that is gone would be orphans no list ever shows.
         if (CanvasDao::updateCanvas(connection, canvas) == 0)
             throw CanvasGoneError();
-        // Rows that keep their packed bytes are updated in place, not deleted and written anew.
+        // Rows the request writes again are updated in place rather than deleted and written anew:
+        // a row that did not change is then not written at all (a drag step changes one). Rows
+        // kept as stored and rows that keep their packed bytes stay too.
         QStringList spared = request.keptItemIds;
         spared.append(QStringList(keepPacked.cbegin(), keepPacked.cend()));
+        for (const CanvasItemInput& input : request.items)
+            if (input.id)
+                spared.append(*input.id);
         CanvasItemDao::deleteItemsForCanvas(connection, canvasId, spared);
     } else {
         canvas.createdAt = now;
