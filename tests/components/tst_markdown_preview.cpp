@@ -64,7 +64,6 @@ private slots:
         QVERIFY(!server.hasPendingConnections());
     }
 
-    // Which names are local files: only those are ever read.
     // A long document costs layout only near what is shown: far blocks keep estimated heights
     // until the view comes near them.
     void onlyTheNeighbourhoodOfTheViewIsLaidOut()
