@@ -12,6 +12,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -49,12 +50,14 @@ namespace {
 
 // One thread of its own for the whole parses that check edits and for freeing old renderings, so
 // that neither keeps the next edit's render waiting for a thread of the global pool. Never
-// destroyed, so work still queued at exit does not hold up static destruction.
+// destroyed; the application waits for its work as it ends, before static data goes that a parse
+// still running could read.
 QThreadPool* backgroundPool()
 {
     static QThreadPool* const pool = [] {
         auto* threads = new QThreadPool;
         threads->setMaxThreadCount(1);
+        qAddPostRoutine([] { backgroundPool()->waitForDone(); });
         return threads;
     }();
     return pool;
