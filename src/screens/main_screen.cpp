@@ -226,6 +226,10 @@ void MainScreen::selectTab(int index)
     // The shown page goes; what it showed stays in the documents. It may be the caller (a page
     // button's callback), so it is deleted once control has left it.
     if (m_page) {
+        // Hiding a page that holds the focus would pass it on as a Tab press does, and the next
+        // widget would show a focus ring the keyboard never asked for.
+        if (const QWidget* focused = QApplication::focusWidget(); focused && m_page->isAncestorOf(focused))
+            setFocus(Qt::OtherFocusReason);
         m_page->hide();
         connect(m_page, &QObject::destroyed, this, &returnFreedMemory);
         m_page->deleteLater();

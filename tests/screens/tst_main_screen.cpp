@@ -20,6 +20,7 @@
 #include "support/temp_home.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -484,6 +485,43 @@ private slots:
         QCOMPARE(screen->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
         QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(screen->state().selectedTab, 2);
+    }
+
+    // Leaving a page that holds the keyboard focus is no Tab press: no widget may take the focus
+    // as if reached by keyboard (and show its focus ring).
+    void leavingAFocusedPageMovesNoFocusByKeyboard()
+    {
+        QMainWindow window;
+        auto* screen = new MainScreen(*m_context);
+        window.setCentralWidget(screen);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* focusable = nullptr;
+        for (QWidget* child : screen->currentPage()->findChildren<QWidget*>())
+            if (child->isVisible() && child->focusPolicy() != Qt::NoFocus && !focusable)
+                focusable = child;
+        QVERIFY(focusable);
+        focusable->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), focusable);
+
+        class FocusReasons : public QObject {
+        public:
+            QList<Qt::FocusReason> reasons;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::FocusIn)
+                    reasons.append(static_cast<QFocusEvent*>(event)->reason());
+                return false;
+            }
+        } focusIns;
+        qApp->installEventFilter(&focusIns);
+        screen->selectTab(MainScreenState::Canvas);
+        QTest::qWait(50);
+        qApp->removeEventFilter(&focusIns);
+        QVERIFY(!focusIns.reasons.contains(Qt::TabFocusReason));
+        QVERIFY(!focusIns.reasons.contains(Qt::BacktabFocusReason));
     }
 
 private:
