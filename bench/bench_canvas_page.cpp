@@ -225,15 +225,26 @@ void BM_SceneBuild(benchmark::State& state)
         PageFixture fixture;
         CanvasPage& page = fixture.open();
         auto nodes = mixedNodes(count, fixture.picture);
-        QElapsedTimer timer;
-        timer.start();
-        page.document().setNodes(nodes);
-        pageMs += timer.nsecsElapsed() / 1e6;
-
         Limit limit;
-        timer.restart();
-        limit.build(count);
-        limitMs += timer.nsecsElapsed() / 1e6;
+        QElapsedTimer timer;
+        const auto buildPage = [&] {
+            timer.start();
+            page.document().setNodes(nodes);
+            pageMs += timer.nsecsElapsed() / 1e6;
+        };
+        const auto buildLimit = [&] {
+            timer.start();
+            limit.build(count);
+            limitMs += timer.nsecsElapsed() / 1e6;
+        };
+        // Whichever goes second finds the heap grown by the first: they take turns.
+        if (rounds % 2) {
+            buildLimit();
+            buildPage();
+        } else {
+            buildPage();
+            buildLimit();
+        }
         ++rounds;
         state.SetIterationTime(pageMs / rounds / 1e3);
     }
@@ -605,7 +616,7 @@ BENCHMARK(BM_FrameDetailedNotes)->Arg(50)->Iterations(30)->UseManualTime()->Unit
 BENCHMARK(BM_PanStep)->Arg(1000)->Arg(10000)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeNoteKeystroke)->Arg(100)->Arg(1024)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStepDetailed)->Arg(50)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -578,6 +578,36 @@ private slots:
         QCOMPARE(item->editor()->toPlainText(), QString("c"));
     }
 
+    // Loaded nodes stack in the list's order; a raised or new node goes above them all, and so
+    // does one raised after an undo rebuilt the items.
+    void overlappingNodesStackInListOrder()
+    {
+        const qint64 id = saveDirectly({noteInput(QPointF(4600, 4600), "a"), noteInput(QPointF(4610, 4610), "b"),
+                                        noteInput(QPointF(4620, 4620), "c")});
+        CanvasPage* page = openPage(id);
+        const QPointF overlap(4700, 4700);
+        auto topmost = [&]() -> QString {
+            for (QGraphicsItem* item : page->scene()->items(overlap)) { // topmost first
+                for (const auto& node : page->document().nodes()) {
+                    if (page->itemFor(node.get()) == item->topLevelItem())
+                        return node->kind() == CanvasNodeModel::Kind::Note
+                                   ? static_cast<CanvasNoteModel&>(*node).content
+                                   : QString();
+                }
+            }
+            return "none";
+        };
+        QCOMPARE(topmost(), QString("c"));
+        page->document().bringToFront(*page->document().nodes()[0]);
+        QCOMPARE(topmost(), QString("a"));
+        page->document().undo();
+        QCOMPARE(topmost(), QString("c"));
+        page->document().bringToFront(*page->document().nodes()[1]);
+        QCOMPARE(topmost(), QString("b"));
+        page->addMarkdownNode(QPointF(4650, 4650));
+        QCOMPARE(topmost(), QString());
+    }
+
     void zoomToFitAndActualSize()
     {
         const qint64 id = saveDirectly({noteInput(QPointF(1000, 1000), "a"), noteInput(QPointF(7000, 5000), "b")});

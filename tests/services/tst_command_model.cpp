@@ -143,6 +143,43 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
+    // Watchers hear what the signal announces, in the order they came; one taken off while
+    // another is told is not told, and dispose drops them all.
+    void watchersAreToldOfChangesUntilTheyStop()
+    {
+        struct Watcher : CommandGroupWatcher {
+            Watcher(QStringList* list, QString label) : heard(list), name(std::move(label)) {}
+            virtual ~Watcher() = default;
+            QStringList* heard;
+            QString name;
+            std::function<void()> onChange;
+            void groupChanged() override
+            {
+                *heard << name;
+                if (onChange)
+                    onChange();
+            }
+            void runReported() override { *heard << name + "-run"; }
+        };
+        CommandGroup group(QStringLiteral("g"), QStringLiteral("G"));
+        QStringList heard;
+        connect(&group, &CommandGroup::changed, this, [&] { heard << "signal"; });
+        Watcher first(&heard, "first");
+        Watcher second(&heard, "second");
+        first.onChange = [&] { group.unwatch(&second); };
+        group.watch(&first);
+        group.watch(&second);
+        group.addTask(task(QStringLiteral("1")));
+        QCOMPARE(heard, (QStringList{"signal", "first"}));
+        group.unwatch(&first);
+        group.renameGroup(QStringLiteral("H"));
+        QCOMPARE(heard.size(), 3);
+        group.watch(&second);
+        group.dispose();
+        group.renameGroup(QStringLiteral("late"));
+        QCOMPARE(heard.size(), 3);
+    }
+
     void registryNotifiesOnAddAndRemove()
     {
         // The application's registry is its context's (the context opens no file until asked).

@@ -214,7 +214,7 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, Ima
     });
     connect(&m_document, &CanvasDocument::loadingChanged, this, &CanvasPage::refresh);
     connect(&m_document, &CanvasDocument::nodeAdded, this, [this](const std::shared_ptr<CanvasNodeModel>& node) {
-        createItem(node);
+        createItem(node, m_nextZ++);
         refresh();
     });
     connect(&m_document, &CanvasDocument::nodeRemoved, this, [this](const CanvasNodeModel* node) {
@@ -350,7 +350,7 @@ void CanvasPage::refresh()
     layoutChildren();
 }
 
-CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& node)
+CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& node, qreal z)
 {
     const CanvasNodeModel* key = node.get();
     if (!m_callbacks) {
@@ -394,7 +394,8 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
     }
     if (!item)
         return nullptr;
-    item->setZValue(m_nextZ++);
+    if (z != 0) // the default; setting it costs a good part of a small item
+        item->setZValue(z);
     m_scene->addItem(item);
     m_items.insert(key, item);
     return item;
@@ -428,6 +429,9 @@ void CanvasPage::rebuildItems()
                 removeItem(node);
         }
     }
+    // The first items of a page all stay at z 0 and stack in the order they are added, which is
+    // the list's; the items raised or added later go above them.
+    const bool fresh = m_items.isEmpty();
     m_items.reserve(nodes.size());
     m_nextZ = 0;
     for (const auto& node : nodes) {
@@ -435,9 +439,11 @@ void CanvasPage::rebuildItems()
             item->syncFromModel();
             item->setZValue(m_nextZ++);
         } else {
-            createItem(node);
+            createItem(node, fresh ? 0 : m_nextZ++);
         }
     }
+    if (fresh)
+        m_nextZ = 1;
 }
 
 // ---- Node changes ------------------------------------------------------------------------------

@@ -92,7 +92,7 @@ protected:
     void safeAreaChanged() override;
 
 private:
-    CanvasNodeItem* createItem(const std::shared_ptr<CanvasNodeModel>& node);
+    CanvasNodeItem* createItem(const std::shared_ptr<CanvasNodeModel>& node, qreal z);
     void removeItem(const CanvasNodeModel* node);
     void rebuildItems();
     void raiseItem(const CanvasNodeModel* node);

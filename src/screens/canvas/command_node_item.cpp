@@ -56,8 +56,14 @@ CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model,
 CommandNodeItem::~CommandNodeItem()
 {
     // The scene's own removal at destruction no longer reaches itemChange of this class.
-    QObject::disconnect(m_groupLink);
-    QObject::disconnect(m_runLink);
+    stopWatching();
+}
+
+void CommandNodeItem::stopWatching()
+{
+    if (const std::shared_ptr<CommandGroup> group = m_watched.lock())
+        group->unwatch(this);
+    m_watched.reset();
 }
 
 // ---- Layout ------------------------------------------------------------------------------------
@@ -167,7 +173,7 @@ void CommandNodeItem::readGroup()
         m_shownTasks = group->tasks();
         const qsizetype count = m_shownTasks.size();
         for (qsizetype row = 0; row < count; ++row) {
-            const std::shared_ptr<CommandTask>& task = m_shownTasks[row];
+            const std::shared_ptr<CommandTask>& task = m_shownTasks.at(row);
             const bool running = group->isTaskRunning(task);
             QString failure = group->startFailureOf(task);
             CommandRun run = group->lastRunOf(task);
@@ -198,18 +204,16 @@ QVariant CommandNodeItem::itemChange(GraphicsItemChange change, const QVariant& 
 {
     // Observes the group only while shown, so a removed card neither draws nor reports.
     if (change == ItemSceneHasChanged) {
-        QObject::disconnect(m_groupLink);
-        QObject::disconnect(m_runLink);
+        stopWatching();
         if (scene() && command().group) {
-            m_groupLink = QObject::connect(command().group.get(), &CommandGroup::changed, [this] { onGroupChanged(); });
-            m_runLink =
-                QObject::connect(command().group.get(), &CommandGroup::runReported, [this] { onRunReported(); });
+            command().group->watch(this);
+            m_watched = command().group;
         }
     }
     return CanvasNodeItem::itemChange(change, value);
 }
 
-void CommandNodeItem::onGroupChanged()
+void CommandNodeItem::groupChanged()
 {
     readGroup();
     if (scene())
@@ -217,7 +221,7 @@ void CommandNodeItem::onGroupChanged()
     runLoggingErrors("Error updating command group: ", [this] { reportUpdate(); });
 }
 
-void CommandNodeItem::onRunReported()
+void CommandNodeItem::runReported()
 {
     // Only how a command went: nothing of the node to save.
     readGroup();

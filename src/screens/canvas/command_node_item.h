@@ -2,10 +2,10 @@
 
 #include "canvas_node_item.h"
 
+#include "services/commands/command_group.h"
 #include "services/commands/command_run.h"
 
 #include <QList>
-#include <QMetaObject>
 
 #include <memory>
 
@@ -30,7 +30,7 @@ struct CommandTask;
 // press stops a task shown running and starts one shown idle. The card never stops the group's
 // tasks itself, also not when it is removed. Dialogs and the terminal open over the first view
 // of the scene; without a view they do nothing.
-class CommandNodeItem : public CanvasNodeItem {
+class CommandNodeItem : public CanvasNodeItem, private CommandGroupWatcher {
 public:
     enum { Type = UserType + 3 };
     static constexpr double headerHeight = 44;
@@ -78,8 +78,9 @@ protected:
 
 private:
     QString fullTextAt(const QPointF& local) const;
-    void onGroupChanged();
-    void onRunReported();
+    void groupChanged() override;
+    void runReported() override;
+    void stopWatching();
     void readGroup();
     void clampScroll();
     void openTerminal(const std::shared_ptr<CommandTask>& task) const;
@@ -88,8 +89,7 @@ private:
     void paintRow(QPainter* painter, int row) const;
     void paintFooter(QPainter* painter) const;
 
-    QMetaObject::Connection m_groupLink;
-    QMetaObject::Connection m_runLink;
+    std::weak_ptr<CommandGroup> m_watched;
     // Redraws the running time once a second while a row shows a running command.
     std::unique_ptr<QTimer> m_tick;
     QList<std::shared_ptr<CommandTask>> m_shownTasks;

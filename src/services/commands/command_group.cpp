@@ -41,8 +41,38 @@ CommandGroup::~CommandGroup() = default;
 
 void CommandGroup::notify()
 {
-    if (!m_disposed)
-        emit changed();
+    if (m_disposed)
+        return;
+    emit changed();
+    tellWatchers(&CommandGroupWatcher::groupChanged);
+}
+
+void CommandGroup::notifyRunReported()
+{
+    if (m_disposed)
+        return;
+    emit runReported();
+    tellWatchers(&CommandGroupWatcher::runReported);
+}
+
+void CommandGroup::watch(CommandGroupWatcher* watcher)
+{
+    m_watchers.append(watcher);
+}
+
+void CommandGroup::unwatch(CommandGroupWatcher* watcher)
+{
+    m_watchers.removeAll(watcher);
+}
+
+void CommandGroup::tellWatchers(void (CommandGroupWatcher::*what)())
+{
+    // A watcher may unwatch (and go), or another may, while it is told.
+    const auto watchers = m_watchers;
+    for (CommandGroupWatcher* watcher : watchers) {
+        if (m_watchers.contains(watcher))
+            (watcher->*what)();
+    }
 }
 
 void CommandGroup::notifyRunning()
@@ -164,8 +194,8 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
             }
         });
         task->session->setOnRunChanged([self] {
-            if (self && !self->m_disposed)
-                emit self->runReported();
+            if (self)
+                self->notifyRunReported();
         });
     }
     const std::shared_ptr<CommandSession> session = task->session;
@@ -310,6 +340,7 @@ void CommandGroup::dispose()
     disconnect(this, &CommandGroup::changed, nullptr, nullptr);
     disconnect(this, &CommandGroup::runningChanged, nullptr, nullptr);
     disconnect(this, &CommandGroup::runReported, nullptr, nullptr);
+    m_watchers.clear();
 }
 
 } // namespace benchloft

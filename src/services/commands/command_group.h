@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <vector>
@@ -18,6 +19,17 @@ namespace benchloft {
 
 class CommandSession;
 struct CommandTask;
+
+// Told of what changed() and runReported() announce, without a signal connection: canvas cards
+// watch their groups by the thousand, and a connection each costs more than building the card.
+class CommandGroupWatcher {
+public:
+    virtual void groupChanged() = 0;
+    virtual void runReported() = 0;
+
+protected:
+    ~CommandGroupWatcher() = default;
+};
 
 // A named, ordered list of command tasks, and the place where its tasks are started and stopped.
 // A change notifier: changed() is emitted after every announced change, on the UI thread.
@@ -78,6 +90,11 @@ public:
     // Stops every session without notifying and drops all observers; the group is not used again.
     void dispose();
 
+    // A watcher is told after the signals; it must stop watching before it goes. A watcher that
+    // stops watching while others are told is not told afterwards.
+    void watch(CommandGroupWatcher* watcher);
+    void unwatch(CommandGroupWatcher* watcher);
+
 signals:
     void changed();
     void runningChanged();
@@ -89,6 +106,8 @@ signals:
 private:
     void notify();
     void notifyRunning();
+    void notifyRunReported();
+    void tellWatchers(void (CommandGroupWatcher::*what)());
     void startFrom(qsizetype index, qsizetype expectedCount, const std::shared_ptr<QPromise<void>>& promise);
 
     QString m_groupId;
@@ -100,6 +119,7 @@ private:
     QHash<const CommandTask*, std::shared_ptr<Waiters>> m_pendingStarts;
     QHash<const CommandTask*, QString> m_startFailures;
     void recordStart(const std::shared_ptr<CommandTask>& task, const std::exception_ptr& error);
+    QVarLengthArray<CommandGroupWatcher*, 2> m_watchers; // usually one card
     bool m_disposed = false;
 };
 
