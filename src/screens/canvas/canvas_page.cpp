@@ -435,7 +435,7 @@ void CanvasPage::rebuildItems()
     m_items.reserve(nodes.size());
     m_nextZ = 0;
     for (const auto& node : nodes) {
-        if (CanvasNodeItem* item = m_items.value(node.get())) {
+        if (CanvasNodeItem* item = fresh ? nullptr : m_items.value(node.get())) {
             item->syncFromModel();
             item->setZValue(m_nextZ++);
         } else {
