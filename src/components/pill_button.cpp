@@ -68,14 +68,27 @@ QSize PillButton::sizeHint() const
 {
     if (text().isEmpty())
         return {m_height, m_height};
-    int width = 2 * m_horizontalPadding + fontMetrics().horizontalAdvance(text());
+    int width = 2 * m_horizontalPadding + textWidth();
     if (m_glyph)
         width += m_iconSize + m_spacing;
     return {width, m_height};
 }
 
+int PillButton::textWidth() const
+{
+    // Layouts ask for the size hint many times over: the text is measured once per text and font.
+    const QString shown = text();
+    if (m_measuredText.isNull() || m_measuredText != shown) {
+        m_textWidth = fontMetrics().horizontalAdvance(shown);
+        m_measuredText = shown;
+    }
+    return m_textWidth;
+}
+
 bool PillButton::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange)
+        m_measuredText = QString();
     if (event->type() == QEvent::ToolTipChange && (m_nameFollowsToolTip || accessibleName().isEmpty())) {
         m_nameFollowsToolTip = true;
         setAccessibleName(toolTip());
@@ -104,7 +117,7 @@ void PillButton::paintEvent(QPaintEvent*)
         theme::paintIcon(painter, box, m_glyph, m_iconSize, m_foreground);
         return;
     }
-    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int textWidth = this->textWidth();
     const int contentWidth = textWidth + (m_glyph ? m_iconSize + m_spacing : 0);
     qreal x = (box.width() - contentWidth) / 2;
     if (m_glyph) {

@@ -42,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int textWidth() const;
+
     char16_t m_glyph;
     QColor m_foreground;
     QColor m_fill = Qt::transparent;
@@ -52,6 +54,8 @@ private:
     int m_spacing = 6;
     KeyboardFocus* m_keyboardFocus;
     bool m_nameFollowsToolTip = false;
+    mutable QString m_measuredText; // null: measure again
+    mutable int m_textWidth = 0;
 };
 
 } // namespace benchloft

@@ -7,7 +7,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -24,14 +23,33 @@ QString picturePath(int index)
     return QStringLiteral(":/assets/images/sidebanner-images/sb%1.jpg").arg(index + 1);
 }
 
-// The picture scaled to cover size, cropped to it around its centre.
+// The picture scaled to cover size, cropped to it around its centre, and darkened by the scrim
+// once here rather than on every paint.
 QImage cover(const QImage& picture, const QSize& size)
 {
     if (picture.isNull() || size.isEmpty())
         return {};
     const QImage scaled = picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2, size.width(),
-                       size.height());
+    QImage covered = scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                                 size.width(), size.height());
+    QPainter(&covered).fillRect(covered.rect(), theme::bannerScrim);
+    return covered;
+}
+
+// What lies outside a rounded corner of radius (device pixels) in colour, transparent inside it,
+// for the top-left corner: drawn over the pictures, it rounds them as a clip would, at a fraction
+// of a clip's cost.
+QImage cornerOutside(int radius, const QColor& colour)
+{
+    QImage corner(radius, radius, QImage::Format_ARGB32_Premultiplied);
+    corner.fill(colour);
+    QPainter painter(&corner);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QRectF(0, 0, 2.0 * radius, 2.0 * radius));
+    return corner;
 }
 
 int nearestPage(qreal position)
@@ -128,10 +146,33 @@ void SideBanner::resizeEvent(QResizeEvent*)
         loadPictures();
 }
 
+void SideBanner::paintCorners(QPainter& painter)
+{
+    // What lies around the panel is the page's own plain background.
+    const qreal ratio = devicePixelRatio();
+    const int radius = std::min({theme::panelRadius, width() / 2, height() / 2});
+    const QColor outside = palette().color(QPalette::Window);
+    if (m_corners[0].isNull() || m_cornersKey != std::make_tuple(radius, ratio, outside.rgba())) {
+        const QImage topLeft = cornerOutside(qRound(radius * ratio), outside);
+        m_corners = {topLeft, topLeft.mirrored(true, false), topLeft.mirrored(false, true),
+                     topLeft.mirrored(true, true)};
+        for (QImage& corner : m_corners)
+            corner.setDevicePixelRatio(ratio);
+        m_cornersKey = std::make_tuple(radius, ratio, outside.rgba());
+    }
+    painter.drawImage(QPointF(0, 0), m_corners[0]);
+    painter.drawImage(QPointF(width() - radius, 0), m_corners[1]);
+    painter.drawImage(QPointF(0, height() - radius), m_corners[2]);
+    painter.drawImage(QPointF(width() - radius, height() - radius), m_corners[3]);
+}
+
 void SideBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::bannerBackdrop);
+    // Pictures cover the whole panel once they are in: the backdrop is for the time before.
+    const bool covered = std::all_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
+    if (!covered)
+        theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::bannerBackdrop);
     if (!m_painted) {
         // Decoding waits until the first frame is out; pictures decoded on an earlier visit at
         // this size are in the first frame.
@@ -145,18 +186,13 @@ void SideBanner::paintEvent(QPaintEvent*)
     const bool anyPicture =
         std::any_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
     if (anyPicture) {
-        // Clipped to the panel's corners; the first frame (no pictures yet) skips the cost.
-        QPainterPath panel;
-        panel.addRoundedRect(QRectF(rect()), theme::panelRadius, theme::panelRadius);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(panel);
         for (int i = 0; i < pageCount; ++i) {
             const qreal offset = (i - m_position) * width();
             if (std::abs(offset) >= width() || m_pictures[i].isNull())
                 continue;
             painter.drawImage(QPointF(offset, 0), m_pictures[i]);
         }
-        painter.fillRect(rect(), theme::bannerScrim);
+        paintCorners(painter);
     }
 
     const QString quote = shownQuote();

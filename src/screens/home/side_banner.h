@@ -6,7 +6,9 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 
+class QPainter;
 class QTimer;
 class QVariantAnimation;
 
@@ -54,6 +56,7 @@ protected:
 private:
     void animateTo(qreal target, int durationMs);
     void loadPictures();
+    void paintCorners(QPainter& painter);
 
     QStringList m_quotes;
     int m_currentPicture;
@@ -64,6 +67,10 @@ private:
     std::array<QImage, pageCount> m_pictures; // scaled to cover the panel; null until loaded
     QSize m_picturesSize;                     // the size they were scaled for (or are being)
     int m_loadGeneration = 0;                 // newest request wins
+    // The page's colour outside each rounded corner (top left, top right, bottom left, bottom
+    // right), made for the radius, pixel ratio and colour in the key.
+    std::array<QImage, 4> m_corners;
+    std::tuple<int, qreal, QRgb> m_cornersKey;
     bool m_painted = false;
     std::optional<qreal> m_dragFrom; // pointer x where a drag began, in pages
     qreal m_dragStartPosition = 0;
