@@ -126,7 +126,7 @@ void PillButton::paintEvent(QPaintEvent*)
         x += m_iconSize + m_spacing;
     }
     painter.setPen(m_foreground);
-    painter.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    theme::paintLine(painter, QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 } // namespace benchloft

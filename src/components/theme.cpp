@@ -4,6 +4,7 @@
 #include "font_preload.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResource>
+#include <QStaticText>
 #include <QToolTip>
 #include <QtMath>
 
@@ -216,14 +218,14 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
     painter.setFont(iconFont(drawnSize));
     painter.setPen(color);
     if (size == drawnSize) {
-        painter.drawText(rect, Qt::AlignCenter, QString(QChar(glyph)));
+        paintLine(painter, rect, Qt::AlignCenter, QString(QChar(glyph)));
     } else {
         const qreal scale = qreal(size) / drawnSize;
         painter.translate(rect.center());
         painter.scale(scale, scale);
         const QSizeF box = rect.size() / scale;
-        painter.drawText(QRectF(QPointF(-box.width() / 2, -box.height() / 2), box), Qt::AlignCenter,
-                         QString(QChar(glyph)));
+        paintLine(painter, QRectF(QPointF(-box.width() / 2, -box.height() / 2), box), Qt::AlignCenter,
+                  QString(QChar(glyph)));
     }
     painter.restore();
 }
@@ -234,6 +236,72 @@ namespace {
 constexpr int scaledTextBase = 14;
 
 } // namespace
+
+namespace {
+
+// Laid-out lines by text, font and the painter's scale, the most recently drawn kept.
+using LineKey = std::pair<std::pair<QString, QFont>, std::pair<qreal, qreal>>;
+QCache<LineKey, QStaticText>& laidOutLines()
+{
+    static QCache<LineKey, QStaticText> lines(2000);
+    return lines;
+}
+
+// Elided forms by text, font, and width and elision mode.
+using ElidedKey = std::pair<std::pair<QString, QFont>, std::pair<int, int>>;
+QCache<ElidedKey, QString>& elidedLines()
+{
+    static QCache<ElidedKey, QString> lines(2000);
+    return lines;
+}
+
+} // namespace
+
+void paintLine(QPainter& painter, const QRectF& box, int flags, const QString& text, Qt::TextElideMode elide)
+{
+    const QFont& font = painter.font();
+    const QTransform& transform = painter.worldTransform();
+    if (transform.type() > QTransform::TxScale) { // turned or sheared: laid out anew each time
+        const QString shown =
+            elide == Qt::ElideNone ? text : QFontMetrics(font).elidedText(text, elide, int(box.width()));
+        painter.drawText(box, flags, shown);
+        return;
+    }
+    QString shown = text;
+    if (elide != Qt::ElideNone) {
+        const ElidedKey key{{text, font}, {int(box.width()), int(elide)}};
+        if (const QString* cached = elidedLines().object(key)) {
+            shown = *cached;
+        } else {
+            shown = QFontMetrics(font).elidedText(text, elide, int(box.width()));
+            elidedLines().insert(key, new QString(shown));
+        }
+    }
+    if (shown.isEmpty())
+        return;
+    // Laid out for the painter's scale; a move alone needs no new layout.
+    const QTransform scale = QTransform::fromScale(transform.m11(), transform.m22());
+    const LineKey key{{shown, font}, {scale.m11(), scale.m22()}};
+    QStaticText* line = laidOutLines().object(key);
+    if (!line) {
+        line = new QStaticText(shown);
+        line->setTextFormat(Qt::PlainText);
+        line->prepare(scale, font);
+        laidOutLines().insert(key, line);
+    }
+    const QSizeF size = line->size();
+    qreal x = box.left();
+    if (flags & Qt::AlignRight)
+        x = box.right() - size.width();
+    else if (flags & Qt::AlignHCenter)
+        x = box.left() + (box.width() - size.width()) / 2;
+    qreal y = box.top();
+    if (flags & Qt::AlignBottom)
+        y = box.bottom() - size.height();
+    else if (flags & Qt::AlignVCenter)
+        y = box.top() + (box.height() - size.height()) / 2;
+    painter.drawStaticText(QPointF(x, y), *line);
+}
 
 void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QString& text, int pixelSize,
                      QFont::Weight weight)

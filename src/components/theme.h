@@ -153,6 +153,13 @@ QFont iconFont(int pixelSize);
 // Paints one glyph centred in rect.
 void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, const QColor& color);
 
+// One line of plain text in the painter's font, aligned in box by flags (horizontal and vertical
+// alignment only) and elided as asked when wider than box. Drawn from a layout kept from an earlier
+// paint of the same text in the same font: shaping is most of the cost of drawing a short label,
+// and pages paint the same labels on every visit.
+void paintLine(QPainter& painter, const QRectF& box, int flags, const QString& text,
+               Qt::TextElideMode elide = Qt::ElideNone);
+
 // Text at a display size, drawn (and measured) as the body-size font of the same weight scaled up:
 // large headings then load no font of their own. flags as for QPainter::drawText.
 void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QString& text, int pixelSize,

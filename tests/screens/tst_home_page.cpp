@@ -163,7 +163,7 @@ private slots:
         const auto page = loadedPage(favorites);
         QVERIFY(page->recentItems().isEmpty());
         QCOMPARE(page->findChild<HeadingLabel*>("overviewTitle")->text(), QString("Overview"));
-        const QString date = page->findChild<QLabel*>("dateLabel")->text();
+        const QString date = page->findChild<HeadingLabel*>("dateLabel")->text();
         static const QRegularExpression dayHeading("^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
                                                    "(January|February|March|April|May|June|July|August|September|"
                                                    "October|November|December) ([1-9]|[12][0-9]|3[01])$");

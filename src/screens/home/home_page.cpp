@@ -41,14 +41,6 @@ namespace {
 constexpr int topGap = 22;
 constexpr int sideMargin = 32;
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* widget = new QLabel(text, parent);
-    widget->setFont(font);
-    theme::setTextColor(widget, color);
-    return widget;
-}
-
 // Headings are drawn from the body font scaled, so the first screen loads fewer fonts.
 HeadingLabel* headingLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent)
 {
@@ -252,7 +244,8 @@ QWidget* HomePage::buildLeftDashboard()
     column->addLayout(heading);
     column->addSpacing(4);
 
-    QLabel* date = label(formatDayHeading(QDate::currentDate()), theme::font(14), theme::textMuted, content);
+    HeadingLabel* date = headingLabel(formatDayHeading(QDate::currentDate()), 14, QFont::Normal, content);
+    theme::setTextColor(date, theme::textMuted);
     date->setObjectName(QStringLiteral("dateLabel"));
     column->addWidget(date);
     column->addSpacing(28);

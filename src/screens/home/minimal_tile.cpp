@@ -127,20 +127,20 @@ void MinimalTile::paintEvent(QPaintEvent*)
     const qreal top = (height() - blockHeight) / 2;
     painter.setFont(titleFont());
     painter.setPen(theme::onSurface);
-    painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(text(), Qt::ElideRight, int(textWidth)));
+    theme::paintLine(painter, QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text(), Qt::ElideRight);
     if (!m_subtitle.isEmpty()) {
         painter.setFont(subtitleFont());
         painter.setPen(theme::textMuted);
-        painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, int(textWidth)));
+        theme::paintLine(painter,
+                         QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_subtitle, Qt::ElideRight);
     }
     if (!m_trailing && !m_trailingText.isEmpty()) {
         painter.setFont(subtitleFont());
         painter.setPen(theme::textMuted);
-        painter.drawText(QRectF(width() - padding - trailing, 0, trailing, height()), Qt::AlignRight | Qt::AlignVCenter,
-                         m_trailingText);
+        theme::paintLine(painter, QRectF(width() - padding - trailing, 0, trailing, height()),
+                         Qt::AlignRight | Qt::AlignVCenter, m_trailingText);
     }
 }
 

@@ -42,8 +42,7 @@ void QuickAction::paintEvent(QPaintEvent*)
     const QRectF label(box.left() + 16, icon.bottom() + 10, box.width() - 32, metrics.height());
     painter.setFont(font);
     painter.setPen(theme::onSurface);
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, int(label.width())));
+    theme::paintLine(painter, label, Qt::AlignLeft | Qt::AlignVCenter, text(), Qt::ElideRight);
 }
 
 } // namespace benchloft

@@ -1,0 +1,84 @@
+#include "components/pill_button.h"
+#include "components/theme.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace benchloft;
+
+class TestPaintedLabels : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A line drawn from a kept layout looks exactly as the same line drawn afresh, first time and
+    // again, moved, and under a scale.
+    void aKeptLineDrawsAsDrawText_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("elide");
+        QTest::addColumn<qreal>("scale");
+        const int left = Qt::AlignLeft | Qt::AlignVCenter;
+        QTest::newRow("left, centred vertically") << left << "Welcome to benchLoft" << int(Qt::ElideNone) << 1.0;
+        QTest::newRow("right") << int(Qt::AlignRight | Qt::AlignVCenter) << "2 hr ago" << int(Qt::ElideNone) << 1.0;
+        QTest::newRow("centred") << int(Qt::AlignCenter) << "Home" << int(Qt::ElideNone) << 1.0;
+        QTest::newRow("elided") << left << "A name far too long for the box it has to fit in" << int(Qt::ElideRight)
+                                << 1.0;
+        QTest::newRow("scaled") << int(Qt::AlignCenter) << "Canvas" << int(Qt::ElideNone) << 0.9;
+    }
+    void aKeptLineDrawsAsDrawText()
+    {
+        QFETCH(int, flags);
+        QFETCH(QString, text);
+        QFETCH(int, elide);
+        QFETCH(qreal, scale);
+        const QFont font = theme::font(14, QFont::Medium);
+        const QRectF box(7.5, 3, 180, 24);
+        auto draw = [&](bool kept, QPointF offset) {
+            QImage image(220, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.translate(offset);
+            painter.scale(scale, scale);
+            if (kept) {
+                theme::paintLine(painter, box, flags, text, Qt::TextElideMode(elide));
+            } else {
+                const QString shown = QFontMetrics(font).elidedText(text, Qt::TextElideMode(elide), int(box.width()));
+                painter.drawText(box, flags, shown);
+            }
+            return image;
+        };
+        for (const QPointF offset : {QPointF(0, 0), QPointF(0, 0), QPointF(11, 5)})
+            QCOMPARE(draw(true, offset), draw(false, offset));
+    }
+
+    // The size hint is measured once per text and font, and follows either when it changes.
+    void sizeHintFollowsTextAndFont()
+    {
+        QWidget parent;
+        PillButton button(u'\0', QStringLiteral("Home"), &parent);
+        const int home = button.sizeHint().width();
+        QCOMPARE(button.sizeHint().width(), home);
+
+        button.setText(QStringLiteral("Home and away"));
+        const int longer = button.sizeHint().width();
+        QVERIFY(longer > home);
+        QCOMPARE(longer - home, button.fontMetrics().horizontalAdvance(QStringLiteral("Home and away")) -
+                                    button.fontMetrics().horizontalAdvance(QStringLiteral("Home")));
+
+        QFont larger = button.font();
+        larger.setPixelSize(2 * QFontInfo(larger).pixelSize());
+        button.setFont(larger);
+        QVERIFY(button.sizeHint().width() > longer);
+
+        button.setText(QString());
+        QCOMPARE(button.sizeHint().width(), button.sizeHint().height());
+    }
+};
+
+QTEST_MAIN(TestPaintedLabels)
+#include "tst_painted_labels.moc"
