@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QResource>
 #include <QStaticText>
+#include <QThread>
 #include <QToolTip>
 #include <QtMath>
 
@@ -239,6 +240,11 @@ constexpr int scaledTextBase = 14;
 
 namespace {
 
+bool onInterfaceThread()
+{
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
 // Laid-out lines by text, font and the painter's scale, the most recently drawn kept.
 using LineKey = std::pair<std::pair<QString, QFont>, std::pair<qreal, qreal>>;
 QCache<LineKey, QStaticText>& laidOutLines()
@@ -261,7 +267,9 @@ void paintLine(QPainter& painter, const QRectF& box, int flags, const QString& t
 {
     const QFont& font = painter.font();
     const QTransform& transform = painter.worldTransform();
-    if (transform.type() > QTransform::TxScale) { // turned or sheared: laid out anew each time
+    // The kept layouts belong to the user-interface thread; a turned or sheared painter would need
+    // a layout of its own each time.
+    if (!onInterfaceThread() || transform.type() > QTransform::TxScale) {
         const QString shown =
             elide == Qt::ElideNone ? text : QFontMetrics(font).elidedText(text, elide, int(box.width()));
         painter.drawText(box, flags, shown);
@@ -317,9 +325,19 @@ void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QSt
 
 QSizeF scaledTextSize(const QString& text, int pixelSize, QFont::Weight weight)
 {
+    // Layouts ask again and again, and headings come back with every visit of a page.
+    using Key = std::pair<QString, std::pair<int, int>>;
+    static QCache<Key, QSizeF> measured(500);
+    const Key key{text, {pixelSize, int(weight)}};
+    const bool keep = onInterfaceThread();
+    if (const QSizeF* size = keep ? measured.object(key) : nullptr)
+        return *size;
     const QFontMetricsF metrics(font(scaledTextBase, weight));
     const qreal scale = qreal(pixelSize) / scaledTextBase;
-    return QSizeF(std::ceil(metrics.horizontalAdvance(text) * scale), std::ceil(metrics.height() * scale));
+    const QSizeF size(std::ceil(metrics.horizontalAdvance(text) * scale), std::ceil(metrics.height() * scale));
+    if (keep)
+        measured.insert(key, new QSizeF(size));
+    return size;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "canvas/canvas_file_dialogs.h"
 #include "components/modal_overlay.h"
 #include "components/notice_pill.h"
+#include "components/picture_label.h"
 #include "components/pill_button.h"
 #include "components/popover_markdown_list.h"
 #include "components/popover_timeline_list.h"
@@ -115,11 +116,9 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent, PageFactories pageF
     m_menuButton->setIconSize(20);
     row->addWidget(m_menuButton);
 
-    auto* logo = new QLabel(m_pill);
+    auto* logo = new PictureLabel(theme::logo(28), m_pill);
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setPixmap(theme::logo(28));
     logo->setFixedSize(32, 32);
-    logo->setAlignment(Qt::AlignCenter);
     row->addWidget(logo);
 
     auto* timeline = new PillButton(theme::glyph::history, QString(), m_pill);

@@ -5,6 +5,7 @@
 #include "components/busy_indicator.h"
 #include "components/date_format.h"
 #include "components/heading_label.h"
+#include "components/picture_label.h"
 #include "components/theme.h"
 #include "core/error.h"
 #include "core/when_finished.h"
@@ -233,9 +234,8 @@ QWidget* HomePage::buildLeftDashboard()
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(14);
-    auto* logo = new QLabel(content);
+    auto* logo = new PictureLabel(theme::logo(44), content);
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setPixmap(theme::logo(44));
     heading->addWidget(logo);
     auto* title = headingLabel(tr("Overview"), 34, QFont::Black, content);
     title->setObjectName(QStringLiteral("overviewTitle"));
