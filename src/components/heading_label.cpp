@@ -28,9 +28,15 @@ QSize HeadingLabel::sizeHint() const
 
 void HeadingLabel::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    theme::paintScaledText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, m_pixelSize, m_weight);
+    const QColor colour = palette().color(QPalette::WindowText);
+    const QString key = QStringList{QStringLiteral("heading"), m_text, QString::number(m_pixelSize),
+                                    QString::number(int(m_weight)), QString::number(colour.rgba())}
+                            .join(QChar(0x1f));
+    theme::paintKept(*this, key, [this, colour](QPainter& painter) {
+        painter.setPen(colour);
+        theme::paintScaledText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, m_pixelSize,
+                               m_weight);
+    });
 }
 
 } // namespace benchloft

@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QResource>
 #include <QStaticText>
 #include <QThread>
 #include <QToolTip>
+#include <QWidget>
 #include <QtMath>
 
 #include <algorithm>
@@ -323,6 +325,27 @@ void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QSt
     painter.restore();
 }
 
+void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    const QString fullKey =
+        QStringLiteral("benchloft-kept:%1x%2@%3:").arg(widget.width()).arg(widget.height()).arg(ratio) + key;
+    QPixmap picture;
+    if (!onInterfaceThread() || !QPixmapCache::find(fullKey, &picture)) {
+        picture = QPixmap((QSizeF(widget.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setFont(widget.font());
+        painter.setPen(widget.palette().color(widget.foregroundRole()));
+        draw(painter);
+        painter.end();
+        if (onInterfaceThread())
+            QPixmapCache::insert(fullKey, picture);
+    }
+    QPainter(&widget).drawPixmap(0, 0, picture);
+}
+
 QSizeF scaledTextSize(const QString& text, int pixelSize, QFont::Weight weight)
 {
     // Layouts ask again and again, and headings come back with every visit of a page.
@@ -342,16 +365,14 @@ QSizeF scaledTextSize(const QString& text, int pixelSize, QFont::Weight weight)
 
 namespace {
 
-void fillRoundedRectOnce(QPainter& painter, const QRect& rect, int radius, const QColor& color)
+int clampedRadius(const QRect& rect, int radius)
 {
-    radius = std::max(0, std::min({radius, rect.width() / 2, rect.height() / 2}));
-    const int middle = rect.height() - 2 * radius;
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(rect.adjusted(radius, 0, -radius, 0), color);
-    painter.fillRect(QRect(rect.left(), rect.top() + radius, radius, middle), color);
-    painter.fillRect(QRect(rect.right() - radius + 1, rect.top() + radius, radius, middle), color);
-    if (radius == 0)
-        return;
+    return std::max(0, std::min({radius, rect.width() / 2, rect.height() / 2}));
+}
+
+// The four corners of a rounded rectangle, each a quarter disc of radius.
+void fillCorners(QPainter& painter, const QRect& rect, int radius, const QColor& color)
+{
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
@@ -362,6 +383,35 @@ void fillRoundedRectOnce(QPainter& painter, const QRect& rect, int radius, const
     painter.drawPie(QRect(rect.right() - d + 1, rect.bottom() - d + 1, d, d), 270 * 16, 90 * 16);
 }
 
+void fillRoundedRectOnce(QPainter& painter, const QRect& rect, int radius, const QColor& color)
+{
+    radius = clampedRadius(rect, radius);
+    const int middle = rect.height() - 2 * radius;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect.adjusted(radius, 0, -radius, 0), color);
+    painter.fillRect(QRect(rect.left(), rect.top() + radius, radius, middle), color);
+    painter.fillRect(QRect(rect.right() - radius + 1, rect.top() + radius, radius, middle), color);
+    if (radius > 0)
+        fillCorners(painter, rect, radius, color);
+}
+
+// Of a rounded rectangle, only what an opaque fill inset by width leaves showing: bands of width
+// along the straight edges and the corners. The fill then covers the rest, so no pixel is written
+// twice over the whole area.
+void fillRoundedFrame(QPainter& painter, const QRect& rect, int radius, int width, const QColor& color)
+{
+    radius = clampedRadius(rect, radius);
+    const int middle = rect.height() - 2 * radius;
+    const int straight = rect.width() - 2 * radius;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(rect.left() + radius, rect.top(), straight, width), color);
+    painter.fillRect(QRect(rect.left() + radius, rect.bottom() - width + 1, straight, width), color);
+    painter.fillRect(QRect(rect.left(), rect.top() + radius, width, middle), color);
+    painter.fillRect(QRect(rect.right() - width + 1, rect.top() + radius, width, middle), color);
+    if (radius > 0)
+        fillCorners(painter, rect, radius, color);
+}
+
 } // namespace
 
 void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QColor& fill, const QColor& border,
@@ -369,9 +419,14 @@ void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QCo
 {
     painter.save();
     if (borderWidth > 0 && border.isValid()) {
-        fillRoundedRectOnce(painter, rect, radius, border);
-        fillRoundedRectOnce(painter, rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth),
-                            radius - borderWidth, fill);
+        const QRect inner = rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth);
+        // An opaque fill hides the border's middle: only its frame is drawn then.
+        if (fill.alpha() == 255 && radius >= borderWidth && clampedRadius(rect, radius) == radius &&
+            inner.width() > 2 * (radius - borderWidth) && inner.height() > 2 * (radius - borderWidth))
+            fillRoundedFrame(painter, rect, radius, borderWidth, border);
+        else
+            fillRoundedRectOnce(painter, rect, radius, border);
+        fillRoundedRectOnce(painter, inner, radius - borderWidth, fill);
     } else {
         fillRoundedRectOnce(painter, rect, radius, fill);
     }

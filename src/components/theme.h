@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -159,6 +161,12 @@ void paintIcon(QPainter& painter, const QRectF& rect, char16_t glyph, int size, 
 // and pages paint the same labels on every visit.
 void paintLine(QPainter& painter, const QRectF& box, int flags, const QString& text,
                Qt::TextElideMode elide = Qt::ElideNone);
+
+// Paints a widget as draw paints it, from a picture kept from an earlier paint of a widget of the
+// same key and size: what a page shows again on every visit is drawn once. The key names all that
+// the drawing depends on besides the size; the painter draw receives starts as a widget's does
+// (its font and text colour).
+void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw);
 
 // Text at a display size, drawn (and measured) as the body-size font of the same weight scaled up:
 // large headings then load no font of their own. flags as for QPainter::drawText.

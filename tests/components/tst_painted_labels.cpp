@@ -11,6 +11,43 @@ class TestPaintedLabels : public QObject {
     Q_OBJECT
 
 private slots:
+    // A bordered card with an opaque fill draws only the border's frame under it: the pixels are
+    // those of the border filled whole and the fill laid over it.
+    void aBorderedCardDrawsAsBorderThenFill_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<int>("border");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("card") << QRect(3, 4, 120, 60) << 16 << 1 << QColor(Qt::white);
+        QTest::newRow("thick ring") << QRect(3, 4, 120, 60) << 14 << 2 << QColor(0xfe, 0xf3, 0xee);
+        QTest::newRow("pill") << QRect(2, 2, 90, 30) << 40 << 1 << QColor(Qt::white);
+        QTest::newRow("square corners") << QRect(5, 5, 40, 20) << 0 << 1 << QColor(Qt::white);
+        QTest::newRow("translucent fill") << QRect(3, 4, 120, 60) << 16 << 1 << QColor(0, 0, 0, 60);
+        QTest::newRow("robustness: border wider than the radius") << QRect(3, 4, 50, 40) << 2 << 4 << QColor(Qt::white);
+    }
+    void aBorderedCardDrawsAsBorderThenFill()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(int, radius);
+        QFETCH(int, border);
+        QFETCH(QColor, fill);
+        const QColor edge(0xe4, 0xdd, 0xd6);
+        auto draw = [&](bool together) {
+            QImage image(130, 70, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0xee, 0xe6, 0xda));
+            QPainter painter(&image);
+            if (together) {
+                theme::fillRoundedRect(painter, rect, radius, fill, edge, border);
+            } else {
+                theme::fillRoundedRect(painter, rect, radius, edge);
+                theme::fillRoundedRect(painter, rect.adjusted(border, border, -border, -border), radius - border, fill);
+            }
+            return image;
+        };
+        QCOMPARE(draw(true), draw(false));
+    }
+
     // A line drawn from a kept layout looks exactly as the same line drawn afresh, first time and
     // again, moved, and under a scale.
     void aKeptLineDrawsAsDrawText_data()

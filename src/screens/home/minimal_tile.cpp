@@ -97,7 +97,22 @@ void MinimalTile::placeTrailing()
 
 void MinimalTile::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    const QChar separator(0x1f);
+    const QString key =
+        QStringList{QStringLiteral("tile"),
+                    QString::number(m_glyph),
+                    QString::number(m_color.rgba()),
+                    text(),
+                    m_subtitle,
+                    m_trailingText,
+                    QString::number(m_trailing ? trailingWidth() : -1),
+                    QString::number(int(isDown()) + 2 * int(underMouse()) + 4 * int(m_keyboardFocus->ringShown()))}
+            .join(separator);
+    theme::paintKept(*this, key, [this](QPainter& painter) { paintTile(painter); });
+}
+
+void MinimalTile::paintTile(QPainter& painter) const
+{
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     // Rounded, so the highlight stays inside the container's rounded corners.
     QPainterPath row;

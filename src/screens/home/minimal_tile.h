@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class QPainter;
+
 namespace benchloft {
 
 class KeyboardFocus;
@@ -35,6 +37,7 @@ protected:
 
 private:
     int trailingWidth() const;
+    void paintTile(QPainter& painter) const;
     void placeTrailing();
 
     char16_t m_glyph;

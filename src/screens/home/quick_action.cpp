@@ -21,7 +21,15 @@ QuickAction::QuickAction(char16_t glyph, const QString& label, QWidget* parent)
 
 void QuickAction::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    const QString key =
+        QStringList{QStringLiteral("quickAction"), QString::number(m_glyph), text(),
+                    QString::number(int(isDown()) + 2 * int(underMouse()) + 4 * int(m_keyboardFocus->ringShown()))}
+            .join(QChar(0x1f));
+    theme::paintKept(*this, key, [this](QPainter& painter) { paintAction(painter); });
+}
+
+void QuickAction::paintAction(QPainter& painter) const
+{
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const QRectF box(rect());
     const QColor fill = isDown()       ? theme::surfaceContainerHigh

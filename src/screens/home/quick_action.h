@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace benchloft {
 
 class KeyboardFocus;
@@ -22,6 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintAction(QPainter& painter) const;
     char16_t m_glyph;
     KeyboardFocus* m_keyboardFocus;
 };
