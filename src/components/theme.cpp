@@ -327,6 +327,8 @@ void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QSt
 
 void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw)
 {
+    if (widget.width() <= 0 || widget.height() <= 0)
+        return;
     const qreal ratio = widget.devicePixelRatioF();
     const QString fullKey =
         QStringLiteral("benchloft-kept:%1x%2@%3:").arg(widget.width()).arg(widget.height()).arg(ratio) + key;
