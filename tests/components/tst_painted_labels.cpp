@@ -1,8 +1,13 @@
 #include "components/pill_button.h"
 #include "components/theme.h"
+#include "components/thin_scroll_bar_style.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace benchloft;
@@ -11,6 +16,44 @@ class TestPaintedLabels : public QObject {
     Q_OBJECT
 
 private slots:
+    // The thin bar's handle stays in the groove below the inset, is never shorter than its
+    // minimum, meets the groove's ends at the range's ends, and moves the value when dragged.
+    void aThinScrollBarScrollsWithinItsGroove()
+    {
+        QScrollBar bar(Qt::Vertical);
+        bar.resize(8, 400);
+        bar.setRange(0, 5000);
+        bar.setPageStep(100);
+        ThinScrollBarStyle::apply(&bar, 60);
+        QCOMPARE(bar.sizeHint().width(), 8);
+        auto handle = [&] {
+            QStyleOptionSlider option;
+            option.initFrom(&bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar.minimum();
+            option.maximum = bar.maximum();
+            option.sliderPosition = bar.sliderPosition();
+            option.sliderValue = bar.value();
+            option.pageStep = bar.pageStep();
+            option.rect = bar.rect();
+            return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        };
+        QCOMPARE(handle().top(), 62);
+        QCOMPARE(handle().height(), 24);
+        QCOMPARE(handle().width(), 4);
+        bar.setValue(bar.maximum());
+        QCOMPARE(handle().bottom(), 397);
+
+        bar.setValue(0);
+        const QPoint grab = handle().center();
+        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, grab);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(0, 100)),
+                         QPointF(bar.mapToGlobal(grab + QPoint(0, 100))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &move);
+        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, grab + QPoint(0, 100));
+        QVERIFY(bar.value() > 1000);
+    }
+
     // A bordered card with an opaque fill draws only the border's frame under it: the pixels are
     // those of the border filled whole and the fill laid over it.
     void aBorderedCardDrawsAsBorderThenFill_data()

@@ -7,6 +7,7 @@
 #include "components/heading_label.h"
 #include "components/picture_label.h"
 #include "components/theme.h"
+#include "components/thin_scroll_bar_style.h"
 #include "core/error.h"
 #include "core/when_finished.h"
 #include "db/app_database.h"
@@ -103,13 +104,6 @@ HomePage::HomePage(HomePageCallbacks callbacks, AppDatabase& database, Favorites
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // Styled on the bar alone, so the dashboard's widgets keep the plain (quicker) style, and only
-    // once there is something to scroll: most visits never need it.
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int maximum) {
-        if (maximum > 0 && bar->styleSheet().isEmpty())
-            bar->setStyleSheet(theme::thinScrollBarStyleSheet());
-    });
     m_scroll->setWidget(buildLeftDashboard());
     row->addWidget(m_scroll, 7);
 
@@ -124,6 +118,8 @@ void HomePage::safeAreaChanged()
 {
     const int top = safeArea().margins.top() + topGap;
     m_leftColumn->setContentsMargins(sideMargin + 8, top, sideMargin, 24);
+    // The bar starts below the chrome, which the content scrolls under.
+    ThinScrollBarStyle::apply(m_scroll->verticalScrollBar(), safeArea().margins.top());
     m_rightColumn->setContentsMargins(0, top, 0, 0);
 }
 
