@@ -171,7 +171,8 @@ void CommandNodeItem::readGroup()
     bool ticking = false;
     if (const CommandGroup* group = command().group.get()) {
         m_shownTasks = group->tasks();
-        const qsizetype count = m_shownTasks.size();
+        // Every task idle and never run, as on most cards of a large canvas: no task to ask.
+        const qsizetype count = group->anyTaskStarted() ? m_shownTasks.size() : 0;
         for (qsizetype row = 0; row < count; ++row) {
             const std::shared_ptr<CommandTask>& task = m_shownTasks.at(row);
             const bool running = group->isTaskRunning(task);

@@ -83,6 +83,7 @@ void CommandGroup::notifyRunning()
 
 void CommandGroup::addTask(std::shared_ptr<CommandTask> task)
 {
+    m_anyTaskStarted = m_anyTaskStarted || task->session;
     m_tasks.append(std::move(task));
     notify();
 }
@@ -186,6 +187,7 @@ QFuture<void> CommandGroup::startTask(const std::shared_ptr<CommandTask>& task)
 
     if (!task->session) {
         task->session = std::make_shared<CommandSession>(task->id, task->name, task->workingDirectory);
+        m_anyTaskStarted = true;
         QPointer<CommandGroup> self(this);
         task->session->setOnExit([self] {
             if (self) {

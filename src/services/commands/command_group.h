@@ -55,6 +55,9 @@ public:
 
     // True when at least one task's session is running.
     bool isRunning() const;
+    // False while no task of the group was ever started: every task is then idle and never ran,
+    // and a view need not ask after each one.
+    bool anyTaskStarted() const { return m_anyTaskStarted; }
     // True when this task's session is running; the task need not be in the list.
     bool isTaskRunning(const std::shared_ptr<CommandTask>& task) const;
     // Why the task's last start failed (the program, a descriptor or the directory missing), for
@@ -120,6 +123,7 @@ private:
     QHash<const CommandTask*, QString> m_startFailures;
     void recordStart(const std::shared_ptr<CommandTask>& task, const std::exception_ptr& error);
     QVarLengthArray<CommandGroupWatcher*, 2> m_watchers; // usually one card
+    bool m_anyTaskStarted = false;
     bool m_disposed = false;
 };
 
