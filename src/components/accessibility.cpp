@@ -9,10 +9,12 @@ namespace {
 
 constexpr const char* roleProperty = "benchloftAccessibleRole";
 
-QAccessibleInterface* withGivenRole(const QString&, QObject* object)
+QAccessibleInterface* withGivenRole(const QString& className, QObject* object)
 {
+    // Qt asks again for each base class of an object we did not answer: the object's own class
+    // is the one time to look (a property lookup walks the class's properties by name).
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget)
+    if (!widget || className != QLatin1StringView(object->metaObject()->className()))
         return nullptr;
     const QVariant role = widget->property(roleProperty);
     return role.isValid() ? new QAccessibleWidget(widget, QAccessible::Role(role.toInt())) : nullptr;
