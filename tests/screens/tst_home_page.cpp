@@ -328,6 +328,38 @@ private slots:
         QCOMPARE(banner.shownQuote(), QString("q0"));
         QCOMPARE(banner.currentPicture(), 0);
     }
+
+    // Pictures remembered from the last visit at this size are in the first frame, which is the
+    // only one: nothing is drawn twice.
+    void rememberedBannerPicturesAreInTheOnlyFirstFrame()
+    {
+        const QSize size(200, 300);
+        HomeMemory memory;
+        for (QImage& picture : memory.bannerPictures) {
+            picture = QImage(size, QImage::Format_RGB32);
+            picture.fill(QColor(0, 200, 0));
+        }
+        memory.bannerPicturesSize = size;
+        QWidget page;
+        page.resize(240, 340);
+        auto* banner = new SideBanner(0, {"", "", "", ""}, &memory, &page);
+        banner->setGeometry(QRect(QPoint(20, 20), size));
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } count;
+        banner->installEventFilter(&count);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        QCOMPARE(count.paints, 1);
+        const QImage frame = banner->grab().toImage();
+        QCOMPARE(QColor(frame.pixel(100, 150)).green() > 100, true); // the picture (under the scrim)
+    }
 };
 
 QTEST_MAIN(TestHomePage)

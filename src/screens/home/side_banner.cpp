@@ -107,18 +107,27 @@ void SideBanner::setPosition(qreal position)
     update();
 }
 
+bool SideBanner::takeRememberedPictures()
+{
+    if (!m_memory || m_memory->bannerPicturesSize != size() * devicePixelRatio())
+        return false;
+    m_picturesSize = size();
+    ++m_loadGeneration; // a load still under way is for another size
+    m_pictures = m_memory->bannerPictures;
+    return true;
+}
+
 void SideBanner::loadPictures()
 {
     if (size() == m_picturesSize)
         return;
-    m_picturesSize = size();
-    const int generation = ++m_loadGeneration;
-    const QSize target = size() * devicePixelRatio();
-    if (m_memory && m_memory->bannerPicturesSize == target) {
-        m_pictures = m_memory->bannerPictures;
+    if (takeRememberedPictures()) {
         update();
         return;
     }
+    m_picturesSize = size();
+    const int generation = ++m_loadGeneration;
+    const QSize target = size() * devicePixelRatio();
     // The banner goes with its page, maybe before the pictures are ready.
     whenFinished(runInPool([target] {
                      std::array<QImage, pageCount> pictures;
@@ -168,20 +177,18 @@ void SideBanner::paintCorners(QPainter& painter)
 
 void SideBanner::paintEvent(QPaintEvent*)
 {
+    if (!m_painted) {
+        // Decoding waits until the first frame is out; pictures decoded on an earlier visit at
+        // this size are in the first frame, drawn by this very paint.
+        m_painted = true;
+        if (!takeRememberedPictures())
+            QMetaObject::invokeMethod(this, &SideBanner::loadPictures, Qt::QueuedConnection);
+    }
     QPainter painter(this);
     // Pictures cover the whole panel once they are in: the backdrop is for the time before.
     const bool covered = std::all_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
     if (!covered)
         theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::bannerBackdrop);
-    if (!m_painted) {
-        // Decoding waits until the first frame is out; pictures decoded on an earlier visit at
-        // this size are in the first frame.
-        m_painted = true;
-        if (m_memory && m_memory->bannerPicturesSize == size() * devicePixelRatio())
-            loadPictures();
-        else
-            QMetaObject::invokeMethod(this, &SideBanner::loadPictures, Qt::QueuedConnection);
-    }
 
     const bool anyPicture =
         std::any_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });

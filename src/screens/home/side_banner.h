@@ -56,6 +56,7 @@ protected:
 private:
     void animateTo(qreal target, int durationMs);
     void loadPictures();
+    bool takeRememberedPictures();
     void paintCorners(QPainter& painter);
 
     QStringList m_quotes;
