@@ -372,8 +372,8 @@ int clampedRadius(const QRect& rect, int radius)
     return std::max(0, std::min({radius, rect.width() / 2, rect.height() / 2}));
 }
 
-// The four corners of a rounded rectangle, each a quarter disc of radius.
-void fillCorners(QPainter& painter, const QRect& rect, int radius, const QColor& color)
+// The four corners of a rounded rectangle as antialiased quarter discs of radius.
+void paintCornerPies(QPainter& painter, const QRect& rect, int radius, const QColor& color)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
@@ -383,6 +383,48 @@ void fillCorners(QPainter& painter, const QRect& rect, int radius, const QColor&
     painter.drawPie(QRect(rect.right() - d + 1, rect.top(), d, d), 0, 90 * 16);
     painter.drawPie(QRect(rect.left(), rect.bottom() - d + 1, d, d), 180 * 16, 90 * 16);
     painter.drawPie(QRect(rect.right() - d + 1, rect.bottom() - d + 1, d, d), 270 * 16, 90 * 16);
+}
+
+// The four corner pies of a radius and colour, painted once into a picture at a pixel ratio.
+const QImage& cornerPies(int radius, const QColor& color, qreal ratio)
+{
+    using Key = std::pair<std::pair<int, QRgb>, qreal>;
+    static QCache<Key, QImage> pictures(64);
+    const Key key{{radius, color.rgba()}, ratio};
+    if (const QImage* picture = pictures.object(key))
+        return *picture;
+    auto* picture = new QImage(QSize(2 * radius, 2 * radius) * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture->setDevicePixelRatio(ratio);
+    picture->fill(Qt::transparent);
+    QPainter painter(picture);
+    paintCornerPies(painter, QRect(0, 0, 2 * radius, 2 * radius), radius, color);
+    painter.end();
+    pictures.insert(key, picture);
+    return *pictures.object(key);
+}
+
+// The four corners of a rounded rectangle, each a quarter disc of radius: from a picture of
+// them where the painter draws whole device pixels as they are (rasterising a pie is most of
+// the cost of a small card), else as pies.
+void fillCorners(QPainter& painter, const QRect& rect, int radius, const QColor& color)
+{
+    const QTransform& transform = painter.worldTransform();
+    const bool plain = transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+                       transform.dy() == std::floor(transform.dy()) &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!plain || !onInterfaceThread() || !painter.device()) {
+        paintCornerPies(painter, rect, radius, color);
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QImage& pies = cornerPies(radius, color, ratio);
+    const qreal side = radius * ratio;
+    auto quarter = [side](int column, int row) { return QRectF(column * side, row * side, side, side); };
+    painter.drawImage(QRectF(rect.left(), rect.top(), radius, radius), pies, quarter(0, 0));
+    painter.drawImage(QRectF(rect.right() - radius + 1, rect.top(), radius, radius), pies, quarter(1, 0));
+    painter.drawImage(QRectF(rect.left(), rect.bottom() - radius + 1, radius, radius), pies, quarter(0, 1));
+    painter.drawImage(QRectF(rect.right() - radius + 1, rect.bottom() - radius + 1, radius, radius), pies,
+                      quarter(1, 1));
 }
 
 void fillRoundedRectOnce(QPainter& painter, const QRect& rect, int radius, const QColor& color)

@@ -69,6 +69,49 @@ private slots:
         QTest::newRow("translucent fill") << QRect(3, 4, 120, 60) << 16 << 1 << QColor(0, 0, 0, 60);
         QTest::newRow("robustness: border wider than the radius") << QRect(3, 4, 50, 40) << 2 << 4 << QColor(Qt::white);
     }
+    // A card's corners come from a kept picture of them, moved whole pixels; they look as the
+    // antialiased quarter discs drawn in place do, to a level of rounding.
+    void aCardsCornersLookAsQuarterDiscs()
+    {
+        const QRect rect(5, 7, 101, 57);
+        const int radius = 14;
+        const QColor fill(0xfe, 0xf3, 0xee);
+        auto draw = [&](bool kept, QPoint offset) {
+            QImage image(130, 80, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0x20, 0x30, 0x40));
+            QPainter painter(&image);
+            painter.translate(offset);
+            if (kept) {
+                theme::fillRoundedRect(painter, rect, radius, fill);
+            } else {
+                painter.fillRect(rect.adjusted(radius, 0, -radius, 0), fill);
+                painter.fillRect(rect.adjusted(0, radius, -rect.width() + radius, -radius), fill);
+                painter.fillRect(rect.adjusted(rect.width() - radius, radius, 0, -radius), fill);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(fill);
+                const int d = 2 * radius;
+                painter.drawPie(QRect(rect.left(), rect.top(), d, d), 90 * 16, 90 * 16);
+                painter.drawPie(QRect(rect.right() - d + 1, rect.top(), d, d), 0, 90 * 16);
+                painter.drawPie(QRect(rect.left(), rect.bottom() - d + 1, d, d), 180 * 16, 90 * 16);
+                painter.drawPie(QRect(rect.right() - d + 1, rect.bottom() - d + 1, d, d), 270 * 16, 90 * 16);
+            }
+            return image;
+        };
+        for (const QPoint offset : {QPoint(0, 0), QPoint(9, 4)}) {
+            const QImage kept = draw(true, offset), pies = draw(false, offset);
+            int worst = 0;
+            for (int y = 0; y < kept.height(); ++y) {
+                for (int x = 0; x < kept.width(); ++x) {
+                    const QRgb a = kept.pixel(x, y), b = pies.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        }
+    }
+
     void aBorderedCardDrawsAsBorderThenFill()
     {
         QFETCH(QRect, rect);
