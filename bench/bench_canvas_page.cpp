@@ -35,8 +35,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace benchloft;
 
@@ -107,7 +109,9 @@ struct Limit {
 
     void build(int count)
     {
-        scene.setItemIndexMethod(QGraphicsScene::NoIndex); // as the page's scene
+        // No index: the cheapest for plain rectangles that move and are all drawn, so the stricter
+        // limit (the page keeps a tree index for the few items a zoomed-in view asks for).
+        scene.setItemIndexMethod(QGraphicsScene::NoIndex);
         for (int i = 0; i < count; ++i) {
             auto* item = new PlainItem(QSizeF(400, 300));
             item->setPos(gridPosition(i, count));
@@ -209,46 +213,69 @@ struct PageFixture {
     }
 };
 
-void report(benchmark::State& state, double pageMs, double limitMs, int rounds)
+// Per-round times of the page and its limit. Medians, as a round the host took the processor
+// from would otherwise weigh on the sums.
+struct Rounds {
+    std::vector<double> page, limit;
+
+    int count() const { return int(page.size()); }
+    void add(double pageMs, double limitMs)
+    {
+        page.push_back(pageMs);
+        limit.push_back(limitMs);
+    }
+};
+
+double median(std::vector<double> values)
 {
-    state.counters["page_ms"] = pageMs / rounds;
-    state.counters["limit_ms"] = limitMs / rounds;
-    state.counters["ratio"] = pageMs / limitMs;
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+void report(benchmark::State& state, const Rounds& rounds)
+{
+    const double page = median(rounds.page), limit = median(rounds.limit);
+    state.counters["page_ms"] = page;
+    state.counters["limit_ms"] = limit;
+    state.counters["ratio"] = page / limit;
 }
 
 void BM_SceneBuild(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    double pageMs = 0, limitMs = 0;
-    int rounds = 0;
+    Rounds rounds;
     for (auto _ : state) {
         PageFixture fixture;
         CanvasPage& page = fixture.open();
         auto nodes = mixedNodes(count, fixture.picture);
         Limit limit;
         QElapsedTimer timer;
+        double pageMs = 0, limitMs = 0;
         const auto buildPage = [&] {
             timer.start();
             page.document().setNodes(nodes);
-            pageMs += timer.nsecsElapsed() / 1e6;
+            pageMs = timer.nsecsElapsed() / 1e6;
         };
         const auto buildLimit = [&] {
             timer.start();
             limit.build(count);
-            limitMs += timer.nsecsElapsed() / 1e6;
+            limitMs = timer.nsecsElapsed() / 1e6;
         };
         // Whichever goes second finds the heap grown by the first: they take turns.
-        if (rounds % 2) {
+        if (rounds.count() % 2) {
             buildLimit();
             buildPage();
         } else {
             buildPage();
             buildLimit();
         }
-        ++rounds;
-        state.SetIterationTime(pageMs / rounds / 1e3);
+        rounds.add(pageMs, limitMs);
+        state.SetIterationTime(pageMs / 1e3);
     }
-    report(state, pageMs, limitMs, rounds);
+    report(state, rounds);
 }
 
 // A page with count nodes and its limit, both showing every node, and a frame to render into.
@@ -277,16 +304,13 @@ void BM_FrameAllInView(benchmark::State& state)
     renderMs(page.view(), target); // the first frames lay out and cache
     renderMs(page.view(), target);
     renderMs(&limit.view, target);
-    double pageMs = 0, limitMs = 0;
-    int rounds = 0;
+    Rounds rounds;
     for (auto _ : state) {
         const double ms = renderMs(page.view(), target);
-        pageMs += ms;
-        limitMs += renderMs(&limit.view, target);
-        ++rounds;
+        rounds.add(ms, renderMs(&limit.view, target));
         state.SetIterationTime(ms / 1e3);
     }
-    report(state, pageMs, limitMs, rounds);
+    report(state, rounds);
 }
 
 // Presses on the first node's card, then moves the pointer a pixel at a time; the limit's first
@@ -315,37 +339,36 @@ template <typename Scene> void measureDrag(benchmark::State& state, Scene& scene
     renderMs(&limit.view, target);
     int saveRequests = 0;
     QObject::connect(&page.document(), &CanvasDocument::saveRequested, [&saveRequests] { ++saveRequests; });
-    double pageMs = 0, limitMs = 0, movesMs = 0;
-    int rounds = 0;
+    Rounds rounds;
+    std::vector<double> movesMs;
     QElapsedTimer timer;
     for (auto _ : state) {
-        const QPoint at = start + QPoint(rounds % 2 ? 0 : 1, 0);
+        const bool back = rounds.count() % 2;
+        const QPoint at = start + QPoint(back ? 0 : 1, 0);
         QRectF before = dragged->sceneBoundingRect();
         timer.start();
         send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
         const double moveMs = timer.nsecsElapsed() / 1e6;
-        movesMs += moveMs;
+        movesMs.push_back(moveMs);
         const double ms = moveMs + redrawMs(page.view(), target, before | dragged->sceneBoundingRect());
-        pageMs += ms;
 
         before = limitDragged->sceneBoundingRect();
         timer.start();
-        limitDragged->moveBy(rounds % 2 ? -step : step, 0);
+        limitDragged->moveBy(back ? -step : step, 0);
         const double limitMoveMs = timer.nsecsElapsed() / 1e6;
-        limitMs += limitMoveMs + redrawMs(&limit.view, target, before | limitDragged->sceneBoundingRect());
-        ++rounds;
+        rounds.add(ms, limitMoveMs + redrawMs(&limit.view, target, before | limitDragged->sceneBoundingRect()));
         state.SetIterationTime(ms / 1e3);
         state.PauseTiming();
         // Saves coalesce; let the worker catch up now and then so memory stays flat.
-        if (rounds % 20 == 0)
+        if (rounds.count() % 20 == 0)
             fixture.settleSaves();
         state.ResumeTiming();
     }
     send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
     fixture.settleSaves();
-    report(state, pageMs, limitMs, rounds);
-    state.counters["move_and_save_request_ms"] = movesMs / rounds;
-    state.counters["saves_per_step"] = double(saveRequests) / rounds; // proves the steps moved the node
+    report(state, rounds);
+    state.counters["move_and_save_request_ms"] = median(movesMs);
+    state.counters["saves_per_step"] = double(saveRequests) / rounds.count(); // proves the steps moved the node
 }
 
 void BM_DragStep(benchmark::State& state)
@@ -404,16 +427,13 @@ void BM_FrameDetailedNotes(benchmark::State& state)
     const double firstMs = first.nsecsElapsed() / 1e6;
     const double secondMs = renderMs(scene.page.view(), scene.target); // and the second caches it
     renderMs(&scene.limit.view, scene.target);
-    double pageMs = 0, limitMs = 0;
-    int rounds = 0;
+    Rounds rounds;
     for (auto _ : state) {
         const double ms = renderMs(scene.page.view(), scene.target);
-        pageMs += ms;
-        limitMs += renderMs(&scene.limit.view, scene.target);
-        ++rounds;
+        rounds.add(ms, renderMs(&scene.limit.view, scene.target));
         state.SetIterationTime(ms / 1e3);
     }
-    report(state, pageMs, limitMs, rounds);
+    report(state, rounds);
     state.counters["first_frame_ms"] = firstMs;
     state.counters["second_frame_ms"] = secondMs;
 }
@@ -441,25 +461,22 @@ void BM_PanStep(benchmark::State& state)
     };
     settle(&page);
     settle(&limit.view);
-    double pageMs = 0, limitMs = 0;
-    int rounds = 0;
+    Rounds rounds;
     QElapsedTimer timer;
     for (auto _ : state) {
-        const double dx = rounds % 2 ? 10 : -10;
+        const double dx = rounds.count() % 2 ? 10 : -10;
         timer.start();
         const Viewport now = page.viewport();
         page.setViewport(Viewport{now.x + dx, now.y, now.scale});
         settle(&page);
         const double ms = timer.nsecsElapsed() / 1e6;
-        pageMs += ms;
         timer.start();
         limit.view.horizontalScrollBar()->setValue(limit.view.horizontalScrollBar()->value() - int(dx));
         settle(&limit.view);
-        limitMs += timer.nsecsElapsed() / 1e6;
-        ++rounds;
+        rounds.add(ms, timer.nsecsElapsed() / 1e6);
         state.SetIterationTime(ms / 1e3);
     }
-    report(state, pageMs, limitMs, rounds);
+    report(state, rounds);
 }
 
 // A note of about kilobytes KB of Markdown, alone on the page and in view at zoom 1.
@@ -616,7 +633,7 @@ BENCHMARK(BM_FrameDetailedNotes)->Arg(50)->Iterations(30)->UseManualTime()->Unit
 BENCHMARK(BM_PanStep)->Arg(1000)->Arg(10000)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeNote)->Arg(100)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeNoteKeystroke)->Arg(100)->Arg(1024)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneBuild)->Arg(1000)->Arg(3000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAllInView)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStepDetailed)->Arg(50)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
