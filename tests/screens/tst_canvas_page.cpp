@@ -525,6 +525,20 @@ private slots:
             texts.sort();
             return texts.join(',');
         };
+        // A Shift+drag from empty canvas: a band that selects the cards it covers.
+        auto band = [&](QPointF fromOnCanvas, QPointF toOnCanvas) {
+            const QPoint from = viewPoint(fromOnCanvas);
+            const QPoint to = viewPoint(toOnCanvas);
+            QTest::mousePress(viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(viewport()->mapToGlobal(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::ShiftModifier);
+            QApplication::sendEvent(viewport(), &move);
+            QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+        };
+        // Cards never selected before are taken by a band too.
+        band(QPointF(4580, 4880), QPointF(5030, 5230));
+        QCOMPARE(selected(), QString("c"));
+
         const QPointF card(150, 120); // inside a card, below its header
         click(itemPoint(*nodes[0], card));
         QCOMPARE(selected(), QString("a"));
@@ -536,14 +550,7 @@ private slots:
         click(viewPoint(QPointF(4550, 4550))); // empty canvas
         QCOMPARE(selected(), QString());
 
-        // A band from empty canvas around the first two.
-        const QPoint from = viewPoint(QPointF(4580, 4580));
-        const QPoint to = viewPoint(QPointF(5330, 4830));
-        QTest::mousePress(viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(viewport()->mapToGlobal(to)), Qt::NoButton,
-                         Qt::LeftButton, Qt::ShiftModifier);
-        QApplication::sendEvent(viewport(), &move);
-        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+        band(QPointF(4580, 4580), QPointF(5330, 4830)); // around the first two
         QCOMPARE(selected(), QString("a,b"));
         QCOMPARE(page->viewport(), Viewport(canvas_geometry::defaultViewport())); // no pan
 

@@ -26,9 +26,25 @@ CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shar
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
-    setFlag(ItemIsSelectable);
+    // Selectable from the first selection on (select, makeSelectable): setting the flag costs a
+    // good part of a small item, and most of a large canvas is never selected.
     m_size = m_model->size;
     setPos(m_model->position);
+}
+
+void CanvasNodeItem::select(bool on)
+{
+    if (on)
+        setFlag(ItemIsSelectable);
+    setSelected(on);
+}
+
+void CanvasNodeItem::makeSelectable(const QList<QGraphicsItem*>& items)
+{
+    for (QGraphicsItem* item : items) {
+        if (dynamic_cast<CanvasNodeItem*>(item))
+            item->setFlag(ItemIsSelectable);
+    }
 }
 
 void CanvasNodeItem::syncFromModel()
@@ -190,14 +206,14 @@ void CanvasNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     }
     if (event->modifiers() & Qt::ShiftModifier) {
         // Shift+click adds to the selection or takes out; it moves nothing.
-        setSelected(!isSelected());
+        select(!isSelected());
         m_drag = Drag::None;
         event->accept();
         return;
     }
     if (!isSelected() && scene()) {
         scene()->clearSelection();
-        setSelected(true);
+        select(true);
     }
     m_lastScreenPos = event->screenPos();
     event->accept();
@@ -260,7 +276,7 @@ void CanvasNodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         // A click on one of several selected nodes selects it alone.
         if (scene() && scene()->selectedItems().size() > 1) {
             scene()->clearSelection();
-            setSelected(true);
+            select(true);
         }
         runLoggingErrors("Error handling a tap on a node: ", [&] { tapCard(event->pos()); });
     }

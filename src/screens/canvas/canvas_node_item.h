@@ -46,6 +46,11 @@ public:
     // a resized one is drawn again.
     void syncFrame();
 
+    // Selects the node (making it selectable first) or deselects it.
+    void select(bool on);
+    // Lets Qt's own selection (a rubber band) take the nodes among items.
+    static void makeSelectable(const QList<QGraphicsItem*>& items);
+
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     // Turns on the card's pixmap cache and paints the card (paintNode).

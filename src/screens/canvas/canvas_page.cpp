@@ -135,10 +135,10 @@ CanvasPage::CanvasPage(CanvasDocument& document, DroppedFiles& droppedFiles, Ima
     // Items are cached as pixmaps: each that shows the picture must be told to draw again, not
     // just the scene. The cache is the application's: pictures of other pages arrive here too.
     connect(m_imageCache, &ImageCache::loaded, this, [this](const QString& path) {
-        for (CanvasNodeItem* item : std::as_const(m_items)) {
+        m_items.forEach([&path](CanvasNodeItem* item) {
             if (item->waitsForPicture(path))
                 item->update();
-        }
+        });
     });
     // The cards' pixmaps share Qt's pixmap cache: room for a screenful of cards several times
     // over (at 4 bytes a pixel), so the cards in view stay cached while the view changes.
@@ -352,7 +352,6 @@ void CanvasPage::refresh()
 
 CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& node, qreal z)
 {
-    const CanvasNodeModel* key = node.get();
     if (!m_callbacks) {
         NodeCallbacks callbacks;
         callbacks.onUpdate = [this](CanvasNodeModel& model) { nodeChanged(model); };
@@ -397,7 +396,7 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
     if (z != 0) // the default; setting it costs a good part of a small item
         item->setZValue(z);
     m_scene->addItem(item);
-    m_items.insert(key, item);
+    m_items.add(item);
     return item;
 }
 
@@ -423,7 +422,7 @@ void CanvasPage::rebuildItems()
         present.reserve(nodes.size());
         for (const auto& node : nodes)
             present.insert(node.get());
-        const QList<const CanvasNodeModel*> shown = m_items.keys();
+        const QList<const CanvasNodeModel*> shown = m_items.nodes();
         for (const CanvasNodeModel* node : shown) {
             if (!present.contains(node))
                 removeItem(node);
@@ -432,7 +431,8 @@ void CanvasPage::rebuildItems()
     // The first items of a page all stay at z 0 and stack in the order they are added, which is
     // the list's; the items raised or added later go above them.
     const bool fresh = m_items.isEmpty();
-    m_items.reserve(nodes.size());
+    if (fresh)
+        m_items.reserve(nodes.size());
     m_nextZ = 0;
     for (const auto& node : nodes) {
         if (CanvasNodeItem* item = fresh ? nullptr : m_items.value(node.get())) {
@@ -615,7 +615,7 @@ void CanvasPage::showHit(const CanvasNodeModel* node)
     if (!item)
         return;
     m_scene->clearSelection();
-    item->setSelected(true);
+    item->select(true);
     // Into the part of the page the chrome and the find bar leave free.
     setViewport(
         canvas_geometry::showing(viewport(), QRectF(node->position, node->size), QRectF(m_view->viewport()->rect())));

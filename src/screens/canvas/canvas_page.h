@@ -1,10 +1,10 @@
 #pragma once
 
+#include "node_item_index.h"
 #include "screens/page.h"
 #include "services/canvas/canvas_node_model.h"
 
 #include <QFuture>
-#include <QHash>
 #include <QPointF>
 #include <QPointer>
 
@@ -116,7 +116,7 @@ private:
     CanvasFloatingBar* m_bar = nullptr;
     CanvasFindBar* m_findBar;
     std::optional<bool> m_barHasContent;
-    QHash<const CanvasNodeModel*, CanvasNodeItem*> m_items;
+    NodeItemIndex m_items;
     std::shared_ptr<const NodeCallbacks> m_callbacks;       // shared by every note and command view
     std::shared_ptr<const NodeCallbacks> m_imageCallbacks;  // the same without onDelete
     std::vector<std::unique_ptr<CanvasNodeItem>> m_retired; // deleted views, freed after their event

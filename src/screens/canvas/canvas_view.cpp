@@ -116,6 +116,8 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         // it when no item takes the press).
         const bool band = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
         setDragMode(band ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
+        if (band && scene())
+            CanvasNodeItem::makeSelectable(scene()->items());
         QGraphicsView::mousePressEvent(event);
         if (band || event->isAccepted() || event->button() != Qt::LeftButton)
             return;
