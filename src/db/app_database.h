@@ -34,8 +34,11 @@ public:
     CanvasItemDao& canvasItemDao();
     CommandBoardDao& commandBoardDao();
 
-    // Runs job(SqliteConnection&) on the database worker, after every job queued before it.
-    template <typename Job> auto run(Job job) { return m_worker->run(std::move(job)); }
+    using Wake = DatabaseWorker::Wake;
+
+    // Runs job(SqliteConnection&) on the database worker, after every job queued before it; a job
+    // run Soon may wait a few milliseconds for a worker that is awake anyway.
+    template <typename Job> auto run(Job job, Wake wake = Wake::Now) { return m_worker->run(std::move(job), wake); }
 
     // Like run, inside one transaction: either everything the job wrote is committed or, when it
     // throws, nothing is.

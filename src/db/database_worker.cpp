@@ -23,16 +23,17 @@ struct DatabaseWorker::Private {
     std::deque<Job> queue;
     int unfinished = 0;
     bool stopping = false;
+    bool polling = false; // the worker looks for jobs by itself: a job run Soon need not wake it
     std::unique_ptr<SqliteConnection> connection; // touched by the worker thread only
     std::thread thread;
 
     void loop()
     {
-        for (;;) {
+        for (bool ranJob = false;; ranJob = true) {
             Job job;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !queue.empty(); });
+                waitForJob(lock, ranJob);
                 if (queue.empty())
                     break;
                 job = std::move(queue.front());
@@ -44,6 +45,22 @@ struct DatabaseWorker::Private {
                 idle.notify_all();
         }
         connection.reset();
+    }
+
+    // Polls for a while after the last job, then sleeps until woken. polling only changes under
+    // the lock, so a job queued Soon is either seen by a poll or queued after polling ended, and
+    // then wakes the worker.
+    void waitForJob(std::unique_lock<std::mutex>& lock, bool afterJob)
+    {
+        const auto pollUntil =
+            std::chrono::steady_clock::now() + (afterJob ? awakeAfterJob : std::chrono::milliseconds(0));
+        const auto ready = [this] { return stopping || !queue.empty(); };
+        while (!ready() && std::chrono::steady_clock::now() < pollUntil) {
+            polling = true;
+            wake.wait_for(lock, pollInterval);
+        }
+        polling = false;
+        wake.wait(lock, ready);
     }
 
     void runOne(Job& job)
@@ -84,14 +101,18 @@ DatabaseWorker::~DatabaseWorker()
     d->thread.join();
 }
 
-void DatabaseWorker::post(std::function<void(SqliteConnection&)> body, std::function<void(std::exception_ptr)> done)
+void DatabaseWorker::post(std::function<void(SqliteConnection&)> body, std::function<void(std::exception_ptr)> done,
+                          Wake wake)
 {
+    bool notify = true;
     {
         std::lock_guard lock(d->mutex);
         d->queue.push_back({std::move(body), std::move(done)});
         ++d->unfinished;
+        notify = wake == Wake::Now || !d->polling;
     }
-    d->wake.notify_one();
+    if (notify)
+        d->wake.notify_one();
 }
 
 void DatabaseWorker::waitUntilIdle()

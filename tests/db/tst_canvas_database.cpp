@@ -9,6 +9,7 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -428,6 +429,23 @@ private slots:
         QCOMPARE(await(read)->createdAt, 1000); // absent fields keep their values
         QCOMPARE(await(m_db->canvasDao().getCanvas(42)), std::nullopt);
         QVERIFY_THROWS_EXCEPTION(ValidationError, await(m_db->canvasDao().updateCanvas(minimalCanvas())));
+    }
+
+    // A job run Soon is taken by a worker still awake from its last job without a wake, and wakes
+    // a worker that has gone to sleep: it runs either way, in the order issued.
+    void jobsRunSoonRunWhetherTheWorkerIsAwakeOrAsleep()
+    {
+        QList<int> order;
+        const auto job = [&order](int n) { return [&order, n](SqliteConnection&) { order << n; }; };
+        await(m_db->run(job(1)));
+        QElapsedTimer awake;
+        awake.start();
+        await(m_db->run(job(2), AppDatabase::Wake::Soon), 1000);
+        QVERIFY(awake.elapsed() < 400);
+
+        QTest::qWait(int((DatabaseWorker::awakeAfterJob + 4 * DatabaseWorker::pollInterval).count()));
+        await(m_db->run(job(3), AppDatabase::Wake::Soon), 1000);
+        QCOMPARE(order, QList<int>({1, 2, 3}));
     }
 
     void upsertOverwritesAnItemOfAnyCanvas()

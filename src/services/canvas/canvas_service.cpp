@@ -148,7 +148,7 @@ QFuture<qint64> CanvasService::saveCanvas(const CanvasSaveRequest& request)
         queueJob = !std::exchange(slot->jobQueued, true);
     }
     if (queueJob) {
-        m_database.run([pending = slot](SqliteConnection& connection) {
+        auto save = [pending = slot](SqliteConnection& connection) {
             CanvasSaveRequest latest;
             QList<std::shared_ptr<QPromise<qint64>>> waiters;
             {
@@ -173,7 +173,10 @@ QFuture<qint64> CanvasService::saveCanvas(const CanvasSaveRequest& request)
                     waiter->finish();
                 }
             }
-        });
+        };
+        // Saves follow edits, a drag or typing queues one at every step: the worker, awake from
+        // the last, takes the next within milliseconds without being woken.
+        m_database.run(std::move(save), AppDatabase::Wake::Soon);
     }
     return promise->future();
 }
