@@ -34,7 +34,8 @@ public:
     }
 
 private:
-    const QHash<const CanvasNodeModel*, CanvasNodeItem*>& index() const
+    // The index, with the views listed since the last look-up in it.
+    QHash<const CanvasNodeModel*, CanvasNodeItem*>& index() const
     {
         if (!m_unindexed.isEmpty()) {
             m_index.reserve(m_index.size() + m_unindexed.size());
@@ -43,10 +44,6 @@ private:
             m_unindexed.clear();
         }
         return m_index;
-    }
-    QHash<const CanvasNodeModel*, CanvasNodeItem*>& index()
-    {
-        return const_cast<QHash<const CanvasNodeModel*, CanvasNodeItem*>&>(std::as_const(*this).index());
     }
 
     mutable QList<CanvasNodeItem*> m_unindexed;
