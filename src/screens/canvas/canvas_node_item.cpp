@@ -10,6 +10,8 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory_resource>
 
 namespace benchloft {
 
@@ -19,7 +21,25 @@ namespace {
 
 constexpr Corner corners[] = {Corner::TopLeft, Corner::TopRight, Corner::BottomLeft, Corner::BottomRight};
 
+// Keeps the memory of removed cards for the next ones: it holds as much as the most cards shown at
+// once. Never destroyed, so a card freed late in the program's exit still has its pool.
+std::pmr::unsynchronized_pool_resource& cardPool()
+{
+    static auto* pool = new std::pmr::unsynchronized_pool_resource;
+    return *pool;
+}
+
 } // namespace
+
+void* CanvasNodeItem::operator new(std::size_t size)
+{
+    return cardPool().allocate(size, alignof(std::max_align_t));
+}
+
+void CanvasNodeItem::operator delete(void* memory, std::size_t size)
+{
+    cardPool().deallocate(memory, size, alignof(std::max_align_t));
+}
 
 CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
     : m_model(std::move(model)), m_callbacks(std::move(callbacks))

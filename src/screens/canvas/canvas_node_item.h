@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,12 @@ struct NodeCallbacks {
 class CanvasNodeItem : public QGraphicsItem {
 public:
     CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
+
+    // Cards come from a pool of their own, not the general heap: a canvas adds thousands at once,
+    // and from the heap they land scattered among everything else, which made building a large
+    // canvas markedly slower. Cards live on the UI thread only.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
     CanvasNodeModel& model() const { return *m_model; }
     const std::shared_ptr<CanvasNodeModel>& sharedModel() const { return m_model; }

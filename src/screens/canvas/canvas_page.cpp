@@ -434,7 +434,12 @@ void CanvasPage::rebuildItems()
     if (fresh)
         m_items.reserve(nodes.size());
     m_nextZ = 0;
-    for (const auto& node : nodes) {
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        // Nodes lie wherever they were loaded: asking for one a few cards ahead hides most of the
+        // wait for each node's first read, a good part of building a large canvas.
+        if (constexpr qsizetype ahead = 4; i + ahead < nodes.size())
+            __builtin_prefetch(nodes.at(i + ahead).get());
+        const auto& node = nodes.at(i);
         if (CanvasNodeItem* item = fresh ? nullptr : m_items.value(node.get())) {
             item->syncFromModel();
             item->setZValue(m_nextZ++);
