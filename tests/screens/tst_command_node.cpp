@@ -31,6 +31,7 @@ class TestCommandNode : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempHome> m_home;
+    NodeCallbacks m_callbacks; // outlives the card
     std::unique_ptr<QGraphicsScene> m_scene;
     std::unique_ptr<QGraphicsView> m_view;
     std::shared_ptr<CommandGroup> m_group;
@@ -68,12 +69,12 @@ private slots:
         m_deletes = 0;
         m_group = std::make_shared<CommandGroup>("g1", "Build tools");
         m_model = std::make_shared<CanvasCommandModel>(std::nullopt, QPointF(20, 20), QSizeF(420, 320), m_group);
-        NodeCallbacks callbacks;
+        NodeCallbacks& callbacks = m_callbacks = NodeCallbacks{};
         callbacks.onUpdate = [this](CanvasNodeModel&) { ++m_updates; };
         callbacks.onDelete = [this](CanvasNodeModel&) { ++m_deletes; };
         callbacks.getScale = [] { return 1.0; };
         m_scene = std::make_unique<QGraphicsScene>(0, 0, 800, 600);
-        m_card = new CommandNodeItem(m_model, std::make_shared<const NodeCallbacks>(std::move(callbacks)));
+        m_card = new CommandNodeItem(m_model, m_callbacks);
         m_scene->addItem(m_card);
         m_view = std::make_unique<QGraphicsView>(m_scene.get());
         m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -41,8 +41,8 @@ void CanvasNodeItem::operator delete(void* memory, std::size_t size)
     cardPool().deallocate(memory, size, alignof(std::max_align_t));
 }
 
-CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks)
-    : m_model(std::move(model)), m_callbacks(std::move(callbacks))
+CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, const NodeCallbacks& callbacks)
+    : m_model(std::move(model)), m_callbacks(&callbacks)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);

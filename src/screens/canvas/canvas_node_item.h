@@ -36,7 +36,8 @@ struct NodeCallbacks {
 // first paint on, so a card never shown (most of a large canvas) costs no cache.
 class CanvasNodeItem : public QGraphicsItem {
 public:
-    CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
+    // callbacks outlive the item (the page that holds them deletes its items first).
+    CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, const NodeCallbacks& callbacks);
 
     // Cards come from a pool of their own, not the general heap: a canvas adds thousands at once,
     // and from the heap they land scattered among everything else, which made building a large
@@ -103,7 +104,7 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
 
     std::shared_ptr<CanvasNodeModel> m_model;
-    std::shared_ptr<const NodeCallbacks> m_callbacks;
+    const NodeCallbacks* m_callbacks;
 
 private:
     enum class Drag { None, Move, Resize };

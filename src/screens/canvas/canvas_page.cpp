@@ -372,23 +372,23 @@ CanvasNodeItem* CanvasPage::createItem(const std::shared_ptr<CanvasNodeModel>& n
         callbacks.onRunSnippet = [this](const QString& code) {
             command_group_actions::runSnippet(this, CommandService::instance(), code);
         };
-        m_callbacks = std::make_shared<const NodeCallbacks>(callbacks);
+        m_callbacks = std::make_unique<const NodeCallbacks>(callbacks);
         callbacks.onDelete = nullptr; // images are deleted through the node menu only
-        m_imageCallbacks = std::make_shared<const NodeCallbacks>(std::move(callbacks));
+        m_imageCallbacks = std::make_unique<const NodeCallbacks>(std::move(callbacks));
     }
 
     CanvasNodeItem* item = nullptr;
     switch (node->kind()) {
     case CanvasNodeModel::Kind::Note:
-        item = new NoteNodeItem(std::static_pointer_cast<CanvasNoteModel>(node), m_callbacks, m_imageCache);
+        item = new NoteNodeItem(std::static_pointer_cast<CanvasNoteModel>(node), *m_callbacks, m_imageCache);
         break;
     case CanvasNodeModel::Kind::Command: {
         // The card observes its group itself and reports every change of it as a change of the node.
-        item = new CommandNodeItem(std::static_pointer_cast<CanvasCommandModel>(node), m_callbacks);
+        item = new CommandNodeItem(std::static_pointer_cast<CanvasCommandModel>(node), *m_callbacks);
         break;
     }
     case CanvasNodeModel::Kind::Image:
-        item = new ImageNodeItem(std::static_pointer_cast<CanvasImageModel>(node), m_imageCallbacks, m_imageCache);
+        item = new ImageNodeItem(std::static_pointer_cast<CanvasImageModel>(node), *m_imageCallbacks, m_imageCache);
         break;
     }
     if (!item)

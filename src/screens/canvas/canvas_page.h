@@ -117,8 +117,9 @@ private:
     CanvasFindBar* m_findBar;
     std::optional<bool> m_barHasContent;
     NodeItemIndex m_items;
-    std::shared_ptr<const NodeCallbacks> m_callbacks;       // shared by every note and command view
-    std::shared_ptr<const NodeCallbacks> m_imageCallbacks;  // the same without onDelete
+    // Made with the first item; they outlive every item (retired ones included).
+    std::unique_ptr<const NodeCallbacks> m_callbacks;       // shared by every note and command view
+    std::unique_ptr<const NodeCallbacks> m_imageCallbacks;  // the same without onDelete
     std::vector<std::unique_ptr<CanvasNodeItem>> m_retired; // deleted views, freed after their event
     qreal m_nextZ = 0;
 };

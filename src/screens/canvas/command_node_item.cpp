@@ -46,9 +46,8 @@ void paintRoundButton(QPainter* painter, const QRectF& rect, char16_t glyph, int
 
 } // namespace
 
-CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model,
-                                 std::shared_ptr<const NodeCallbacks> callbacks)
-    : CanvasNodeItem(std::move(model), std::move(callbacks))
+CommandNodeItem::CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, const NodeCallbacks& callbacks)
+    : CanvasNodeItem(std::move(model), callbacks)
 {
     readGroup();
 }

@@ -38,7 +38,7 @@ public:
     static constexpr double rowHeight = 52;
     static constexpr double rowGap = 6;
 
-    CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, std::shared_ptr<const NodeCallbacks> callbacks);
+    CommandNodeItem(std::shared_ptr<CanvasCommandModel> model, const NodeCallbacks& callbacks);
     ~CommandNodeItem() override;
     int type() const override { return Type; }
 

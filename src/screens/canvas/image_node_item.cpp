@@ -9,9 +9,8 @@
 
 namespace benchloft {
 
-ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
-                             ImageCache* cache)
-    : CanvasNodeItem(std::move(model), std::move(callbacks)), m_cache(cache)
+ImageNodeItem::ImageNodeItem(std::shared_ptr<CanvasImageModel> model, const NodeCallbacks& callbacks, ImageCache* cache)
+    : CanvasNodeItem(std::move(model), callbacks), m_cache(cache)
 {
 }
 

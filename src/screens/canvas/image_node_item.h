@@ -13,8 +13,7 @@ class ImageNodeItem : public CanvasNodeItem {
 public:
     enum { Type = UserType + 2 };
 
-    ImageNodeItem(std::shared_ptr<CanvasImageModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
-                  ImageCache* cache);
+    ImageNodeItem(std::shared_ptr<CanvasImageModel> model, const NodeCallbacks& callbacks, ImageCache* cache);
     int type() const override { return Type; }
 
     CanvasImageModel& image() const { return static_cast<CanvasImageModel&>(*m_model); }

@@ -86,9 +86,8 @@ public:
 
 } // namespace
 
-NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
-                           ImageCache* cache)
-    : CanvasNodeItem(std::move(model), std::move(callbacks)), m_cache(cache)
+NoteNodeItem::NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, const NodeCallbacks& callbacks, ImageCache* cache)
+    : CanvasNodeItem(std::move(model), callbacks), m_cache(cache)
 {
     // Focus is given once the item is in its scene: an item outside one only notes it.
     if (note().isEditing)
@@ -296,7 +295,7 @@ bool NoteNodeItem::pressControl(QPointF local)
     }
     if (const std::optional<QString> code = runCodeAt(local)) {
         runLoggingErrors("Error running a snippet: ", [&] {
-            if (m_callbacks && m_callbacks->onRunSnippet)
+            if (m_callbacks->onRunSnippet)
                 m_callbacks->onRunSnippet(*code);
         });
         return true;

@@ -30,8 +30,7 @@ public:
     static constexpr double headerHeight = 44;
     static constexpr double bodyPadding = 16;
 
-    NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, std::shared_ptr<const NodeCallbacks> callbacks,
-                 ImageCache* cache = nullptr);
+    NoteNodeItem(std::shared_ptr<CanvasNoteModel> model, const NodeCallbacks& callbacks, ImageCache* cache = nullptr);
     ~NoteNodeItem() override;
     int type() const override { return Type; }
 
