@@ -335,10 +335,12 @@ private slots:
     {
         const QSize size(200, 300);
         HomeMemory memory;
-        for (QImage& picture : memory.bannerPictures) {
+        std::array<QImage, SideBanner::pageCount> pictures;
+        for (QImage& picture : pictures) {
             picture = QImage(size, QImage::Format_RGB32);
             picture.fill(QColor(0, 200, 0));
         }
+        memory.bannerPictures = QtFuture::makeReadyFuture(pictures);
         memory.bannerPicturesSize = size;
         QWidget page;
         page.resize(240, 340);
@@ -359,6 +361,22 @@ private slots:
         QCOMPARE(count.paints, 1);
         const QImage frame = banner->grab().toImage();
         QCOMPARE(QColor(frame.pixel(100, 150)).green() > 100, true); // the picture (under the scrim)
+    }
+
+    // A visit left while its banner's pictures are still being decoded leaves them to the next
+    // visit (which the test above shows taking them), instead of dropping them.
+    void bannerPicturesDecodedAfterTheVisitAreKeptForTheNext()
+    {
+        HomeMemory memory;
+        const QSize size(200, 300);
+        auto* first = new SideBanner(0, {"", "", "", ""}, &memory);
+        first->resize(size);
+        (void)first->grab();                                         // its first paint asks for the pictures
+        QCoreApplication::sendPostedEvents(first, QEvent::MetaCall); // which starts their decoding
+        QVERIFY(memory.bannerPictures.isValid());
+        delete first; // before the decoding could have reported to it
+        QTRY_COMPARE(memory.bannerPictures.resultCount(), 1);
+        QCOMPARE(memory.bannerPicturesSize, size);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -30,8 +31,9 @@ struct RecentItem {
 // frame while a fresh list loads.
 struct HomeMemory {
     std::optional<QList<RecentItem>> recentItems;
-    // The banner's pictures as last decoded, and the size in pixels they cover.
-    std::array<QImage, 4> bannerPictures;
+    // The banner's pictures as last decoded (or being decoded), and the size in pixels they cover:
+    // a visit left before they were ready leaves them to the next one instead of decoding again.
+    QFuture<std::array<QImage, 4>> bannerPictures;
     QSize bannerPicturesSize;
 };
 

@@ -109,11 +109,12 @@ void SideBanner::setPosition(qreal position)
 
 bool SideBanner::takeRememberedPictures()
 {
-    if (!m_memory || m_memory->bannerPicturesSize != size() * devicePixelRatio())
+    if (!m_memory || m_memory->bannerPicturesSize != size() * devicePixelRatio() ||
+        m_memory->bannerPictures.resultCount() == 0)
         return false;
     m_picturesSize = size();
     ++m_loadGeneration; // a load still under way is for another size
-    m_pictures = m_memory->bannerPictures;
+    m_pictures = m_memory->bannerPictures.result();
     return true;
 }
 
@@ -128,25 +129,30 @@ void SideBanner::loadPictures()
     m_picturesSize = size();
     const int generation = ++m_loadGeneration;
     const QSize target = size() * devicePixelRatio();
+    QFuture<std::array<QImage, pageCount>> pictures;
+    if (m_memory && m_memory->bannerPicturesSize == target && m_memory->bannerPictures.isValid()) {
+        pictures = m_memory->bannerPictures; // still being decoded for an earlier visit
+    } else {
+        pictures = runInPool([target, ratio = devicePixelRatio()] {
+            std::array<QImage, pageCount> covered;
+            for (int i = 0; i < pageCount; ++i) {
+                covered[i] = cover(QImage(picturePath(i)), target);
+                covered[i].setDevicePixelRatio(ratio);
+            }
+            return covered;
+        });
+        if (m_memory) {
+            m_memory->bannerPictures = pictures;
+            m_memory->bannerPicturesSize = target;
+        }
+    }
     // The banner goes with its page, maybe before the pictures are ready.
-    whenFinished(runInPool([target] {
-                     std::array<QImage, pageCount> pictures;
-                     for (int i = 0; i < pageCount; ++i)
-                         pictures[i] = cover(QImage(picturePath(i)), target);
-                     return pictures;
-                 }),
-                 this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
-                     if (generation != m_loadGeneration)
-                         return;
-                     m_pictures = loaded.result();
-                     for (QImage& picture : m_pictures)
-                         picture.setDevicePixelRatio(devicePixelRatio());
-                     if (m_memory) {
-                         m_memory->bannerPictures = m_pictures;
-                         m_memory->bannerPicturesSize = m_picturesSize * devicePixelRatio();
-                     }
-                     update();
-                 });
+    whenFinished(pictures, this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
+        if (generation != m_loadGeneration || loaded.resultCount() == 0)
+            return;
+        m_pictures = loaded.result();
+        update();
+    });
 }
 
 void SideBanner::resizeEvent(QResizeEvent*)
