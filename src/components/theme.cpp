@@ -325,18 +325,22 @@ void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QSt
     painter.restore();
 }
 
-void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw)
+void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw, const QColor& backdrop)
 {
     if (widget.width() <= 0 || widget.height() <= 0)
         return;
     const qreal ratio = widget.devicePixelRatioF();
-    const QString fullKey =
-        QStringLiteral("benchloft-kept:%1x%2@%3:").arg(widget.width()).arg(widget.height()).arg(ratio) + key;
+    const QString fullKey = QStringLiteral("benchloft-kept:%1x%2@%3:%4:")
+                                .arg(widget.width())
+                                .arg(widget.height())
+                                .arg(ratio)
+                                .arg(backdrop.rgba()) +
+                            key;
     QPixmap picture;
     if (!onInterfaceThread() || !QPixmapCache::find(fullKey, &picture)) {
         picture = QPixmap((QSizeF(widget.size()) * ratio).toSize());
         picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
+        picture.fill(backdrop);
         QPainter painter(&picture);
         painter.setFont(widget.font());
         painter.setPen(widget.palette().color(widget.foregroundRole()));

@@ -165,8 +165,10 @@ void paintLine(QPainter& painter, const QRectF& box, int flags, const QString& t
 // Paints a widget as draw paints it, from a picture kept from an earlier paint of a widget of the
 // same key and size: what a page shows again on every visit is drawn once. The key names all that
 // the drawing depends on besides the size; the painter draw receives starts as a widget's does
-// (its font and text colour).
-void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw);
+// (its font and text colour). A widget that lies on a plain colour names it as backdrop: the picture
+// is then drawn on it, opaque, and copied rather than blended onto the screen.
+void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw,
+               const QColor& backdrop = Qt::transparent);
 
 // Text at a display size, drawn (and measured) as the body-size font of the same weight scaled up:
 // large headings then load no font of their own. flags as for QPainter::drawText.

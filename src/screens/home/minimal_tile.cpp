@@ -108,7 +108,9 @@ void MinimalTile::paintEvent(QPaintEvent*)
                     QString::number(m_trailing ? trailingWidth() : -1),
                     QString::number(int(isDown()) + 2 * int(underMouse()) + 4 * int(m_keyboardFocus->ringShown()))}
             .join(separator);
-    theme::paintKept(*this, key, [this](QPainter& painter) { paintTile(painter); });
+    // Tiles lie on their list's white card.
+    theme::paintKept(
+        *this, key, [this](QPainter& painter) { paintTile(painter); }, theme::white);
 }
 
 void MinimalTile::paintTile(QPainter& painter) const

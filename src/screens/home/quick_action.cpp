@@ -25,7 +25,9 @@ void QuickAction::paintEvent(QPaintEvent*)
         QStringList{QStringLiteral("quickAction"), QString::number(m_glyph), text(),
                     QString::number(int(isDown()) + 2 * int(underMouse()) + 4 * int(m_keyboardFocus->ringShown()))}
             .join(QChar(0x1f));
-    theme::paintKept(*this, key, [this](QPainter& painter) { paintAction(painter); });
+    // The actions lie on the page's own background.
+    theme::paintKept(
+        *this, key, [this](QPainter& painter) { paintAction(painter); }, theme::background);
 }
 
 void QuickAction::paintAction(QPainter& painter) const
