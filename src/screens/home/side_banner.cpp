@@ -130,7 +130,7 @@ void SideBanner::loadPictures()
     const int generation = ++m_loadGeneration;
     const QSize target = size() * devicePixelRatio();
     QFuture<std::array<QImage, pageCount>> pictures;
-    if (m_memory && m_memory->bannerPicturesSize == target && m_memory->bannerPictures.isValid()) {
+    if (m_memory && m_memory->bannerPicturesSize == target && m_memory->bannerPictures.isRunning()) {
         pictures = m_memory->bannerPictures; // still being decoded for an earlier visit
     } else {
         pictures = runInPool([target, ratio = devicePixelRatio()] {
