@@ -615,6 +615,54 @@ private slots:
         QCOMPARE(topmost(), QString());
     }
 
+    // A card beneath others is drawn only where it shows: a pile of notes, one of them being
+    // edited and one selected, over a command group, looks as when every card is drawn whole.
+    void aPileOfCardsLooksAsWhenEachIsDrawnWhole_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("nominal: zoom 1") << 1.0;
+        QTest::newRow("edge: zoomed to fractions of a pixel") << 1.37;
+    }
+    void aPileOfCardsLooksAsWhenEachIsDrawnWhole()
+    {
+        QFETCH(double, scale);
+        CommandGroup group("g1", "Build");
+        group.addTask(std::make_shared<CommandTask>("t1", "compile", "make"));
+        QList<CanvasItemInput> inputs{
+            CanvasItemInput{std::nullopt, "command", QString::fromUtf8(group.toJson()), 4480, 4480, 350, 250}};
+        for (int i = 0; i < 14; ++i)
+            inputs << noteInput(QPointF(4500 + i % 7 * 61.3, 4500 + i / 7 * 93.7),
+                                QString("# Note %1\n\nSome **text** and `code`").arg(i));
+        const qint64 id = saveDirectly(inputs, Viewport{40 - 4480 * scale, 40 - 4480 * scale, scale});
+        CanvasPage* page = openPage(id);
+        const auto nodes = page->document().nodes();
+        auto* edited = qgraphicsitem_cast<NoteNodeItem*>(page->itemFor(nodes[14].get()));
+        click(itemPoint(*nodes[14], edited->editOptionRect().center()));
+        QVERIFY(edited->editor());
+        click(itemPoint(*nodes[13], QPointF(30, 150)));
+        QVERIFY(page->itemFor(nodes[13].get())->isSelected());
+        QVERIFY(edited->editor());
+
+        for (int frame = 0; frame < 2; ++frame) { // the first paint of each card, then its cached picture
+            const QImage shown = viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QImage whole(shown.size(), QImage::Format_RGB32);
+            QPainter painter(&whole);
+            page->scene()->render(&painter, QRectF(whole.rect()),
+                                  page->view()->mapToScene(viewport()->rect()).boundingRect());
+            painter.end();
+            // Blending a cached picture rounds a little differently from painting directly.
+            const auto apart = [](QRgb a, QRgb b) {
+                return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))}) > 8;
+            };
+            int differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    differing += apart(shown.pixel(x, y), whole.pixel(x, y));
+            QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ in frame %2").arg(differing).arg(frame)));
+        }
+    }
+
     void zoomToFitAndActualSize()
     {
         const qint64 id = saveDirectly({noteInput(QPointF(1000, 1000), "a"), noteInput(QPointF(7000, 5000), "b")});

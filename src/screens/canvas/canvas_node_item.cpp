@@ -20,6 +20,7 @@ using canvas_geometry::Corner;
 namespace {
 
 constexpr Corner corners[] = {Corner::TopLeft, Corner::TopRight, Corner::BottomLeft, Corner::BottomRight};
+constexpr double cardCornerRadius = 12;
 
 // Keeps the memory of removed cards for the next ones: it holds as much as the most cards shown at
 // once. Never destroyed, so a card freed late in the program's exit still has its pool.
@@ -104,14 +105,19 @@ void CanvasNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     // is made here, at the first paint, rather than with the item: building a canvas of thousands
     // of nodes then makes none for the many that are never in view. (The scene chose how to draw
     // this paint before calling it; the cache serves the next ones.)
-    if (cacheMode() == NoCache)
-        setCacheMode(DeviceCoordinateCache);
+    cacheFromNowOn();
     paintNode(painter);
 }
 
 QRectF CanvasNodeItem::cardRect() const
 {
     return QRectF(canvas_geometry::cardInset, canvas_geometry::cardInset, m_size.width(), m_size.height());
+}
+
+QRectF CanvasNodeItem::opaqueRect() const
+{
+    const double corner = cardCornerRadius;
+    return cardRect().adjusted(corner, corner, -corner, -corner);
 }
 
 QRectF CanvasNodeItem::handleRect(Corner corner) const
@@ -161,7 +167,7 @@ bool CanvasNodeItem::paintCard(QPainter* painter, double headerHeight, const QCo
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(theme::cardBorder, 1));
     painter->setBrush(theme::white);
-    painter->drawRoundedRect(card, 12, 12);
+    painter->drawRoundedRect(card, cardCornerRadius, cardCornerRadius);
     return true;
 }
 

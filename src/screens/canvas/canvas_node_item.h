@@ -61,11 +61,22 @@ public:
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
+    // Keeps the card as a device pixmap from its next paint on (see paint).
+    void cacheFromNowOn()
+    {
+        if (cacheMode() == NoCache)
+            setCacheMode(DeviceCoordinateCache);
+    }
     // Turns on the card's pixmap cache and paints the card (paintNode).
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) final;
 
     QRectF cardRect() const;
     QRectF handleRect(canvas_geometry::Corner corner) const;
+
+    // The part of the box the card paints fully opaque, in item coordinates: what lies beneath it
+    // there need not be drawn. The card inside its rounded corners; none when the card may be
+    // translucent.
+    virtual QRectF opaqueRect() const;
 
     // True when the card shows, or waits for, the picture of the file at path.
     virtual bool waitsForPicture(const QString&) const { return false; }

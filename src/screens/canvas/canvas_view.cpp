@@ -11,8 +11,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -51,7 +54,9 @@ CanvasView::CanvasView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(s
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSceneRect(-reach, -reach, 2 * reach, 2 * reach);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
-    setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
+    // Indirect: painting goes through drawItems, which leaves out what cards above cover.
+    setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing |
+                         QGraphicsView::IndirectPainting);
     setRenderHint(QPainter::TextAntialiasing);
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -105,6 +110,71 @@ void CanvasView::userChanged(const Viewport& viewport)
 {
     setCanvasViewport(viewport);
     emit viewportChanged(m_viewport);
+}
+
+// Cards are opaque, and piled cards cover much of each other: blending every card's cached
+// picture whole drew each pixel of a view of a few dozen overlapping notes several times over.
+// Walking down from the top, each item is drawn only in what the opaque cards above it leave
+// uncovered, one rectangle at a time (a rectangular clip keeps Qt's fast blit). With many items in
+// view (cards seen from far out, small and rarely piled) the walk would cost more than it saves.
+void CanvasView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
+                           const QStyleOptionGraphicsItem options[])
+{
+    constexpr int mostItemsToCull = 128;
+    if (numItems > mostItemsToCull) {
+        QGraphicsView::drawItems(painter, numItems, items, options);
+        return;
+    }
+    const QTransform world = painter->worldTransform();
+    struct Draw {
+        QGraphicsItem* item;
+        const QStyleOptionGraphicsItem* option;
+        QRegion visible;
+    };
+    QVarLengthArray<Draw, mostItemsToCull> draws;
+    // Items come bottom first, each child after its parent; a top-level item draws its children.
+    QVarLengthArray<QGraphicsItem*, 8> toplevelsOfChildren;
+    QRegion covered;
+    for (int i = numItems - 1; i >= 0; --i) {
+        QGraphicsItem* item = items[i];
+        if (QGraphicsItem* top = item->topLevelItem(); top != item || !toplevelsOfChildren.isEmpty()) {
+            if (toplevelsOfChildren.contains(top))
+                continue;
+            toplevelsOfChildren.append(top);
+            item = top;
+        }
+        QRectF box = item->sceneBoundingRect();
+        if (!item->childItems().isEmpty())
+            box |= item->mapRectToScene(item->childrenBoundingRect());
+        // One pixel more all round for antialiased edges.
+        const QRegion visible = QRegion(world.mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1)) - covered;
+        if (visible.isEmpty())
+            continue;
+        draws.append({item, &options[i], visible});
+        auto* card = dynamic_cast<CanvasNodeItem*>(item);
+        if (!card)
+            continue;
+        // Drawn in pieces: from its cached pixmap, or a first paint would lay it out for each.
+        if (visible.rectCount() > 1)
+            card->cacheFromNowOn();
+        if (const QRectF opaque = card->opaqueRect(); !opaque.isEmpty() && item->effectiveOpacity() >= 1.0) {
+            // Only whole pixels the card covers: its edges are blended with what lies beneath.
+            const QRectF device = world.mapRect(item->mapRectToScene(opaque));
+            covered += QRect(QPoint(int(std::ceil(device.left())), int(std::ceil(device.top()))),
+                             QPoint(int(std::floor(device.right())) - 1, int(std::floor(device.bottom())) - 1));
+        }
+    }
+    for (auto draw = draws.crbegin(); draw != draws.crend(); ++draw) {
+        for (const QRect& rect : draw->visible) {
+            painter->save();
+            painter->resetTransform();
+            painter->setClipRect(rect, Qt::IntersectClip);
+            painter->setWorldTransform(world);
+            QGraphicsItem* item = draw->item;
+            QGraphicsView::drawItems(painter, 1, &item, draw->option);
+            painter->restore();
+        }
+    }
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event)

@@ -20,6 +20,8 @@ public:
     // True once the picture has been read (at the node's size at zoom 1; asks for it when not).
     bool showsPicture() const;
     bool waitsForPicture(const QString& path) const override { return image().imagePath == path; }
+    // Pictures may be translucent.
+    QRectF opaqueRect() const override { return {}; }
 
 protected:
     void paintNode(QPainter* painter) override;
