@@ -10,8 +10,9 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <memory_resource>
+#include <new>
 
 namespace benchloft {
 
@@ -22,24 +23,72 @@ namespace {
 constexpr Corner corners[] = {Corner::TopLeft, Corner::TopRight, Corner::BottomLeft, Corner::BottomRight};
 constexpr double cardCornerRadius = 12;
 
-// Keeps the memory of removed cards for the next ones: it holds as much as the most cards shown at
-// once. Never destroyed, so a card freed late in the program's exit still has its pool.
-std::pmr::unsynchronized_pool_resource& cardPool()
-{
-    static auto* pool = new std::pmr::unsynchronized_pool_resource;
-    return *pool;
-}
+// Cards are carved one after another from 64 KiB blocks, and a removed card's memory is kept on a
+// list of its size for the next card of that size: the memory of the most cards shown at once,
+// never given back. A general pool resource spent more on finding its pool than a card spends on
+// its allocation. UI thread only, like the cards.
+class CardPool {
+public:
+    static CardPool& instance()
+    {
+        // Never destroyed: a card freed late in the program's exit still has its pool.
+        static auto* pool = new CardPool;
+        return *pool;
+    }
+
+    void* allocate(std::size_t size)
+    {
+        const std::size_t slot = slotOf(size);
+        if (slot >= m_free.size())
+            return ::operator new(size);
+        if (FreeCard* card = m_free[slot]) {
+            m_free[slot] = card->next;
+            return card;
+        }
+        const std::size_t bytes = slot * granule;
+        if (m_left < bytes) {
+            m_next = static_cast<std::byte*>(::operator new(blockSize));
+            m_left = blockSize;
+        }
+        void* card = m_next;
+        m_next += bytes;
+        m_left -= bytes;
+        return card;
+    }
+
+    void deallocate(void* memory, std::size_t size)
+    {
+        const std::size_t slot = slotOf(size);
+        if (slot >= m_free.size()) {
+            ::operator delete(memory);
+            return;
+        }
+        m_free[slot] = new (memory) FreeCard{m_free[slot]};
+    }
+
+private:
+    struct FreeCard {
+        FreeCard* next;
+    };
+    static constexpr std::size_t granule = alignof(std::max_align_t);
+    static constexpr std::size_t blockSize = 64 * 1024;
+    static std::size_t slotOf(std::size_t size) { return (size + granule - 1) / granule; }
+
+    std::array<FreeCard*, 64> m_free{}; // a list for each size up to 1 KiB
+    std::byte* m_next = nullptr;
+    std::size_t m_left = 0;
+};
 
 } // namespace
 
 void* CanvasNodeItem::operator new(std::size_t size)
 {
-    return cardPool().allocate(size, alignof(std::max_align_t));
+    return CardPool::instance().allocate(size);
 }
 
 void CanvasNodeItem::operator delete(void* memory, std::size_t size)
 {
-    cardPool().deallocate(memory, size, alignof(std::max_align_t));
+    CardPool::instance().deallocate(memory, size);
 }
 
 CanvasNodeItem::CanvasNodeItem(std::shared_ptr<CanvasNodeModel> model, const NodeCallbacks& callbacks)
