@@ -122,7 +122,8 @@ void CanvasDocument::replaceNodes(QList<std::shared_ptr<CanvasNodeModel>> nodes,
         if (std::shared_ptr<CommandGroup> live = m_liveGroups.take(key(*canvasId, *command.group)))
             command.group = std::move(live);
     }
-    m_encoded.clear();
+    for (const auto& node : std::as_const(nodes))
+        node->encoded.forget();
     m_history.clear(); // steps of another canvas, or of this one as it was before a reload
     m_nodes = std::move(nodes);
 }
@@ -145,7 +146,7 @@ void CanvasDocument::appendNode(std::shared_ptr<CanvasNodeModel> node)
 
 void CanvasDocument::nodeChanged(const CanvasNodeModel& node)
 {
-    m_encoded.remove(&node);
+    node.encoded.forget();
     autoSave();
 }
 
@@ -205,7 +206,7 @@ void CanvasDocument::removeNodes(const QList<const CanvasNodeModel*>& nodes)
         return;
     for (const auto& entry : edit.entries) {
         takeNode(*entry.node);
-        m_encoded.remove(entry.node.get());
+        entry.node->encoded.forget();
     }
     m_history.push(edit);
     for (const auto& entry : edit.entries)
@@ -271,7 +272,7 @@ void CanvasDocument::apply(const CanvasEdit& edit, bool forward)
         } else {
             for (const auto& entry : edit.entries) {
                 takeNode(*entry.node);
-                m_encoded.remove(entry.node.get());
+                entry.node->encoded.forget();
             }
         }
         break;
@@ -280,7 +281,7 @@ void CanvasDocument::apply(const CanvasEdit& edit, bool forward)
             const CanvasEdit::Frame& frame = forward ? entry.after : entry.before;
             entry.node->position = frame.position;
             entry.node->size = frame.size;
-            m_encoded.remove(entry.node.get());
+            entry.node->encoded.forget();
             if (entry.index >= 0)
                 place(entry.node, forward ? m_nodes.size() : entry.index);
         }
@@ -292,7 +293,7 @@ void CanvasDocument::apply(const CanvasEdit& edit, bool forward)
     case CanvasEdit::Kind::Text:
         for (const auto& entry : edit.entries) {
             static_cast<CanvasNoteModel&>(*entry.node).content = forward ? entry.textAfter : entry.textBefore;
-            m_encoded.remove(entry.node.get());
+            entry.node->encoded.forget();
         }
         break;
     }
@@ -353,10 +354,9 @@ QList<CanvasItemInput> CanvasDocument::encodedItems()
     QList<CanvasItemInput> items;
     items.reserve(m_nodes.size());
     for (const auto& node : std::as_const(m_nodes)) {
-        auto cached = m_encoded.find(node.get());
-        if (cached == m_encoded.end())
-            cached = m_encoded.insert(node.get(), canvas_codec::encodeNode(*node));
-        items.append(*cached);
+        if (!node->encoded.form())
+            node->encoded.keep(canvas_codec::encodeNode(*node));
+        items.append(*node->encoded.form());
     }
     return items;
 }

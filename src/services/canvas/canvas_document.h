@@ -145,9 +145,6 @@ private:
     std::optional<qint64> m_loadingId;
     quint64 m_loadToken = 0;  // the load whose result is still wanted
     quint64 m_generation = 0; // changes whenever the document starts on another canvas
-    // Each node's stored form as of its last change: a save re-encodes only what changed (a drag
-    // step saves the whole canvas, and encoding every command group each time is what costs).
-    QHash<const CanvasNodeModel*, CanvasItemInput> m_encoded;
     // Groups with running tasks of saved canvases no longer shown, by canvas and group id.
     QHash<QString, std::shared_ptr<CommandGroup>> m_liveGroups;
 };

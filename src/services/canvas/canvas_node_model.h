@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas_item_input.h"
+
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -11,6 +13,27 @@ namespace benchloft {
 
 class CommandGroup;
 
+// A node's stored form as the document last encoded it, kept with the node: a save re-encodes only
+// the nodes that changed and reads the rest in list order, without a look-up per node. A copy of a
+// node starts without one.
+class EncodedNode {
+public:
+    EncodedNode() = default;
+    EncodedNode(const EncodedNode&) {}
+    EncodedNode& operator=(const EncodedNode&)
+    {
+        m_form.reset();
+        return *this;
+    }
+
+    const std::optional<CanvasItemInput>& form() const { return m_form; }
+    void keep(CanvasItemInput form) { m_form = std::move(form); }
+    void forget() { m_form.reset(); }
+
+private:
+    std::optional<CanvasItemInput> m_form;
+};
+
 // One node of the open canvas. Node views change these fields in place while the user drags,
 // resizes or edits; the page saves the whole list afterwards.
 class CanvasNodeModel {
@@ -20,9 +43,10 @@ public:
     virtual ~CanvasNodeModel() = default;
     virtual Kind kind() const = 0;
 
-    std::optional<QString> id; // the stored item this node was loaded from; absent for new nodes
-    QPointF position;          // top-left corner, canvas units
-    QSizeF size;               // canvas units
+    std::optional<QString> id;   // the stored item this node was loaded from; absent for new nodes
+    QPointF position;            // top-left corner, canvas units
+    QSizeF size;                 // canvas units
+    mutable EncodedNode encoded; // a cache: cleared by the document whenever the node changes
 
 protected:
     CanvasNodeModel(std::optional<QString> itemId, QPointF topLeft, QSizeF extent)
