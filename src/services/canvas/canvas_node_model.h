@@ -14,8 +14,9 @@ namespace benchloft {
 class CommandGroup;
 
 // A node's stored form as the document last encoded it, kept with the node: a save re-encodes only
-// the nodes that changed and reads the rest in list order, without a look-up per node. A copy of a
-// node starts without one.
+// the nodes that changed and reads the rest in list order, without a look-up per node. Held apart
+// from the node, whose own fields stay close together for the views that read them by the
+// thousand. A copy of a node starts without one.
 class EncodedNode {
 public:
     EncodedNode() = default;
@@ -26,12 +27,12 @@ public:
         return *this;
     }
 
-    const std::optional<CanvasItemInput>& form() const { return m_form; }
-    void keep(CanvasItemInput form) { m_form = std::move(form); }
+    const CanvasItemInput* form() const { return m_form.get(); }
+    void keep(CanvasItemInput form) { m_form = std::make_unique<const CanvasItemInput>(std::move(form)); }
     void forget() { m_form.reset(); }
 
 private:
-    std::optional<CanvasItemInput> m_form;
+    std::unique_ptr<const CanvasItemInput> m_form;
 };
 
 // One node of the open canvas. Node views change these fields in place while the user drags,
