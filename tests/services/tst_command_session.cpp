@@ -212,8 +212,10 @@ private slots:
         g->sessionOf(t)->executeCommand(QStringLiteral("echo after-$((5*5))"));
         QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(t)).contains(QLatin1String("after-25")), shellTimeoutMs);
         QVERIFY(g->sessionOf(t)->running());
+        // The log is written once the output pauses, a moment after the screen shows it.
+        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(t)).contains("after-25"), shellTimeoutMs);
         const QByteArray log = logBytes(*g->sessionOf(t));
-        for (const QString& output : outputs + QStringList{"after-25"})
+        for (const QString& output : outputs)
             QVERIFY2(log.contains(output.toUtf8()), log.constData());
     }
 

@@ -217,6 +217,21 @@ private slots:
         QCOMPARE(m_screen->cursorPosition(), cursor);
     }
 
+    // Plain text is scanned several bytes at a time: a byte that ends the run must be found
+    // wherever it falls, at every offset within those steps.
+    void aByteThatEndsPlainTextIsFoundAnywhereInTheRun()
+    {
+        const QByteArray text = "abcdefghijklmnopqrstuvwx";
+        const QList<std::pair<QByteArray, QString>> breaks{
+            {"\x7f", {}}, {"\x01", {}}, {"\x1f", {}}, {"\xc3\xa9", QStringLiteral("\u00e9")}};
+        for (const auto& [brk, shown] : breaks) {
+            for (qsizetype at = 0; at <= text.size(); ++at) {
+                m_screen->feedOutputUtf8("\x1b[H\x1b[2J" + text.left(at) + brk + text.mid(at));
+                QCOMPARE(m_screen->lineText(0), QString::fromLatin1(text.left(at)) + shown + text.mid(at));
+            }
+        }
+    }
+
     void erasingTakesTheBackgroundColour()
     {
         m_screen->feedOutput(QStringLiteral("\x1b[44mab\x1b[1;2H\x1b[K\x1b[0m"));

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
@@ -113,22 +114,54 @@ CommandSession::CommandSession(QString taskId, QString taskName, QString working
 }
 
 // The log file, opened on the first chunk of a run and closed when the session's shell has ended
-// (a stopped task holds no descriptor). Appended to on the I/O thread, closed on the UI thread.
+// (a stopped task holds no descriptor). Output is gathered and written in large pieces: when the
+// output pauses, when 64 KiB have gathered, or when the oldest byte has waited a quarter of a
+// second. Appended to on the I/O thread, closed on the UI thread.
 struct CommandSession::OutputLog {
-    explicit OutputLog(QString logPath) : path(std::move(logPath)) {}
+    explicit OutputLog(QString logPath) : path(std::move(logPath)) { pending.reserve(pendingLimit); }
     ~OutputLog() { close(); }
 
     void close()
     {
         const std::lock_guard lock(mutex);
+        flush(); // what the reader had not written out yet (a shell ended without a pause)
         if (fd >= 0)
             ::close(fd);
         fd = -1;
     }
 
+    // A chunk of output; no bytes: the output paused.
     void append(const char* data, size_t length)
     {
         const std::lock_guard lock(mutex);
+        if (length == 0 || pending.size() + length > pendingLimit) {
+            flush();
+            if (length >= pendingLimit) {
+                write(data, length);
+                return;
+            }
+        }
+        if (pending.empty())
+            oldest.start();
+        pending.insert(pending.end(), data, data + length);
+        if (oldest.hasExpired(maxWaitMs))
+            flush();
+    }
+
+private:
+    static constexpr size_t pendingLimit = 64 * 1024;
+    static constexpr qint64 maxWaitMs = 250;
+
+    void flush()
+    {
+        if (pending.empty())
+            return;
+        write(pending.data(), pending.size());
+        pending.clear();
+    }
+
+    void write(const char* data, size_t length)
+    {
         try {
             if (fd < 0) {
                 fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -157,6 +190,8 @@ struct CommandSession::OutputLog {
     const QString path;
     std::mutex mutex;
     int fd = -1;
+    std::vector<char> pending;
+    QElapsedTimer oldest; // since the first pending byte
 };
 
 CommandSession::~CommandSession()

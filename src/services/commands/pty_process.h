@@ -34,8 +34,9 @@ public:
     // A program still alive here is killed with its whole session and reaped.
     ~PtyProcess() override;
 
-    // Runs on the I/O thread for each chunk of output; may be replaced at any time (empty: the
-    // output is dropped), and the old handler never runs once this returns.
+    // Runs on the I/O thread for each chunk of output, and with no bytes once output pauses; may
+    // be replaced at any time (empty: the output is dropped), and the old handler never runs once
+    // this returns.
     using OutputHandler = std::function<void(const char* data, size_t length)>;
     void setOutputHandler(OutputHandler handler);
 

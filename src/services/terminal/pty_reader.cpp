@@ -1,12 +1,14 @@
 #include "pty_reader.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -18,6 +20,8 @@ namespace {
 
 constexpr size_t readSize = 64 * 1024;
 constexpr PtyReader::Id wakeId = 0;
+// How long a terminal stays silent before its handler hears of the pause.
+constexpr int pauseMs = 2;
 
 } // namespace
 
@@ -26,12 +30,34 @@ struct PtyReader::Private {
         int fd;
         std::shared_ptr<DataHandler> onData;
         ClosedHandler onClosed;
+        bool unsettled = false; // data handed over since the last pause
     };
     // The entry whose data handler runs now (outside the mutex), 0 when none; changing or removing
     // that entry waits on `idle` until the handler has returned.
     Id running = 0;
     std::condition_variable idle;
     std::thread::id threadId;
+    void settle(Entry& entry)
+    {
+        if (entry.unsettled)
+            unsettled.fetch_sub(1, std::memory_order_relaxed);
+        entry.unsettled = false;
+    }
+    // Runs the entry's data handler without the lock (remove() of this entry waits for it).
+    // False when the reader is stopping.
+    bool handOver(std::unique_lock<std::mutex>& lock, Id id, Entry& entry, const char* data, size_t length)
+    {
+        const std::shared_ptr<DataHandler> handler = entry.onData;
+        if (!handler || !*handler)
+            return true;
+        running = id;
+        lock.unlock();
+        (*handler)(data, length);
+        lock.lock();
+        running = 0;
+        idle.notify_all();
+        return !stopping;
+    }
     void waitUntilIdle(std::unique_lock<std::mutex>& lock, Id id)
     {
         if (std::this_thread::get_id() != threadId) // a handler may change its own entry
@@ -42,6 +68,9 @@ struct PtyReader::Private {
     // Held while the set of entries changes and while the loop picks the next handler.
     std::mutex mutex;
     std::unordered_map<Id, Entry> entries;
+    // Entries with data since their last pause; changed under the mutex, read by the loop before
+    // it sleeps.
+    std::atomic<int> unsettled = 0;
     Id nextId = 1;
     bool stopping = false;
     std::thread thread;
@@ -109,6 +138,7 @@ void PtyReader::remove(Id id)
     const auto it = d->entries.find(id);
     if (it != d->entries.end()) {
         ::epoll_ctl(d->epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+        d->settle(it->second);
         d->entries.erase(it);
     }
     d->waitUntilIdle(lock, id);
@@ -120,7 +150,8 @@ void PtyReader::run()
     auto buffer = std::make_unique<char[]>(readSize);
     std::array<epoll_event, 64> events;
     for (;;) {
-        const int ready = ::epoll_wait(d->epoll, events.data(), static_cast<int>(events.size()), -1);
+        const int timeout = d->unsettled.load(std::memory_order_relaxed) > 0 ? pauseMs : -1;
+        const int ready = ::epoll_wait(d->epoll, events.data(), static_cast<int>(events.size()), timeout);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -129,38 +160,57 @@ void PtyReader::run()
         std::unique_lock lock(d->mutex);
         if (d->stopping)
             return;
+        if (ready == 0) {
+            // A pause: every terminal that had output hears of it.
+            std::vector<Id> paused;
+            for (auto& [id, entry] : d->entries) {
+                if (entry.unsettled)
+                    paused.push_back(id);
+            }
+            for (const Id id : paused) {
+                const auto it = d->entries.find(id);
+                if (it == d->entries.end() || !it->second.unsettled)
+                    continue; // removed or settled by another thread meanwhile
+                d->settle(it->second);
+                if (!d->handOver(lock, id, it->second, nullptr, 0))
+                    return;
+            }
+            continue;
+        }
         for (int i = 0; i < ready; ++i) {
             const Id id = events[static_cast<size_t>(i)].data.u64;
-            const auto it = d->entries.find(id);
+            auto it = d->entries.find(id);
             if (it == d->entries.end())
                 continue; // removed after epoll_wait returned
-            Private::Entry& entry = it->second;
             // Level-triggered: whatever one read leaves behind wakes the loop again, so there is
             // never a read that comes back empty.
             ssize_t n;
             do
-                n = ::read(entry.fd, buffer.get(), readSize);
+                n = ::read(it->second.fd, buffer.get(), readSize);
             while (n < 0 && errno == EINTR);
             if (n > 0) {
-                // Parsed and logged without the lock; remove() of this entry waits for it.
-                const std::shared_ptr<DataHandler> onData = entry.onData;
-                if (onData && *onData) {
-                    d->running = id;
-                    lock.unlock();
-                    (*onData)(buffer.get(), static_cast<size_t>(n));
-                    lock.lock();
-                    d->running = 0;
-                    d->idle.notify_all();
-                    if (d->stopping)
-                        return;
+                if (!it->second.unsettled) {
+                    it->second.unsettled = true;
+                    d->unsettled.fetch_add(1, std::memory_order_relaxed);
                 }
+                if (!d->handOver(lock, id, it->second, buffer.get(), static_cast<size_t>(n)))
+                    return;
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 continue;
-            // EIO: nothing holds the terminal's other side any more; 0: end of file.
-            ::epoll_ctl(d->epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
-            const ClosedHandler onClosed = std::move(entry.onClosed);
+            // EIO: nothing holds the terminal's other side any more; 0: end of file. The handler
+            // hears of the pause before the end.
+            ::epoll_ctl(d->epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+            if (it->second.unsettled) {
+                d->settle(it->second);
+                if (!d->handOver(lock, id, it->second, nullptr, 0))
+                    return;
+                it = d->entries.find(id);
+                if (it == d->entries.end())
+                    continue; // removed while its handler ran
+            }
+            const ClosedHandler onClosed = std::move(it->second.onClosed);
             d->entries.erase(it);
             if (onClosed)
                 onClosed();

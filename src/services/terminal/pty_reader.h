@@ -24,6 +24,8 @@ public:
 
     // Watches a non-blocking descriptor: onData for each chunk, then onClosed once (the other side
     // closed or failed), after which the descriptor is no longer watched. Both on the I/O thread.
+    // Once output pauses (nothing to read for a moment, or the end), onData is called once with
+    // no bytes, so a handler that gathers output can write out what it holds.
     Id add(int fd, DataHandler onData, ClosedHandler onClosed);
     // Replaces the data handler (empty: drop the output). Once this returns, the old one no longer
     // runs.

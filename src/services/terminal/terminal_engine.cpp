@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -31,6 +32,17 @@ struct StyleRun {
     uint16_t style;
 };
 static_assert(sizeof(LineHeader) == 8 && sizeof(StyleRun) == 4);
+
+// Fills [first, last) with one cell: the cell's eight bytes stored as one word each, which the
+// compiler turns into wide stores (a struct fill is done field by field).
+void fillCells(TerminalEngine::Cell* first, TerminalEngine::Cell* last, TerminalEngine::Cell value)
+{
+    static_assert(sizeof(TerminalEngine::Cell) == sizeof(uint64_t));
+    uint64_t word;
+    std::memcpy(&word, &value, sizeof word);
+    for (; first < last; ++first)
+        std::memcpy(static_cast<void*>(first), &word, sizeof word);
+}
 
 size_t lineBytes(const uint8_t* data)
 {
@@ -172,7 +184,7 @@ void TerminalEngine::clearCells(int y, int from, int to)
         return;
     const uint16_t style = eraseStyle();
     Cell* r = row(y);
-    std::fill(r + from, r + to, Cell{0, style, 1, 0});
+    fillCells(r + from, r + to, Cell{0, style, 1, 0});
     Screen& s = screen();
     uint16_t& used = s.used[static_cast<size_t>(s.ring[static_cast<size_t>(y)])];
     if (style != 0)
@@ -189,7 +201,7 @@ void TerminalEngine::clearRow(int y)
     const uint16_t style = eraseStyle();
     Cell* r = row(y);
     // Only the used part of a row can hold anything but blanks of the default style.
-    std::fill(r, r + (style != 0 ? m_columns : s.used[slot]), Cell{0, style, 1, 0});
+    fillCells(r, r + (style != 0 ? m_columns : s.used[slot]), Cell{0, style, 1, 0});
     s.used[slot] = style != 0 ? static_cast<uint16_t>(m_columns) : 0;
     s.wrapped[slot] = 0;
     m_damage[static_cast<size_t>(y)] = true;
@@ -206,6 +218,24 @@ void TerminalEngine::breakWide(int y, int x)
     else if (r[x].width == 2 && x + 1 < m_columns)
         r[x + 1] = Cell{0, r[x + 1].style, 1, 0};
 }
+
+namespace {
+
+// Cells for n bytes of printable ASCII in one style: the blank cell of that style as a word, with
+// each byte in its content (the low bytes of the word's first field).
+void storeAscii(TerminalEngine::Cell* cells, const char* text, int n, uint16_t style)
+{
+    const TerminalEngine::Cell blank{0, style, 1, 0};
+    uint64_t base;
+    std::memcpy(&base, &blank, sizeof base);
+    constexpr int contentShift = std::endian::native == std::endian::little ? 0 : 32;
+    for (int i = 0; i < n; ++i) {
+        const uint64_t word = base | (uint64_t{static_cast<uint8_t>(text[i])} << contentShift);
+        std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+    }
+}
+
+} // namespace
 
 void TerminalEngine::printAscii(const char* text, size_t length)
 {
@@ -234,8 +264,7 @@ void TerminalEngine::printAscii(const char* text, size_t length)
             breakWide(y, x);
             breakWide(y, x + n - 1);
         }
-        for (int i = 0; i < n; ++i)
-            r[x + i] = Cell{static_cast<uint8_t>(text[i]), style, 1, 0};
+        storeAscii(r + x, text, n, style);
         touch(y, x + n);
         m_lastX = x + n - 1;
         m_lastY = y;
@@ -447,34 +476,35 @@ void TerminalEngine::encodeHistory(const Cell* r, int n, bool wrapped, HistoryLi
 {
     while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
         --n;
-    // One pass finds the style runs (kept aside, they are few) and whether every cell fits a byte.
-    m_runScratch.clear();
+    // One pass counts the style runs and finds whether every cell fits a byte; most lines have
+    // one style, so the runs are written in a second pass only when there are several.
     uint32_t allContent = 0;
-    for (int x = 0, previous = -1; x < n; ++x) {
-        if (r[x].style != previous) {
-            previous = r[x].style;
-            const StyleRun run{static_cast<uint16_t>(x), r[x].style};
-            const size_t at = m_runScratch.size();
-            m_runScratch.resize(at + sizeof run);
-            std::memcpy(m_runScratch.data() + at, &run, sizeof run);
-        }
+    int runs = n > 0 ? 1 : 0;
+    for (int x = 0; x < n; ++x) {
         allContent |= r[x].content;
+        runs += x > 0 && r[x].style != r[x - 1].style;
     }
     const bool narrow = allContent < 0x100;
-    const size_t runBytes = m_runScratch.size();
+    const size_t runBytes = static_cast<size_t>(runs) * sizeof(StyleRun);
     const size_t bytes = sizeof(LineHeader) + runBytes + static_cast<size_t>(n) * (narrow ? 1 : 4);
     std::unique_ptr<uint8_t[]>& data = line.data;
     if (!data || allocationSize(lineBytes(data.get())) != allocationSize(bytes))
         data = std::make_unique_for_overwrite<uint8_t[]>(allocationSize(bytes));
     const LineHeader header{static_cast<uint16_t>(n),
-                            static_cast<uint16_t>(runBytes / sizeof(StyleRun)),
+                            static_cast<uint16_t>(runs),
                             static_cast<uint8_t>((narrow ? narrowLine : 0) | (wrapped ? wrappedLine : 0)),
                             {}};
     std::memcpy(data.get(), &header, sizeof header);
     uint8_t* out = data.get() + sizeof header;
-    if (runBytes > 0)
-        std::memcpy(out, m_runScratch.data(), runBytes);
-    out += runBytes;
+    for (int x = 0; x < n; ++x) {
+        if (x == 0 || r[x].style != r[x - 1].style) {
+            const StyleRun run{static_cast<uint16_t>(x), r[x].style};
+            std::memcpy(out, &run, sizeof run);
+            out += sizeof run;
+            if (runs == 1)
+                break;
+        }
+    }
     if (narrow) {
         for (int x = 0; x < n; ++x)
             out[x] = static_cast<uint8_t>(r[x].content);

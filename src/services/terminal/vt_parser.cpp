@@ -1,5 +1,7 @@
 #include "vt_parser.h"
 
+#include <cstring>
+
 namespace benchloft {
 
 namespace {
@@ -10,6 +12,27 @@ constexpr char32_t replacement = 0xfffd;
 bool isPrintableAscii(uint8_t b)
 {
     return b >= 0x20 && b < 0x7f;
+}
+
+// The end of the run of printable ASCII that starts at from: eight bytes at a time while none of
+// them is a control (below 0x20), DEL or beyond ASCII (0x7f and up).
+size_t printableEnd(const uint8_t* bytes, size_t from, size_t length)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    size_t end = from;
+    while (end + 8 <= length) {
+        uint64_t word;
+        std::memcpy(&word, bytes + end, sizeof word);
+        // A byte's high bit: set in word - 0x20 when the byte is below 0x20, in word + 1 when it
+        // is 0x7f, and in word itself from 0x80; borrows and carries only start at such bytes.
+        if (((word - 0x20 * ones) | (word + ones) | word) & highs)
+            break;
+        end += 8;
+    }
+    while (end < length && isPrintableAscii(bytes[end]))
+        ++end;
+    return end;
 }
 
 } // namespace
@@ -58,9 +81,7 @@ void VtParser::feed(const char* data, size_t length)
         }
         if (isPrintableAscii(b)) {
             // Most output is runs of plain text: hand them over whole.
-            size_t end = i + 1;
-            while (end < length && isPrintableAscii(bytes[end]))
-                ++end;
+            const size_t end = printableEnd(bytes, i + 1, length);
             m_handler.printAscii(data + i, end - i);
             i = end;
             continue;
