@@ -33,13 +33,23 @@ struct StyleRun {
 };
 static_assert(sizeof(LineHeader) == 8 && sizeof(StyleRun) == 4);
 
+// A cell as one word, for loops the compiler can widen: the content is the low half on a
+// little-endian machine, the style the next 16 bits.
+uint64_t cellWord(const TerminalEngine::Cell& cell)
+{
+    static_assert(sizeof cell == sizeof(uint64_t));
+    uint64_t word;
+    std::memcpy(&word, &cell, sizeof word);
+    return word;
+}
+constexpr uint64_t styleBits = std::endian::native == std::endian::little ? 0xffffull << 32 : 0xffffull << 16;
+constexpr int contentShift = std::endian::native == std::endian::little ? 0 : 32;
+
 // Fills [first, last) with one cell: the cell's eight bytes stored as one word each, which the
 // compiler turns into wide stores (a struct fill is done field by field).
 void fillCells(TerminalEngine::Cell* first, TerminalEngine::Cell* last, TerminalEngine::Cell value)
 {
-    static_assert(sizeof(TerminalEngine::Cell) == sizeof(uint64_t));
-    uint64_t word;
-    std::memcpy(&word, &value, sizeof word);
+    const uint64_t word = cellWord(value);
     for (; first < last; ++first)
         std::memcpy(static_cast<void*>(first), &word, sizeof word);
 }
@@ -225,10 +235,7 @@ namespace {
 // each byte in its content (the low bytes of the word's first field).
 void storeAscii(TerminalEngine::Cell* cells, const char* text, int n, uint16_t style)
 {
-    const TerminalEngine::Cell blank{0, style, 1, 0};
-    uint64_t base;
-    std::memcpy(&base, &blank, sizeof base);
-    constexpr int contentShift = std::endian::native == std::endian::little ? 0 : 32;
+    const uint64_t base = cellWord(TerminalEngine::Cell{0, style, 1, 0});
     for (int i = 0; i < n; ++i) {
         const uint64_t word = base | (uint64_t{static_cast<uint8_t>(text[i])} << contentShift);
         std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
@@ -421,7 +428,14 @@ void TerminalEngine::scrollUp(int top, int bottom, int count, bool keepInHistory
             pushHistory(m_main, y);
     }
     auto& ring = screen().ring;
-    std::rotate(ring.begin() + top, ring.begin() + top + count, ring.begin() + bottom + 1);
+    if (count == 1) { // a line feed at the bottom: the common case, a plain move
+        const int slot = ring[static_cast<size_t>(top)];
+        std::memmove(&ring[static_cast<size_t>(top)], &ring[static_cast<size_t>(top) + 1],
+                     static_cast<size_t>(bottom - top) * sizeof slot);
+        ring[static_cast<size_t>(bottom)] = slot;
+    } else {
+        std::rotate(ring.begin() + top, ring.begin() + top + count, ring.begin() + bottom + 1);
+    }
     for (int y = bottom - count + 1; y <= bottom; ++y)
         clearRow(y);
     damageRows(top, bottom);
@@ -476,15 +490,32 @@ void TerminalEngine::encodeHistory(const Cell* r, int n, bool wrapped, HistoryLi
 {
     while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
         --n;
-    // One pass counts the style runs and finds whether every cell fits a byte; most lines have
-    // one style, so the runs are written in a second pass only when there are several.
-    uint32_t allContent = 0;
-    int runs = n > 0 ? 1 : 0;
+    // Whether every cell fits a byte, and whether the line has one style (most have): two
+    // reductions over whole cells. Several styles are counted cell by cell.
+    uint64_t contents = 0, styleChanges = 0;
+    const uint64_t first = n > 0 ? cellWord(r[0]) : 0;
     for (int x = 0; x < n; ++x) {
-        allContent |= r[x].content;
-        runs += x > 0 && r[x].style != r[x - 1].style;
+        const uint64_t word = cellWord(r[x]);
+        contents |= word;
+        styleChanges |= (word ^ first) & styleBits;
     }
-    const bool narrow = allContent < 0x100;
+    // The style runs: one at the start, and one more where the style changes.
+    if (m_runScratch.size() < static_cast<size_t>(n) * sizeof(StyleRun))
+        m_runScratch.resize(static_cast<size_t>(n) * sizeof(StyleRun));
+    int runs = 0;
+    const auto addRun = [&](int x) {
+        const StyleRun run{static_cast<uint16_t>(x), r[x].style};
+        std::memcpy(m_runScratch.data() + static_cast<size_t>(runs++) * sizeof run, &run, sizeof run);
+    };
+    if (n > 0)
+        addRun(0);
+    if (styleChanges != 0) {
+        for (int x = 1; x < n; ++x) {
+            if (r[x].style != r[x - 1].style)
+                addRun(x);
+        }
+    }
+    const bool narrow = static_cast<uint32_t>(contents >> contentShift) < 0x100;
     const size_t runBytes = static_cast<size_t>(runs) * sizeof(StyleRun);
     const size_t bytes = sizeof(LineHeader) + runBytes + static_cast<size_t>(n) * (narrow ? 1 : 4);
     std::unique_ptr<uint8_t[]>& data = line.data;
@@ -496,18 +527,14 @@ void TerminalEngine::encodeHistory(const Cell* r, int n, bool wrapped, HistoryLi
                             {}};
     std::memcpy(data.get(), &header, sizeof header);
     uint8_t* out = data.get() + sizeof header;
-    for (int x = 0; x < n; ++x) {
-        if (x == 0 || r[x].style != r[x - 1].style) {
-            const StyleRun run{static_cast<uint16_t>(x), r[x].style};
-            std::memcpy(out, &run, sizeof run);
-            out += sizeof run;
-            if (runs == 1)
-                break;
-        }
-    }
+    if (runs == 1)
+        std::memcpy(out, m_runScratch.data(), sizeof(StyleRun)); // a copy of known size, inlined
+    else if (runs > 1)
+        std::memcpy(out, m_runScratch.data(), runBytes);
+    out += runBytes;
     if (narrow) {
         for (int x = 0; x < n; ++x)
-            out[x] = static_cast<uint8_t>(r[x].content);
+            out[x] = static_cast<uint8_t>(cellWord(r[x]) >> contentShift);
     } else {
         for (int x = 0; x < n; ++x, out += 4)
             std::memcpy(out, &r[x].content, 4);

@@ -229,6 +229,7 @@ private:
     std::unordered_map<std::u32string, uint32_t> m_clusterIndex;
 
     std::vector<HistoryLine> m_history; // ring
+    std::vector<uint8_t> m_runScratch;  // the style runs of the line being stored
     int m_historyHead = 0;              // slot of the oldest line
     int m_historyCount = 0;
     uint64_t m_linesPushed = 0;
