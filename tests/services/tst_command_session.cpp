@@ -349,6 +349,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), before, 5000);
     }
 
+    // A task's log is written once its output pauses, even while another task floods the
+    // terminal reader without a pause.
+    void aQuietTasksLogIsWrittenWhileAnotherFloods()
+    {
+        const auto flood = task(QStringLiteral("flood"), QStringLiteral("yes flood-line"));
+        const auto quiet = task(QStringLiteral("quiet"), QStringLiteral("echo quiet-$((6*7))"));
+        const auto g = group({flood, quiet});
+        await(g->startTask(flood));
+        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(flood)).contains("flood-line"), shellTimeoutMs);
+        await(g->startTask(quiet));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(*g->sessionOf(quiet)).contains(QLatin1String("quiet-42")), shellTimeoutMs);
+        // A moment later, not at the next write or the age limit of what the log holds back.
+        QTRY_VERIFY_WITH_TIMEOUT(logBytes(*g->sessionOf(quiet)).contains("quiet-42"), 200);
+        QVERIFY(g->sessionOf(flood)->running());
+    }
+
     void aCharacterSplitBetweenChunksIsJoinedOnScreenAndLoggedExactly()
     {
         // The shell waits in `read` between the two halves of "é", so they arrive in two chunks;

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +23,8 @@ constexpr size_t readSize = 64 * 1024;
 constexpr PtyReader::Id wakeId = 0;
 // How long a terminal stays silent before its handler hears of the pause.
 constexpr int pauseMs = 2;
+using Clock = std::chrono::steady_clock;
+constexpr Clock::duration pause = std::chrono::milliseconds(pauseMs);
 
 } // namespace
 
@@ -31,6 +34,7 @@ struct PtyReader::Private {
         std::shared_ptr<DataHandler> onData;
         ClosedHandler onClosed;
         bool unsettled = false; // data handed over since the last pause
+        Clock::time_point lastData;
     };
     // The entry whose data handler runs now (outside the mutex), 0 when none; changing or removing
     // that entry waits on `idle` until the handler has returned.
@@ -57,6 +61,25 @@ struct PtyReader::Private {
         running = 0;
         idle.notify_all();
         return !stopping;
+    }
+    // Tells every terminal silent for a pause or longer since its last data. False when the reader
+    // is stopping.
+    bool announcePauses(std::unique_lock<std::mutex>& lock, Clock::time_point now)
+    {
+        std::vector<Id> paused;
+        for (auto& [id, entry] : entries) {
+            if (entry.unsettled && now - entry.lastData >= pause)
+                paused.push_back(id);
+        }
+        for (const Id id : paused) {
+            const auto it = entries.find(id);
+            if (it == entries.end() || !it->second.unsettled)
+                continue; // removed or settled while another handler ran
+            settle(it->second);
+            if (!handOver(lock, id, it->second, nullptr, 0))
+                return false;
+        }
+        return true;
     }
     void waitUntilIdle(std::unique_lock<std::mutex>& lock, Id id)
     {
@@ -113,7 +136,8 @@ PtyReader::Id PtyReader::add(int fd, DataHandler onData, ClosedHandler onClosed)
 {
     const std::lock_guard lock(d->mutex);
     const Id id = d->nextId++;
-    d->entries.emplace(id, Private::Entry{fd, std::make_shared<DataHandler>(std::move(onData)), std::move(onClosed)});
+    d->entries.emplace(
+        id, Private::Entry{fd, std::make_shared<DataHandler>(std::move(onData)), std::move(onClosed), false, {}});
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = id;
@@ -149,6 +173,7 @@ void PtyReader::run()
     // One buffer for every terminal: a chunk is handed over before the next read.
     auto buffer = std::make_unique<char[]>(readSize);
     std::array<epoll_event, 64> events;
+    Clock::time_point lastPauseCheck;
     for (;;) {
         const int timeout = d->unsettled.load(std::memory_order_relaxed) > 0 ? pauseMs : -1;
         const int ready = ::epoll_wait(d->epoll, events.data(), static_cast<int>(events.size()), timeout);
@@ -160,23 +185,6 @@ void PtyReader::run()
         std::unique_lock lock(d->mutex);
         if (d->stopping)
             return;
-        if (ready == 0) {
-            // A pause: every terminal that had output hears of it.
-            std::vector<Id> paused;
-            for (auto& [id, entry] : d->entries) {
-                if (entry.unsettled)
-                    paused.push_back(id);
-            }
-            for (const Id id : paused) {
-                const auto it = d->entries.find(id);
-                if (it == d->entries.end() || !it->second.unsettled)
-                    continue; // removed or settled by another thread meanwhile
-                d->settle(it->second);
-                if (!d->handOver(lock, id, it->second, nullptr, 0))
-                    return;
-            }
-            continue;
-        }
         for (int i = 0; i < ready; ++i) {
             const Id id = events[static_cast<size_t>(i)].data.u64;
             auto it = d->entries.find(id);
@@ -193,6 +201,7 @@ void PtyReader::run()
                     it->second.unsettled = true;
                     d->unsettled.fetch_add(1, std::memory_order_relaxed);
                 }
+                it->second.lastData = Clock::now();
                 if (!d->handOver(lock, id, it->second, buffer.get(), static_cast<size_t>(n)))
                     return;
                 continue;
@@ -214,6 +223,15 @@ void PtyReader::run()
             d->entries.erase(it);
             if (onClosed)
                 onClosed();
+        }
+        // Pauses: at a timeout, and now and then while other terminals keep the loop busy.
+        if (d->unsettled.load(std::memory_order_relaxed) > 0) {
+            const Clock::time_point now = Clock::now();
+            if (ready == 0 || now - lastPauseCheck >= pause) {
+                lastPauseCheck = now;
+                if (!d->announcePauses(lock, now))
+                    return;
+            }
         }
     }
 }
