@@ -134,12 +134,12 @@ struct CommandSession::OutputLog {
     void append(const char* data, size_t length)
     {
         const std::lock_guard lock(mutex);
-        if (length == 0 || pending.size() + length > pendingLimit) {
+        if (length == 0)
+            return flush();
+        if (pending.size() + length > pendingLimit) {
             flush();
-            if (length >= pendingLimit) {
-                write(data, length);
-                return;
-            }
+            if (length >= pendingLimit)
+                return write(data, length);
         }
         if (pending.empty())
             oldest.start();

@@ -491,7 +491,7 @@ void TerminalEngine::encodeHistory(const Cell* r, int n, bool wrapped, HistoryLi
     while (n > 0 && r[n - 1].content == 0 && r[n - 1].style == 0)
         --n;
     // Whether every cell fits a byte, and whether the line has one style (most have): two
-    // reductions over whole cells. Several styles are counted cell by cell.
+    // reductions over whole cells. A line of several styles gathers its runs cell by cell.
     uint64_t contents = 0, styleChanges = 0;
     const uint64_t first = n > 0 ? cellWord(r[0]) : 0;
     for (int x = 0; x < n; ++x) {
