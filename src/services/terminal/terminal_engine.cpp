@@ -124,7 +124,19 @@ void TerminalEngine::feed(const char* data, size_t length)
 
 uint16_t TerminalEngine::intern(const Style& style)
 {
-    auto& candidates = m_styleIndex[styleHash(style)];
+    // Output switches among a few styles over and over (a coloured log changes style some ten
+    // times a line): the last index seen for each hash slot answers most lookups.
+    const uint64_t hash = styleHash(style);
+    uint16_t& recent = m_recentStyles[(hash * 0x9e3779b97f4a7c15ull) >> (64 - recentStyleBits)];
+    if (recent < m_styles.size() && m_styles[recent] == style)
+        return recent;
+    recent = internSlow(style, hash);
+    return recent;
+}
+
+uint16_t TerminalEngine::internSlow(const Style& style, uint64_t hash)
+{
+    auto& candidates = m_styleIndex[hash];
     for (const uint16_t index : candidates) {
         if (m_styles[index] == style)
             return index;

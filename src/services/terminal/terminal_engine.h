@@ -184,6 +184,7 @@ private:
     uint16_t currentStyle();
     uint16_t eraseStyle();
     uint16_t intern(const Style& style);
+    uint16_t internSlow(const Style& style, uint64_t hash);
     uint32_t internCluster(std::u32string text);
     void allocateScreens();
     // Fills out (as far as it reaches) and returns the number of cells the line holds.
@@ -223,7 +224,9 @@ private:
 
     std::vector<Style> m_styles;
     std::unordered_map<uint64_t, std::vector<uint16_t>> m_styleIndex; // hash -> candidates
-    uint16_t m_styleCache = 0; // current style's index, valid while m_styleCacheValid
+    static constexpr int recentStyleBits = 6;
+    std::array<uint16_t, 1 << recentStyleBits> m_recentStyles{}; // per hash slot: an index seen last
+    uint16_t m_styleCache = 0;                                   // current style's index, valid while m_styleCacheValid
     bool m_styleCacheValid = false;
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, uint32_t> m_clusterIndex;
