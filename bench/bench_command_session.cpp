@@ -8,7 +8,7 @@
 // floods, processor time per MB (ours: this process; tmux: its server; the writer not counted),
 // the memory growth after a 10 MB flood for every contender, and the processor time of
 // 50 idle sessions.
-//   bench_command_session [--mb N] [--rounds N] [--screen-only [--only KIND] | --ours-only]
+//   bench_command_session [--mb N] [--rounds N] [--screen-only | --ours-only] [--only KIND]
 #include "services/commands/command_session.h"
 #include "services/terminal/terminal_screen.h"
 #include "services/terminal/terminal_viewport.h"
@@ -457,6 +457,8 @@ int main(int argc, char** argv)
     if (args.contains(QLatin1String("--ours-only"))) {
         // Our session path alone, for profiling: throughput and processor time per MB, split.
         for (const auto& [kind, path] : files) {
+            if (!only.isEmpty() && kind != only)
+                continue;
             std::vector<double> wall, cpu, system, rawCpu, rawSystem, reads, switches, rawReads, rawSwitches;
             for (int r = 0; r < rounds; ++r) {
                 const double cpuBefore = ownCpuSeconds(), systemBefore = ownSystemSeconds();

@@ -10,6 +10,7 @@ int main(int argc, char* argv[])
 {
     benchloft::preloadFonts();
     QApplication application(argc, argv);
+    benchloft::beginStartUp();
     FirstFrame firstFrame(QStringLiteral("mainScreen"));
     application.installEventFilter(&firstFrame);
     benchloft::MainWindow window;

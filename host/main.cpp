@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.benchloft.benchLoft"));
     // Closing the only window ends the process.
     QApplication::setQuitOnLastWindowClosed(true);
+    benchloft::beginStartUp();
     benchloft::MainWindow window;
     // SIGTERM, SIGINT and SIGHUP close the window, which ends everything as a click on close does.
     benchloft::closeOnShutdownSignals(window);

@@ -22,9 +22,14 @@ namespace benchloft {
 // start-up. Call first thing in main, before the QApplication.
 BENCHLOFT_APP_EXPORT void preloadFonts();
 
+// Opens the database and seeds the welcome canvas on their worker threads, so that this overlaps
+// the making of the window. Call right after the QApplication; optional (startBenchLoft begins
+// what was not begun).
+BENCHLOFT_APP_EXPORT void beginStartUp();
+
 // Prepares the application (theme, locale, names), seeds the welcome canvas, then shows the root
-// BenchLoftApp in the window. Returns at once; the root appears when seeding has finished or
-// failed.
+// BenchLoftApp in the window. The root is in the window on return when seeding has finished by
+// then; otherwise it appears once seeding has finished or failed.
 BENCHLOFT_APP_EXPORT void startBenchLoft(QMainWindow& window);
 
 // The host's file-drop receiver calls this with the local paths of the files dropped on the window

@@ -20,12 +20,22 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <utility>
+
 namespace benchloft {
 
 namespace {
 
 // The running application's context, for the host's drops; owned by the window's root.
 QPointer<AppContext> runningContext;
+
+// What beginStartUp set going, until startBenchLoft takes it. The context belongs to the
+// application until then.
+struct BegunStart {
+    QPointer<AppContext> context;
+    QFuture<void> seeded;
+};
+BegunStart begunStart;
 
 QByteArray readAsset(const QString& path)
 {
@@ -72,16 +82,33 @@ QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath)
         .unwrap();
 }
 
+void beginStartUp()
+{
+    if (begunStart.context)
+        return;
+    // The welcome check goes out first, so the database opens on its worker while the window, the
+    // theme and the fonts get ready here.
+    auto* context = new AppContext(QString(), qApp);
+    begunStart = {context, seedWelcomeCanvas(context->database(), QString::fromUtf8(welcomeBundleAsset))};
+}
+
+QFuture<void> pendingSeeding()
+{
+    return begunStart.seeded;
+}
+
 void startBenchLoft(QMainWindow& window)
 {
+    beginStartUp();
+    BegunStart begun = std::exchange(begunStart, {});
     // Held by the window until the root takes it; the root lets its screens go first, then the
     // context, so no page outlives the services it shows, and all of it goes before the
     // application object.
-    auto* context = new AppContext(QString(), &window);
+    AppContext* context = begun.context;
+    context->setParent(&window);
     runningContext = context;
     QPointer<QMainWindow> target(&window);
     auto showRoot = [target, context] {
-        prepareApplication(); // done already, unless seeding finished at once
         if (target) {
             auto* root = new BenchLoftApp(*context);
             root->installIn(*target);
@@ -91,16 +118,25 @@ void startBenchLoft(QMainWindow& window)
         QMetaObject::invokeMethod(
             qApp, [] { QApplication::setWindowIcon(theme::windowIcon()); }, Qt::QueuedConnection);
     };
-    // The query goes out first, so the database opens on its worker while the theme and fonts get
-    // ready here.
-    QFuture<void> seeded = seedWelcomeCanvas(context->database(), QString::fromUtf8(welcomeBundleAsset));
-    context->commandBoard().restore();
-    prepareApplication();
-    seeded.then(&window, showRoot).onFailed(&window, [showRoot](const std::exception& error) {
+    const auto openedWithout = [showRoot](const std::exception& error) {
         // Without a readable database the app still opens; its pages report what they cannot load.
         logError("Failed to open the canvas database: ", error);
         showRoot();
-    });
+    };
+    context->commandBoard().restore();
+    prepareApplication();
+    if (!begun.seeded.isFinished()) {
+        begun.seeded.then(&window, showRoot).onFailed(&window, openedWithout);
+        return;
+    }
+    // Seeded while the window was made: the first frame shows the root, not an empty window.
+    try {
+        begun.seeded.waitForFinished();
+    } catch (const std::exception& error) {
+        openedWithout(error);
+        return;
+    }
+    showRoot();
 }
 
 void deliverDroppedFiles(const QStringList& paths, const QPointF& windowPosition)

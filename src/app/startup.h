@@ -22,4 +22,8 @@ inline constexpr const char* welcomeBundleAsset = ":/assets/welcome.blcanvas";
 // itself cannot be read. The future finishes on a worker thread: continue with a context object.
 QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath);
 
+// The seeding beginStartUp set going, until startBenchLoft takes it (an empty future when none is
+// pending).
+QFuture<void> pendingSeeding();
+
 } // namespace benchloft

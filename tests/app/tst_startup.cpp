@@ -113,6 +113,18 @@ private slots:
         QCOMPARE(await(appDb().canvasDao().getAllCanvases()).size(), 1);
     }
 
+    // Seeding that ends while the window is made leaves nothing to wait for: the first frame is
+    // the root's, never an empty window's.
+    void seedingBegunEarlyPutsTheRootInTheWindowAtOnce()
+    {
+        beginStartUp();
+        QTRY_VERIFY(pendingSeeding().isFinished());
+        QMainWindow window;
+        startBenchLoft(window);
+        QVERIFY(qobject_cast<BenchLoftApp*>(window.centralWidget()));
+        QCOMPARE(await(appDb().canvasDao().getAllCanvases()).size(), 1);
+    }
+
 private:
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<AppDatabase> m_db;
