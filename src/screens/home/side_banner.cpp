@@ -114,8 +114,16 @@ bool SideBanner::takeRememberedPictures()
         return false;
     m_picturesSize = size();
     ++m_loadGeneration; // a load still under way is for another size
-    m_pictures = m_memory->bannerPictures.result();
+    setPictures(m_memory->bannerPictures.result());
     return true;
+}
+
+void SideBanner::setPictures(const std::array<QImage, pageCount>& pictures)
+{
+    m_pictures = pictures;
+    // Pictures and corners then paint every pixel: what lies beneath need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 std::all_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); }));
 }
 
 void SideBanner::loadPictures()
@@ -150,7 +158,7 @@ void SideBanner::loadPictures()
     whenFinished(pictures, this, [this, generation](QFuture<std::array<QImage, pageCount>> loaded) {
         if (generation != m_loadGeneration || loaded.resultCount() == 0)
             return;
-        m_pictures = loaded.result();
+        setPictures(loaded.result());
         update();
     });
 }
@@ -159,6 +167,8 @@ void SideBanner::resizeEvent(QResizeEvent*)
 {
     if (m_painted)
         loadPictures();
+    else
+        takeRememberedPictures(); // before the first frame, so that it draws them
 }
 
 void SideBanner::paintCorners(QPainter& painter)

@@ -57,6 +57,7 @@ private:
     void animateTo(qreal target, int durationMs);
     void loadPictures();
     bool takeRememberedPictures();
+    void setPictures(const std::array<QImage, pageCount>& pictures);
     void paintCorners(QPainter& painter);
 
     QStringList m_quotes;
