@@ -325,20 +325,22 @@ void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QSt
     painter.restore();
 }
 
-void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw, const QColor& backdrop)
+namespace {
+
+// The picture paintKept draws: size in the widget's units, drawn at its pixel ratio.
+QPixmap keptPicture(const QWidget& widget, const QSize& size, const QString& key,
+                    const std::function<void(QPainter&)>& draw, const QColor& backdrop)
 {
-    if (widget.width() <= 0 || widget.height() <= 0)
-        return;
     const qreal ratio = widget.devicePixelRatioF();
     const QString fullKey = QStringLiteral("benchloft-kept:%1x%2@%3:%4:")
-                                .arg(widget.width())
-                                .arg(widget.height())
+                                .arg(size.width())
+                                .arg(size.height())
                                 .arg(ratio)
                                 .arg(backdrop.rgba()) +
                             key;
     QPixmap picture;
     if (!onInterfaceThread() || !QPixmapCache::find(fullKey, &picture)) {
-        picture = QPixmap((QSizeF(widget.size()) * ratio).toSize());
+        picture = QPixmap((QSizeF(size) * ratio).toSize());
         picture.setDevicePixelRatio(ratio);
         picture.fill(backdrop);
         QPainter painter(&picture);
@@ -349,7 +351,24 @@ void paintKept(QWidget& widget, const QString& key, const std::function<void(QPa
         if (onInterfaceThread())
             QPixmapCache::insert(fullKey, picture);
     }
-    QPainter(&widget).drawPixmap(0, 0, picture);
+    return picture;
+}
+
+} // namespace
+
+void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw, const QColor& backdrop)
+{
+    if (widget.width() <= 0 || widget.height() <= 0)
+        return;
+    QPainter(&widget).drawPixmap(0, 0, keptPicture(widget, widget.size(), key, draw, backdrop));
+}
+
+void paintKeptPart(QPainter& painter, const QWidget& widget, const QRect& rect, const QString& key,
+                   const std::function<void(QPainter&)>& draw, const QColor& backdrop)
+{
+    if (rect.isEmpty())
+        return;
+    painter.drawPixmap(rect.topLeft(), keptPicture(widget, rect.size(), key, draw, backdrop));
 }
 
 QSizeF scaledTextSize(const QString& text, int pixelSize, QFont::Weight weight)

@@ -9,6 +9,7 @@
 
 class QApplication;
 class QPainter;
+class QRect;
 class QRectF;
 class QWidget;
 
@@ -169,6 +170,10 @@ void paintLine(QPainter& painter, const QRectF& box, int flags, const QString& t
 // is then drawn on it, opaque, and copied rather than blended onto the screen.
 void paintKept(QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw,
                const QColor& backdrop = Qt::transparent);
+// The same for a part of a widget that paints several: rect in the widget's coordinates, drawn
+// with painter (open on the widget); draw paints the part with its top left at the origin.
+void paintKeptPart(QPainter& painter, const QWidget& widget, const QRect& rect, const QString& key,
+                   const std::function<void(QPainter&)>& draw, const QColor& backdrop = Qt::transparent);
 
 // Text at a display size, drawn (and measured) as the body-size font of the same weight scaled up:
 // large headings then load no font of their own. flags as for QPainter::drawText.

@@ -4,10 +4,10 @@
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
 #include "screens/home/home_page.h"
-#include "screens/home/minimal_tile.h"
 #include "screens/home/quick_action.h"
 #include "screens/home/recent_item.h"
 #include "screens/home/side_banner.h"
+#include "screens/home/tile_list.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_service.h"
 #include "services/commands/command_session.h"
@@ -19,14 +19,16 @@
 #include "support/await.h"
 #include "support/temp_home.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 using namespace benchloft;
@@ -36,18 +38,37 @@ namespace {
 
 constexpr int shellTimeoutMs = 15000;
 
-QList<MinimalTile*> tilesOf(const QWidget* page, const char* section)
+// A section of the page, null when the page shows none of that name.
+TileList* sectionOf(const QWidget* page, const char* section)
 {
-    const auto* widget = page->findChild<QWidget*>(QLatin1String(section));
-    return widget ? widget->findChildren<MinimalTile*>() : QList<MinimalTile*>{};
+    return page->findChild<TileList*>(QLatin1String(section));
+}
+
+QList<TileEntry> entriesOf(const QWidget* page, const char* section)
+{
+    QList<TileEntry> entries;
+    if (const TileList* list = sectionOf(page, section)) {
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->entry(i);
+    }
+    return entries;
 }
 
 QStringList titlesOf(const QWidget* page, const char* section)
 {
     QStringList titles;
-    for (const MinimalTile* tile : tilesOf(page, section))
-        titles << tile->title();
+    for (const TileEntry& entry : entriesOf(page, section))
+        titles << entry.title;
     return titles;
+}
+
+// A click in the middle of an entry, once the list has its place on the page.
+bool clickEntry(TileList* list, int index)
+{
+    if (!QTest::qWaitFor([&] { return list->width() > 0 && list->height() >= list->sizeHint().height(); }))
+        return false;
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->entryRect(index).center());
+    return true;
 }
 
 } // namespace
@@ -133,6 +154,64 @@ private slots:
         m_groups.clear();
     }
 
+    // One widget draws a section; its entries still act as buttons of their own: Tab moves
+    // through them, Return presses one, and assistive technology sees each with its press action.
+    void aSectionsEntriesAreButtonsToTheKeyboardAndAssistiveTechnology()
+    {
+        QStringList taps;
+        QWidget window;
+        auto* before = new QPushButton("before", &window);
+        auto* list = new TileList("Section", &window);
+        auto* after = new QPushButton("after", &window);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(list);
+        column->addWidget(after);
+        for (const char* name : {"A", "B", "C"}) {
+            const QString title = QString::fromLatin1(name);
+            TileEntry entry;
+            entry.glyph = theme::glyph::canvas;
+            entry.title = title;
+            entry.subtitle = title == "C" ? "sub" : "";
+            entry.trailingText = "3 min ago";
+            entry.onTap = [&taps, title] { taps << title; };
+            list->addEntry(entry);
+        }
+        window.resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(list->focusedEntry(), 0);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(list->focusedEntry(), 1);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QCOMPARE(list->focusedEntry(), 2);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(taps, (QStringList{"B", "C"}));
+
+        QAccessibleInterface* section = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(section);
+        QCOMPARE(section->role(), QAccessible::List);
+        QCOMPARE(section->text(QAccessible::Name), QString("Section"));
+        QCOMPARE(section->childCount(), 3);
+        QAccessibleInterface* last = section->child(2);
+        QCOMPARE(last->role(), QAccessible::Button);
+        QCOMPARE(last->text(QAccessible::Name), QString("C"));
+        QCOMPARE(last->text(QAccessible::Description), QString("sub, 3 min ago"));
+        QVERIFY(last->state().focused);
+        QCOMPARE(section->indexOfChild(last), 2);
+        QCOMPARE(last->rect(), QRect(list->mapToGlobal(list->entryRect(2).topLeft()), list->entryRect(2).size()));
+        QCOMPARE(section->childAt(last->rect().center().x(), last->rect().center().y()), last);
+        last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(taps.last(), QString("C"));
+    }
+
     void timeAgoCountsWholeUnits_data()
     {
         QTest::addColumn<qint64>("secondsAgo");
@@ -199,16 +278,17 @@ private slots:
         const auto page = loadedPage(favorites);
         QCOMPARE(titlesOf(page.get(), "jumpBackInSection"),
                  (QStringList{"Canvas 2 min", "Doc 1 hr", "Canvas 3 hr", "Doc yesterday", "Canvas 4 days"}));
-        const QList<MinimalTile*> tiles = tilesOf(page.get(), "jumpBackInSection");
-        QCOMPARE(tiles[0]->trailingText(), QString("2 min ago"));
-        QCOMPARE(tiles[3]->trailingText(), QString("Yesterday"));
-        QCOMPARE(tiles[4]->trailingText(), QString("4 days ago"));
-        QCOMPARE(tiles[0]->glyph(), theme::glyph::canvas);
-        QCOMPARE(tiles[1]->glyph(), theme::glyph::document);
-        QVERIFY(tiles[1]->subtitle().isEmpty());
+        const QList<TileEntry> tiles = entriesOf(page.get(), "jumpBackInSection");
+        QCOMPARE(tiles[0].trailingText, QString("2 min ago"));
+        QCOMPARE(tiles[3].trailingText, QString("Yesterday"));
+        QCOMPARE(tiles[4].trailingText, QString("4 days ago"));
+        QCOMPARE(tiles[0].glyph, theme::glyph::canvas);
+        QCOMPARE(tiles[1].glyph, theme::glyph::document);
+        QVERIFY(tiles[1].subtitle.isEmpty());
 
-        QTest::mouseClick(tiles[0], Qt::LeftButton);
-        QTest::mouseClick(tiles[1], Qt::LeftButton);
+        TileList* list = sectionOf(page.get(), "jumpBackInSection");
+        QVERIFY(clickEntry(list, 0));
+        QVERIFY(clickEntry(list, 1));
         QCOMPARE(m_calls, (QStringList{"canvas:" + QString::number(newest), "markdown:" + dir + "/Doc 1 hr.md"}));
     }
 
@@ -238,14 +318,14 @@ private slots:
                                R"(","title":"Starred one","subtitle":"Why"}])");
         FavoritesService favorites;
         const auto page = loadedPage(favorites);
-        const QList<MinimalTile*> tiles = tilesOf(page.get(), "starredSection");
+        const QList<TileEntry> tiles = entriesOf(page.get(), "starredSection");
         QCOMPARE(tiles.size(), 1);
-        QCOMPARE(tiles[0]->title(), QString("Starred one"));
-        QCOMPARE(tiles[0]->subtitle(), QString("Why"));
-        QCOMPARE(int(tiles[0]->glyph()), glyph);
-        QCOMPARE(tiles[0]->color(), theme::starred);
-        QVERIFY(tiles[0]->trailing());
-        QTest::mouseClick(tiles[0], Qt::LeftButton);
+        QCOMPARE(tiles[0].title, QString("Starred one"));
+        QCOMPARE(tiles[0].subtitle, QString("Why"));
+        QCOMPARE(int(tiles[0].glyph), glyph);
+        QCOMPARE(tiles[0].color, theme::starred);
+        QCOMPARE(tiles[0].trailingGlyph, theme::glyph::star);
+        QVERIFY(clickEntry(sectionOf(page.get(), "starredSection"), 0));
         QCOMPARE(m_calls, calls);
     }
 
@@ -266,16 +346,15 @@ private slots:
 
         FavoritesService favorites;
         const auto page = loadedPage(favorites);
-        QList<MinimalTile*> tiles = tilesOf(page.get(), "activeProcessesSection");
+        const QList<TileEntry> tiles = entriesOf(page.get(), "activeProcessesSection");
         QCOMPARE(tiles.size(), 1);
-        QCOMPARE(tiles[0]->title(), QString("Build and serve"));
-        QVERIFY2(tiles[0]->subtitle().startsWith("Running 1 task(s) — A: Running · "),
-                 qPrintable(tiles[0]->subtitle()));
-        QCOMPARE(tiles[0]->color(), theme::note);
-        QVERIFY(qobject_cast<BusyIndicator*>(tiles[0]->trailing()));
+        QCOMPARE(tiles[0].title, QString("Build and serve"));
+        QVERIFY2(tiles[0].subtitle.startsWith("Running 1 task(s) — A: Running · "), qPrintable(tiles[0].subtitle));
+        QCOMPARE(tiles[0].color, theme::note);
+        QVERIFY(qobject_cast<BusyIndicator*>(sectionOf(page.get(), "activeProcessesSection")->trailing(0)));
 
         await(group->startTask(second));
-        const auto subtitle = [&] { return tilesOf(page.get(), "activeProcessesSection").value(0)->subtitle(); };
+        const auto subtitle = [&] { return entriesOf(page.get(), "activeProcessesSection").value(0).subtitle; };
         QTRY_VERIFY(subtitle().startsWith("Running 2 task(s) — A: Running · ") &&
                     subtitle().contains(", B: Running · "));
 

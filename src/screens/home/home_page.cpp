@@ -12,8 +12,6 @@
 #include "core/when_finished.h"
 #include "db/app_database.h"
 #include "db/canvas_dao.h"
-#include "list_container.h"
-#include "minimal_tile.h"
 #include "quick_action.h"
 #include "services/commands/command_group.h"
 #include "services/commands/command_run.h"
@@ -23,12 +21,12 @@
 #include "services/favorites/favorites_service.h"
 #include "services/markdown/markdown_service.h"
 #include "side_banner.h"
+#include "tile_list.h"
 #include "wrap_row.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -198,11 +196,11 @@ void HomePage::onDataChanged()
 void HomePage::tickActiveTiles()
 {
     // The running times count up in place; nothing else of the page is rebuilt for them.
+    if (!m_activeList)
+        return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (const auto& [tile, group] : std::as_const(m_activeTiles)) {
-        if (tile)
-            tile->setSubtitle(activeGroupText(*group, now));
-    }
+    for (int i = 0; i < m_activeGroups.size(); ++i)
+        m_activeList->setSubtitle(i, activeGroupText(*m_activeGroups[i], now));
 }
 
 void HomePage::rebuild()
@@ -274,9 +272,11 @@ QWidget* HomePage::buildSections()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_activeTiles.clear();
+    m_activeList = nullptr;
+    m_activeGroups.clear();
     if (!m_runningGroups.isEmpty()) {
-        auto* list = new ListContainer;
+        auto* list = new TileList(tr("Active Processes"), sections);
+        list->setObjectName(QStringLiteral("activeProcessesSection"));
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const auto& group : std::as_const(m_runningGroups)) {
             auto* spinner = new BusyIndicator;
@@ -284,48 +284,56 @@ QWidget* HomePage::buildSections()
             QColor track = theme::note;
             track.setAlpha(0x30);
             spinner->setColors(theme::note, track);
-            MinimalTile* tile = buildMinimalTile(theme::glyph::command, theme::note, group->groupName(),
-                                                 m_callbacks.onOpenCommands, activeGroupText(*group, now), spinner);
-            m_activeTiles.append({tile, group});
-            list->addEntry(tile);
+            TileEntry entry;
+            entry.glyph = theme::glyph::command;
+            entry.color = theme::note;
+            entry.title = group->groupName();
+            entry.subtitle = activeGroupText(*group, now);
+            entry.onTap = entryAction(m_callbacks.onOpenCommands);
+            list->addEntry(std::move(entry), spinner);
         }
-        column->addWidget(
-            buildSection(QStringLiteral("activeProcessesSection"), tr("Active Processes"), list, sections));
+        m_activeList = list;
+        m_activeGroups = m_runningGroups;
+        column->addWidget(list);
     }
 
     if (!m_recentItems.isEmpty()) {
-        auto* list = new ListContainer;
+        auto* list = new TileList(tr("Jump Back In"), sections);
+        list->setObjectName(QStringLiteral("jumpBackInSection"));
         for (const RecentItem& item : m_recentItems.mid(0, recentLimit)) {
             const bool canvas = item.type == ActivityType::canvas;
-            const auto open = canvas ? m_callbacks.onOpenCanvas : m_callbacks.onOpenMarkdown;
-            list->addEntry(buildMinimalTile(
-                canvas ? theme::glyph::canvas : theme::glyph::document, theme::textGrey, item.title,
-                [open, id = item.id] {
+            TileEntry entry;
+            entry.glyph = canvas ? theme::glyph::canvas : theme::glyph::document;
+            entry.color = theme::textGrey;
+            entry.title = item.title;
+            entry.trailingText = timeAgo(item.time);
+            entry.onTap =
+                entryAction([open = canvas ? m_callbacks.onOpenCanvas : m_callbacks.onOpenMarkdown, id = item.id] {
                     if (open)
                         open(id);
-                },
-                QString(), nullptr, timeAgo(item.time)));
+                });
+            list->addEntry(std::move(entry));
         }
-        column->addWidget(buildSection(QStringLiteral("jumpBackInSection"), tr("Jump Back In"), list, sections));
+        column->addWidget(list);
     }
 
     if (!m_favorites.favorites().isEmpty()) {
-        auto* list = new ListContainer;
+        auto* list = new TileList(tr("Starred"), sections);
+        list->setObjectName(QStringLiteral("starredSection"));
         for (const FavoriteItem& favorite : m_favorites.favorites()) {
-            const char16_t glyph = favorite.type == QLatin1String("canvas") ? theme::glyph::canvas
-                                   : favorite.type == QLatin1String("md")   ? theme::glyph::document
-                                                                            : theme::glyph::command;
-            auto* star = new QLabel;
-            star->setObjectName(QStringLiteral("star"));
-            star->setFont(theme::iconFont(20));
-            star->setText(QString(QChar(theme::glyph::star)));
-            star->setStyleSheet(QStringLiteral("color: %1;").arg(theme::starred.name()));
-            star->adjustSize();
-            list->addEntry(buildMinimalTile(
-                glyph, theme::starred, favorite.title, [this, favorite] { openFavorite(favorite); }, favorite.subtitle,
-                star));
+            TileEntry entry;
+            entry.glyph = favorite.type == QLatin1String("canvas") ? theme::glyph::canvas
+                          : favorite.type == QLatin1String("md")   ? theme::glyph::document
+                                                                   : theme::glyph::command;
+            entry.color = theme::starred;
+            entry.title = favorite.title;
+            entry.subtitle = favorite.subtitle;
+            entry.trailingGlyph = theme::glyph::star;
+            entry.trailingGlyphColor = theme::starred;
+            entry.onTap = entryAction([this, favorite] { openFavorite(favorite); });
+            list->addEntry(std::move(entry));
         }
-        column->addWidget(buildSection(QStringLiteral("starredSection"), tr("Starred"), list, sections));
+        column->addWidget(list);
     }
     return sections;
 }
@@ -339,31 +347,9 @@ QWidget* HomePage::buildQuickAction(char16_t glyph, const QString& text, const s
     return button;
 }
 
-QWidget* HomePage::buildSection(const QString& objectName, const QString& text, ListContainer* list, QWidget* parent)
+std::function<void()> HomePage::entryAction(std::function<void()> onTap)
 {
-    auto* section = new QWidget(parent);
-    section->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 32, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(headingLabel(text, 17, QFont::Bold, section));
-    list->setParent(section);
-    layout->addWidget(list);
-    return section;
-}
-
-MinimalTile* HomePage::buildMinimalTile(char16_t glyph, const QColor& color, const QString& title,
-                                        const std::function<void()>& onTap, const QString& subtitle, QWidget* trailing,
-                                        const QString& trailingText)
-{
-    auto* tile = new MinimalTile(glyph, color, title);
-    tile->setSubtitle(subtitle);
-    if (trailing)
-        tile->setTrailing(trailing);
-    else
-        tile->setTrailingText(trailingText);
-    connect(tile, &QAbstractButton::clicked, this, [onTap] { runLoggingErrors("Error opening entry: ", onTap); });
-    return tile;
+    return [onTap = std::move(onTap)] { runLoggingErrors("Error opening entry: ", onTap); };
 }
 
 QWidget* HomePage::buildRightBanner()

@@ -4,7 +4,6 @@
 #include "screens/page.h"
 
 #include <QList>
-#include <QPair>
 #include <QPointer>
 
 #include <memory>
@@ -19,8 +18,7 @@ class CommandGroup;
 class AppDatabase;
 class CommandService;
 class FavoritesService;
-class ListContainer;
-class MinimalTile;
+class TileList;
 struct FavoriteItem;
 
 // The Home tab: a dashboard on the left (heading, today's date, quick actions, the running command
@@ -67,10 +65,8 @@ private:
     QWidget* buildSections();
     QWidget* buildQuickAction(char16_t glyph, const QString& label, const std::function<void()>& action,
                               QWidget* parent);
-    QWidget* buildSection(const QString& objectName, const QString& label, ListContainer* list, QWidget* parent);
-    MinimalTile* buildMinimalTile(char16_t glyph, const QColor& color, const QString& title,
-                                  const std::function<void()>& onTap, const QString& subtitle = QString(),
-                                  QWidget* trailing = nullptr, const QString& trailingText = QString());
+    // onTap as an entry's action: errors are logged, not thrown.
+    static std::function<void()> entryAction(std::function<void()> onTap);
     QWidget* buildRightBanner();
     void openFavorite(const FavoriteItem& favorite) const;
 
@@ -80,8 +76,9 @@ private:
     CommandService& m_commands;
     QList<RecentItem> m_recentItems;
     QList<std::shared_ptr<CommandGroup>> m_runningGroups;
-    // The active list's tiles with their groups, for the running times' ticks.
-    QList<QPair<QPointer<MinimalTile>, std::shared_ptr<CommandGroup>>> m_activeTiles;
+    // The active list and the group of each of its entries, for the running times' ticks.
+    QPointer<TileList> m_activeList;
+    QList<std::shared_ptr<CommandGroup>> m_activeGroups;
     QScrollArea* m_scroll = nullptr;
     QLayout* m_leftColumn = nullptr;
     QLayout* m_rightColumn = nullptr;
