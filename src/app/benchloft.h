@@ -23,8 +23,8 @@ namespace benchloft {
 BENCHLOFT_APP_EXPORT void preloadFonts();
 
 // Opens the database and seeds the welcome canvas on their worker threads, so that this overlaps
-// the making of the window. Call right after the QApplication; optional (startBenchLoft begins
-// what was not begun).
+// the making of the window, and prepares the application (theme, locale, names) for the window's
+// widgets. Call right after the QApplication; optional (startBenchLoft begins what was not begun).
 BENCHLOFT_APP_EXPORT void beginStartUp();
 
 // Prepares the application (theme, locale, names), seeds the welcome canvas, then shows the root

@@ -86,10 +86,13 @@ void beginStartUp()
 {
     if (begunStart.context)
         return;
-    // The welcome check goes out first, so the database opens on its worker while the window, the
-    // theme and the fonts get ready here.
+    // The welcome check goes out first, so the database opens on its worker while the theme, the
+    // fonts and the window get ready here.
     auto* context = new AppContext(QString(), qApp);
     begunStart = {context, seedWelcomeCanvas(context->database(), QString::fromUtf8(welcomeBundleAsset))};
+    // The theme's font before the window's first widgets measure anything: otherwise they load the
+    // toolkit's default font as well, a font of its own to find and load.
+    prepareApplication();
 }
 
 QFuture<void> pendingSeeding()
