@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCache>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -34,6 +35,19 @@ QFont titleFont()
 QFont subtitleFont()
 {
     return theme::font(12);
+}
+
+// The few trailing texts ("Just now", "3 days ago") come back on every visit.
+int trailingTextWidth(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    static QCache<QString, int> widths(200);
+    if (const int* width = widths.object(text))
+        return *width;
+    const int width = QFontMetrics(subtitleFont()).horizontalAdvance(text);
+    widths.insert(text, new int(width));
+    return width;
 }
 
 // An entry to assistive technology: a button named by its title, described by the rest.
@@ -201,8 +215,7 @@ void TileList::setSubtitle(int index, const QString& subtitle)
 void TileList::describe(Entry& entry) const
 {
     const TileEntry& tile = entry.tile;
-    static const QFontMetrics trailingMetrics(subtitleFont());
-    entry.trailingTextWidth = tile.trailingText.isEmpty() ? 0 : trailingMetrics.horizontalAdvance(tile.trailingText);
+    entry.trailingTextWidth = trailingTextWidth(tile.trailingText);
     entry.key = QStringList{QStringLiteral("tile"),
                             QString::number(tile.glyph),
                             QString::number(tile.color.rgba()),
