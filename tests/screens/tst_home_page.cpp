@@ -292,6 +292,31 @@ private slots:
         QCOMPARE(m_calls, (QStringList{"canvas:" + QString::number(newest), "markdown:" + dir + "/Doc 1 hr.md"}));
     }
 
+    // In a narrow window the quick actions wrap to a second row; the sections below keep their
+    // whole height (they were squeezed by the height the row had unwrapped).
+    void aNarrowPageGivesEverySectionItsWholeHeight()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        MarkdownService::dirSync();
+        for (int i = 0; i < 5; ++i)
+            writeDocumentsFile(QString("benchLoft_markdowns/Doc %1.md").arg(i), "# a", now.addSecs(-60 * i));
+        writeDocumentsFile(QString::fromLatin1(FavoritesService::fileName),
+                           R"([{"id":"7","type":"canvas","title":"Starred one","subtitle":"Why"}])");
+        FavoritesService favorites;
+        auto page =
+            std::make_unique<HomePage>(recordingCallbacks(), m_context->database(), favorites, m_context->commands());
+        page->resize(720, 480);
+        page->show();
+        QTRY_VERIFY(page->isLoaded());
+        TileList* recent = sectionOf(page.get(), "jumpBackInSection");
+        TileList* starred = sectionOf(page.get(), "starredSection");
+        QVERIFY(recent && starred);
+        QCOMPARE(recent->count(), 5);
+        QTRY_COMPARE(recent->height(), recent->sizeHint().height());
+        QCOMPARE(starred->height(), starred->sizeHint().height());
+        QVERIFY(recent->geometry().bottom() < starred->geometry().top());
+    }
+
     void starredEntriesOpenByType_data()
     {
         QTest::addColumn<QByteArray>("type");

@@ -224,7 +224,6 @@ QWidget* HomePage::buildLeftDashboard()
     auto* column = new QVBoxLayout(content);
     m_leftColumn = column;
     column->setSpacing(0);
-    column->setAlignment(Qt::AlignTop);
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(14);
@@ -261,6 +260,10 @@ QWidget* HomePage::buildLeftDashboard()
     m_sections = buildSections();
     m_sections->setParent(content);
     column->addWidget(m_sections);
+    // The content keeps to the top. Not by aligning the column: an aligned layout is given only
+    // its size hint, which leaves out the quick actions' second row in a narrow window, and the
+    // sections below them were squeezed.
+    column->addStretch(1);
     return content;
 }
 
