@@ -127,7 +127,6 @@ void startBenchLoft(QMainWindow& window)
         showRoot();
     };
     context->commandBoard().restore();
-    prepareApplication();
     if (!begun.seeded.isFinished()) {
         begun.seeded.then(&window, showRoot).onFailed(&window, openedWithout);
         return;
