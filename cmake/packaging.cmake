@@ -7,7 +7,12 @@ include(GNUInstallDirs)
 set(BENCHLOFT_APP_ID dev.benchloft.benchLoft)
 set(BENCHLOFT_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/benchloft)
 
-set_target_properties(benchloft PROPERTIES INSTALL_RPATH "$ORIGIN/../${BENCHLOFT_PRIVATE_LIBDIR}")
+# The build tree keeps the same layout, so the host has one run path, the installed one, in both:
+# a build-tree run path shorter than the installed one would be padded with empty entries for the
+# rewrite at install, and the loader reads an empty entry as the current directory.
+set_target_properties(benchloft_app PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${BENCHLOFT_PRIVATE_LIBDIR})
+set_target_properties(benchloft PROPERTIES INSTALL_RPATH "$ORIGIN/../${BENCHLOFT_PRIVATE_LIBDIR}"
+                                           BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS benchloft RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS benchloft_app LIBRARY DESTINATION ${BENCHLOFT_PRIVATE_LIBDIR})
 
