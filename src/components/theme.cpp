@@ -16,6 +16,7 @@
 #include <QPixmapCache>
 #include <QResource>
 #include <QStaticText>
+#include <QTextOption>
 #include <QThread>
 #include <QToolTip>
 #include <QWidget>
@@ -313,6 +314,41 @@ void paintLine(QPainter& painter, const QRectF& box, int flags, const QString& t
     painter.drawStaticText(QPointF(x, y), *line);
 }
 
+namespace {
+
+// Wrapped text in box, from a layout kept between paints (by text, font, width and the painter's
+// scale): a paragraph's layout, unlike its glyphs, is otherwise made anew on every paint.
+void paintParagraph(QPainter& painter, const QRectF& box, int flags, const QString& text)
+{
+    const QTransform& transform = painter.worldTransform();
+    if (!onInterfaceThread() || transform.type() > QTransform::TxScale) {
+        painter.drawText(box, flags, text);
+        return;
+    }
+    using ParagraphKey = std::pair<std::pair<QString, QFont>, std::pair<qreal, std::pair<qreal, int>>>;
+    static QCache<ParagraphKey, QStaticText> paragraphs(100);
+    const QTransform scale = QTransform::fromScale(transform.m11(), transform.m22());
+    const ParagraphKey key{{text, painter.font()}, {box.width(), {scale.m11(), int(flags & Qt::AlignHorizontal_Mask)}}};
+    QStaticText* paragraph = paragraphs.object(key);
+    if (!paragraph) {
+        paragraph = new QStaticText(text);
+        paragraph->setTextFormat(Qt::PlainText);
+        paragraph->setTextWidth(box.width());
+        paragraph->setTextOption(QTextOption(Qt::Alignment(flags & Qt::AlignHorizontal_Mask)));
+        paragraph->prepare(scale, painter.font());
+        paragraphs.insert(key, paragraph);
+    }
+    const qreal height = paragraph->size().height();
+    qreal y = box.top();
+    if (flags & Qt::AlignBottom)
+        y = box.bottom() - height;
+    else if (flags & Qt::AlignVCenter)
+        y = box.top() + (box.height() - height) / 2;
+    painter.drawStaticText(QPointF(box.left(), y), *paragraph);
+}
+
+} // namespace
+
 void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QString& text, int pixelSize,
                      QFont::Weight weight)
 {
@@ -321,7 +357,11 @@ void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QSt
     painter.setFont(font(scaledTextBase, weight));
     painter.translate(rect.topLeft());
     painter.scale(scale, scale);
-    painter.drawText(QRectF(QPointF(0, 0), rect.size() / scale), flags, text);
+    const QRectF box(QPointF(0, 0), rect.size() / scale);
+    if (flags & Qt::TextWordWrap)
+        paintParagraph(painter, box, flags, text);
+    else
+        painter.drawText(box, flags, text);
     painter.restore();
 }
 
