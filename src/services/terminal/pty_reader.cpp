@@ -9,11 +9,15 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace benchloft {
 
@@ -25,6 +29,14 @@ constexpr PtyReader::Id wakeId = 0;
 constexpr int pauseMs = 2;
 using Clock = std::chrono::steady_clock;
 constexpr Clock::duration pause = std::chrono::milliseconds(pauseMs);
+// A pseudo-terminal holds about 4 KiB for its reader. A read that comes back well short of that
+// was woken by a program still writing: reading again at once takes a line or two per wake-up,
+// and each wake-up costs the kernel more than the bytes do (a flood of short lines arrives about a
+// fifth slower and costs more processor time). So after a short read the loop lets a chunk gather
+// before it looks again. A read of a nearly full buffer means the writer is ahead: no wait then.
+// Output is handed over before the wait, so an echo is never held back by it.
+constexpr size_t nearlyFullRead = 4096 - 128;
+constexpr auto gatherTime = std::chrono::microseconds(30);
 
 } // namespace
 
@@ -174,7 +186,14 @@ void PtyReader::run()
     auto buffer = std::make_unique<char[]>(readSize);
     std::array<epoll_event, 64> events;
     Clock::time_point lastPauseCheck;
+#ifdef __linux__
+    // The default timer slack (50 µs) would more than double the gathering waits.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+    bool gather = false;
     for (;;) {
+        if (std::exchange(gather, false))
+            std::this_thread::sleep_for(gatherTime);
         const int timeout = d->unsettled.load(std::memory_order_relaxed) > 0 ? pauseMs : -1;
         const int ready = ::epoll_wait(d->epoll, events.data(), static_cast<int>(events.size()), timeout);
         if (ready < 0) {
@@ -197,6 +216,7 @@ void PtyReader::run()
                 n = ::read(it->second.fd, buffer.get(), readSize);
             while (n < 0 && errno == EINTR);
             if (n > 0) {
+                gather = gather || static_cast<size_t>(n) < nearlyFullRead;
                 if (!it->second.unsettled) {
                     it->second.unsettled = true;
                     d->unsettled.fetch_add(1, std::memory_order_relaxed);

@@ -9,7 +9,8 @@ namespace benchloft {
 
 // The one I/O thread that reads every pseudo-terminal's output: an epoll loop that sleeps while
 // no program writes (idle sessions cost nothing) and reads each ready terminal with one read of
-// up to 64 KiB per wake-up, handing the bytes to that terminal's handler on this thread. Handlers
+// up to 64 KiB per wake-up (after a read that came back short, letting more gather for a moment
+// first), handing the bytes to that terminal's handler on this thread. Handlers
 // run one at a time, never concurrently, so they may share state without locks of their own. A
 // handler runs outside the lock that add() and remove() take: adding or removing a session never
 // waits for another session's output to be parsed and logged; only changing or removing the
