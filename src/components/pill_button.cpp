@@ -101,16 +101,27 @@ void PillButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const QRectF box = rect();
-    QPainterPath shape;
-    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(shape, m_fill);
+    const auto shape = [&box] {
+        QPainterPath path;
+        path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        return path;
+    };
+    // A filled pill (the selected tab) repaints with every page shown beneath it: its antialiased
+    // shape is drawn once per colour and size and kept.
+    if (m_fill.alpha() > 0) {
+        theme::paintKeptPart(painter, *this, rect(), QStringLiteral("pillButton:%1").arg(m_fill.rgba()),
+                             [&](QPainter& kept) {
+                                 kept.setRenderHint(QPainter::Antialiasing);
+                                 kept.fillPath(shape(), m_fill);
+                             });
+    }
     if (isDown())
-        painter.fillPath(shape, theme::pressOverlay);
+        painter.fillPath(shape(), theme::pressOverlay);
     else if (underMouse())
-        painter.fillPath(shape, m_hoverFill);
+        painter.fillPath(shape(), m_hoverFill);
     if (m_keyboardFocus->ringShown()) {
         painter.setPen(QPen(theme::seed, 1.5));
-        painter.drawPath(shape);
+        painter.drawPath(shape());
     }
 
     if (text().isEmpty()) {
