@@ -112,7 +112,7 @@ void TerminalEngine::allocateScreens()
         s->used.assign(static_cast<size_t>(m_rows), 0);
         s->wrapped.assign(static_cast<size_t>(m_rows), 0);
     }
-    m_damage.assign(static_cast<size_t>(m_rows), true);
+    m_damage.assign(static_cast<size_t>(m_rows), 1);
 }
 
 void TerminalEngine::feed(const char* data, size_t length)
@@ -195,7 +195,7 @@ void TerminalEngine::touch(int y, int endColumn)
     Screen& s = screen();
     uint16_t& used = s.used[static_cast<size_t>(s.ring[static_cast<size_t>(y)])];
     used = static_cast<uint16_t>(std::max<int>(used, endColumn));
-    m_damage[static_cast<size_t>(y)] = true;
+    m_damage[static_cast<size_t>(y)] = 1;
 }
 
 void TerminalEngine::clearCells(int y, int from, int to)
@@ -213,7 +213,7 @@ void TerminalEngine::clearCells(int y, int from, int to)
         used = static_cast<uint16_t>(std::max(static_cast<int>(used), to));
     else if (to >= used)
         used = static_cast<uint16_t>(std::min(static_cast<int>(used), from));
-    m_damage[static_cast<size_t>(y)] = true;
+    m_damage[static_cast<size_t>(y)] = 1;
 }
 
 void TerminalEngine::clearRow(int y)
@@ -226,7 +226,7 @@ void TerminalEngine::clearRow(int y)
     fillCells(r, r + (style != 0 ? m_columns : s.used[slot]), Cell{0, style, 1, 0});
     s.used[slot] = style != 0 ? static_cast<uint16_t>(m_columns) : 0;
     s.wrapped[slot] = 0;
-    m_damage[static_cast<size_t>(y)] = true;
+    m_damage[static_cast<size_t>(y)] = 1;
 }
 
 void TerminalEngine::breakWide(int y, int x)
@@ -351,7 +351,7 @@ void TerminalEngine::print(char32_t code)
         text.push_back(code);
         if (const uint32_t joined = internCluster(std::move(text)))
             cell.content = joined;
-        m_damage[static_cast<size_t>(m_lastY)] = true;
+        m_damage[static_cast<size_t>(m_lastY)] = 1;
         return;
     }
     if (width <= 0)
@@ -612,16 +612,16 @@ void TerminalEngine::damageRows(int top, int bottom)
     if (top == 0 && bottom == m_rows - 1)
         m_allDamaged = true;
     else
-        std::fill(m_damage.begin() + top, m_damage.begin() + bottom + 1, true);
+        std::fill(m_damage.begin() + top, m_damage.begin() + bottom + 1, 1);
 }
 
-std::vector<bool> TerminalEngine::takeDamage()
+std::vector<uint8_t> TerminalEngine::takeDamage()
 {
     if (m_allDamaged) {
         m_allDamaged = false;
-        std::fill(m_damage.begin(), m_damage.end(), true);
+        std::fill(m_damage.begin(), m_damage.end(), 1);
     }
-    std::vector<bool> damage(static_cast<size_t>(m_rows), false);
+    std::vector<uint8_t> damage(static_cast<size_t>(m_rows), 0);
     damage.swap(m_damage);
     return damage;
 }
@@ -1224,7 +1224,7 @@ void TerminalEngine::deleteCells(int count)
         r[x + count] = Cell{0, r[x + count].style, 1, 0};
     std::move(r + x + count, r + m_columns, r + x);
     clearCells(y, m_columns - count, m_columns);
-    m_damage[static_cast<size_t>(y)] = true;
+    m_damage[static_cast<size_t>(y)] = 1;
     m_cursor.pendingWrap = false;
 }
 
@@ -1269,7 +1269,7 @@ void TerminalEngine::switchScreen(bool alternate, bool saveRestoreCursor)
         if (saveRestoreCursor)
             restoreCursor();
     }
-    std::fill(m_damage.begin(), m_damage.end(), true);
+    std::fill(m_damage.begin(), m_damage.end(), 1);
     m_lastX = -1;
 }
 
@@ -1539,7 +1539,7 @@ void TerminalEngine::finishResize(int columns, int rows)
         c->y = std::clamp(c->y, 0, rows - 1);
         c->pendingWrap = false;
     }
-    m_damage.assign(static_cast<size_t>(rows), true);
+    m_damage.assign(static_cast<size_t>(rows), 1);
     m_lastX = -1;
 }
 

@@ -106,7 +106,7 @@ public:
     bool alternateScroll() const { return m_alternateScroll; }
 
     // Rows (of the screen) changed since the last call; all of them after a scroll or resize.
-    std::vector<bool> takeDamage();
+    std::vector<uint8_t> takeDamage();
 
 private:
     struct Cursor {
@@ -236,8 +236,8 @@ private:
     int m_historyHead = 0;              // slot of the oldest line
     int m_historyCount = 0;
     uint64_t m_linesPushed = 0;
-    std::vector<bool> m_damage;
-    bool m_allDamaged = false; // every row, whatever m_damage says
+    std::vector<uint8_t> m_damage; // a byte a row: set on every print, cheaper than a bit
+    bool m_allDamaged = false;     // every row, whatever m_damage says
 };
 
 } // namespace benchloft

@@ -309,7 +309,7 @@ void TerminalScreen::fitToViews()
 
 void TerminalScreen::stampDamage(bool all)
 {
-    std::vector<bool> damage;
+    std::vector<uint8_t> damage;
     {
         const std::lock_guard lock(d->mutex);
         damage = d->engine.takeDamage();
