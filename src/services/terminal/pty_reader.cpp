@@ -29,12 +29,18 @@ constexpr PtyReader::Id wakeId = 0;
 constexpr int pauseMs = 2;
 using Clock = std::chrono::steady_clock;
 constexpr Clock::duration pause = std::chrono::milliseconds(pauseMs);
-// A pseudo-terminal holds about 4 KiB for its reader. A read that comes back well short of that
-// was woken by a program still writing: reading again at once takes a line or two per wake-up,
-// and each wake-up costs the kernel more than the bytes do (a flood of short lines arrives about a
-// fifth slower and costs more processor time). So after a short read the loop lets a chunk gather
-// before it looks again. A read of a nearly full buffer means the writer is ahead: no wait then.
-// Output is handed over before the wait, so an echo is never held back by it.
+// Linux's pseudo-terminal holds about 4 KiB for its reader. A read that comes back well short of
+// that was woken by a program still writing: reading again at once takes a line or two per
+// wake-up, and each wake-up costs the kernel more than the bytes do (a flood of short lines arrives
+// about a fifth slower and costs more processor time). So after a short read the loop lets a chunk
+// gather before it looks again. A read of a nearly full buffer means the writer is ahead: no wait
+// then. Output is handed over before the wait, so an echo is never held back by it. Other systems'
+// terminals buffer differently: they read as before.
+#ifdef __linux__
+constexpr bool gatherAfterShortReads = true;
+#else
+constexpr bool gatherAfterShortReads = false;
+#endif
 constexpr size_t nearlyFullRead = 4096 - 128;
 constexpr auto gatherTime = std::chrono::microseconds(30);
 
@@ -216,7 +222,7 @@ void PtyReader::run()
                 n = ::read(it->second.fd, buffer.get(), readSize);
             while (n < 0 && errno == EINTR);
             if (n > 0) {
-                gather = gather || static_cast<size_t>(n) < nearlyFullRead;
+                gather = gather || (gatherAfterShortReads && static_cast<size_t>(n) < nearlyFullRead);
                 if (!it->second.unsettled) {
                     it->second.unsettled = true;
                     d->unsettled.fetch_add(1, std::memory_order_relaxed);
