@@ -5,9 +5,9 @@
 // 80x25 terminal with a 10,000-line history; skipped when not installed). Every contender runs
 // once per round, in turn, so machine noise hits all alike; start-up is measured with an empty
 // file and subtracted; medians over rounds. Also: the lateness of a 5 ms UI timer during the
-// floods, processor time per MB (ours: this process; tmux: its server; the writer not counted),
-// the memory growth after a 10 MB flood for every contender, and the processor time of
-// 50 idle sessions.
+// floods, processor time per MB (ours: this process; tmux: its server; the raw drain's read loop;
+// the writer not counted), the memory growth after a 10 MB flood for every contender, and the
+// processor time of 50 idle sessions.
 //   bench_command_session [--mb N] [--rounds N] [--screen-only | --ours-only] [--only KIND]
 #include "services/commands/command_session.h"
 #include "services/terminal/terminal_screen.h"
@@ -489,13 +489,15 @@ int main(int argc, char** argv)
     }
 
     Peers peers(work.path());
-    std::map<QString, std::vector<double>> rawTimes, ourTimes, tmuxTimes, screenTimes, ourCpu, tmuxCpu;
+    std::map<QString, std::vector<double>> rawTimes, ourTimes, tmuxTimes, screenTimes, ourCpu, tmuxCpu, rawCpu;
     std::vector<double> lateness, snapshots;
     std::vector<std::pair<QString, QString>> all{{QStringLiteral("empty"), empty}};
     all.insert(all.end(), files.begin(), files.end());
     for (int r = 0; r < rounds; ++r) {
         for (const auto& [kind, path] : all) {
+            const double rawCpuBefore = ownCpuSeconds();
             rawTimes[path].push_back(rawDrain(path));
+            rawCpu[path].push_back(ownCpuSeconds() - rawCpuBefore);
             SessionRun s = sessionRun(path);
             ourTimes[path].push_back(s.seconds);
             ourCpu[path].push_back(s.cpuSeconds);
@@ -528,17 +530,20 @@ int main(int argc, char** argv)
                     ours / raw, best > 0 ? qPrintable(QStringLiteral("%1x").arg(ours / best, 0, 'f', 2)) : "n/a");
     }
     // Processor time per MB of output (start-up subtracted): ours is this process (UI and I/O
-    // threads), tmux its server; neither counts the writer.
+    // threads), tmux its server; neither counts the writer. The raw drain's, a bare read loop, is
+    // what reading the pseudo-terminal costs before anything is done with the bytes.
     auto cpuPerMb = [&](std::map<QString, std::vector<double>>& cpu, const QString& path) {
         if (cpu[path].empty())
             return 0.0;
         const double size = static_cast<double>(QFileInfo(path).size()) / 1e6;
         return 1000 * std::max(0.0, median(cpu[path]) - median(cpu[empty])) / size;
     };
-    std::printf("%-14s %14s %14s %10s\n", "output", "ours CPU ms/MB", "tmux CPU ms/MB", "ours/tmux");
+    std::printf("%-14s %14s %14s %14s %10s %10s\n", "output", "ours CPU ms/MB", "raw CPU ms/MB", "tmux CPU ms/MB",
+                "ours/tmux", "raw/tmux");
     for (const auto& [kind, path] : files) {
-        const double ours = cpuPerMb(ourCpu, path), tmux = cpuPerMb(tmuxCpu, path);
-        std::printf("%-14s %14.1f %14.1f %9.2fx\n", qPrintable(kind), ours, tmux, tmux > 0 ? ours / tmux : 0.0);
+        const double ours = cpuPerMb(ourCpu, path), raw = cpuPerMb(rawCpu, path), tmux = cpuPerMb(tmuxCpu, path);
+        std::printf("%-14s %14.1f %14.1f %14.1f %9.2fx %9.2fx\n", qPrintable(kind), ours, raw, tmux,
+                    tmux > 0 ? ours / tmux : 0.0, tmux > 0 ? raw / tmux : 0.0);
     }
     std::printf("UI timer lateness during floods (5 ms timer, %zu ticks): p99 %.2f ms, worst %.2f ms\n",
                 lateness.size(), percentile(lateness, 0.99),
