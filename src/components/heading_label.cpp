@@ -6,10 +6,13 @@
 
 namespace benchloft {
 
-HeadingLabel::HeadingLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent)
-    : QWidget(parent), m_pixelSize(pixelSize), m_weight(weight)
+HeadingLabel::HeadingLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour,
+                           QWidget* parent)
+    : QWidget(parent), m_pixelSize(pixelSize), m_weight(weight), m_colour(colour)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // It paints its plain background too (see paintEvent).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setText(text);
 }
 
@@ -28,15 +31,19 @@ QSize HeadingLabel::sizeHint() const
 
 void HeadingLabel::paintEvent(QPaintEvent*)
 {
-    const QColor colour = palette().color(QPalette::WindowText);
     const QString key = QStringList{QStringLiteral("heading"), m_text, QString::number(m_pixelSize),
-                                    QString::number(int(m_weight)), QString::number(colour.rgba())}
+                                    QString::number(int(m_weight)), QString::number(m_colour.rgba())}
                             .join(QChar(0x1f));
-    theme::paintKept(*this, key, [this, colour](QPainter& painter) {
-        painter.setPen(colour);
-        theme::paintScaledText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, m_pixelSize,
-                               m_weight);
-    });
+    // Drawn on the background it lies on, the picture is copied rather than blended, and the
+    // parent's background leaves the label out.
+    theme::paintKept(
+        *this, key,
+        [this](QPainter& painter) {
+            painter.setPen(m_colour);
+            theme::paintScaledText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, m_pixelSize,
+                                   m_weight);
+        },
+        palette().color(QPalette::Window));
 }
 
 } // namespace benchloft

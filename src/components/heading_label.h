@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QWidget>
 
@@ -7,10 +8,14 @@ namespace benchloft {
 
 // One line of heading text at a display size, drawn by scaling the body text font of the same
 // weight (see theme::paintScaledText): a heading needs no font of its own loaded from the system.
+// It lies on a plain background, the palette's window colour, and paints that too.
 class HeadingLabel : public QWidget {
     Q_OBJECT
 public:
-    HeadingLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent = nullptr);
+    // colour: the text's (a member rather than the palette's: setting a palette costs each of the
+    // page's headings more than painting it).
+    HeadingLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour,
+                 QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString& text);
@@ -25,6 +30,7 @@ private:
     QString m_text;
     int m_pixelSize;
     QFont::Weight m_weight;
+    QColor m_colour;
 };
 
 } // namespace benchloft

@@ -372,12 +372,11 @@ QPixmap keptPicture(const QWidget& widget, const QSize& size, const QString& key
                     const std::function<void(QPainter&)>& draw, const QColor& backdrop)
 {
     const qreal ratio = widget.devicePixelRatioF();
-    const QString fullKey = QStringLiteral("benchloft-kept:%1x%2@%3:%4:")
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(ratio)
-                                .arg(backdrop.rgba()) +
-                            key;
+    // Composed piece by piece: a page's frame looks up a score of these, and formatting a number
+    // into a pattern costs more than the lookup.
+    const QString fullKey = QLatin1String("benchloft-kept:") + QString::number(size.width()) + QLatin1Char('x') +
+                            QString::number(size.height()) + QLatin1Char('@') + QString::number(qRound(ratio * 100)) +
+                            QLatin1Char(':') + QString::number(backdrop.rgba()) + QLatin1Char(':') + key;
     QPixmap picture;
     if (!onInterfaceThread() || !QPixmapCache::find(fullKey, &picture)) {
         picture = QPixmap((QSizeF(size) * ratio).toSize());

@@ -42,11 +42,10 @@ constexpr int topGap = 22;
 constexpr int sideMargin = 32;
 
 // Headings are drawn from the body font scaled, so the first screen loads fewer fonts.
-HeadingLabel* headingLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent)
+HeadingLabel* headingLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent,
+                           const QColor& colour = theme::onSurface)
 {
-    auto* widget = new HeadingLabel(text, pixelSize, weight, parent);
-    theme::setTextColor(widget, theme::onSurface);
-    return widget;
+    return new HeadingLabel(text, pixelSize, weight, colour, parent);
 }
 
 int runningTaskCount(const CommandGroup& group)
@@ -237,8 +236,8 @@ QWidget* HomePage::buildLeftDashboard()
     column->addLayout(heading);
     column->addSpacing(4);
 
-    HeadingLabel* date = headingLabel(formatDayHeading(QDate::currentDate()), 14, QFont::Normal, content);
-    theme::setTextColor(date, theme::textMuted);
+    HeadingLabel* date =
+        headingLabel(formatDayHeading(QDate::currentDate()), 14, QFont::Normal, content, theme::textMuted);
     date->setObjectName(QStringLiteral("dateLabel"));
     column->addWidget(date);
     column->addSpacing(28);

@@ -17,6 +17,8 @@ QuickAction::QuickAction(char16_t glyph, const QString& label, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Drawn whole on the page's background (see paintEvent): nothing beneath needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void QuickAction::paintEvent(QPaintEvent*)

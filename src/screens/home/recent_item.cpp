@@ -13,7 +13,7 @@ QList<RecentItem> newestRecentItems(const QList<SavedCanvas>& canvases, const QL
     items.reserve(canvases.size() + files.size());
     for (const SavedCanvas& canvas : canvases)
         items.append({QString::number(canvas.id), canvas.name, ActivityType::canvas,
-                      QDateTime::fromMSecsSinceEpoch(canvas.updatedAt)});
+                      QDateTime::fromMSecsSinceEpoch(canvas.updatedAt, Qt::UTC)});
     for (const MarkdownFile& file : files)
         items.append({file.path, file.name, ActivityType::markdown, file.modified});
     const qsizetype kept = std::min<qsizetype>(std::max(limit, 0), items.size());

@@ -17,7 +17,8 @@ struct SavedCanvas;
 enum class ActivityType { canvas, markdown };
 
 // A canvas or a Markdown document as "Jump Back In" lists it. id is the canvas id in decimal or
-// the document's full path; time is the canvas's updatedAt or the file's modification time (local).
+// the document's full path; time is the canvas's updatedAt or the file's modification time, in UTC:
+// comparing local times asks the C library for the time zone, which reads it from disk each time.
 struct RecentItem {
     QString id;
     QString title;
@@ -43,6 +44,6 @@ QList<RecentItem> newestRecentItems(const QList<SavedCanvas>& canvases, const QL
 // How long ago time was, seen from now, counting whole days, hours and minutes: "3 days ago",
 // "Yesterday" (24 to 47 hours), "5 hr ago", "59 min ago", and "Just now" under a minute or for a
 // time in the future.
-QString timeAgo(const QDateTime& time, const QDateTime& now = QDateTime::currentDateTime());
+QString timeAgo(const QDateTime& time, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 } // namespace benchloft

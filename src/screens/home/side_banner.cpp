@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace benchloft {
 
@@ -52,6 +53,23 @@ QImage cornerOutside(int radius, const QColor& colour)
     return corner;
 }
 
+// The four corners' outsides (top left, top right, bottom left, bottom right) for radius (device
+// pixels) in colour, made once: every visit of the page makes a new banner.
+const std::array<QImage, 4>& cornersOutside(int radius, qreal ratio, const QColor& colour)
+{
+    static std::array<QImage, 4> corners;
+    static std::tuple<int, qreal, QRgb> madeFor;
+    const auto key = std::make_tuple(radius, ratio, colour.rgba());
+    if (corners[0].isNull() || madeFor != key) {
+        const QImage topLeft = cornerOutside(radius, colour);
+        corners = {topLeft, topLeft.mirrored(true, false), topLeft.mirrored(false, true), topLeft.mirrored(true, true)};
+        for (QImage& corner : corners)
+            corner.setDevicePixelRatio(ratio);
+        madeFor = key;
+    }
+    return corners;
+}
+
 int nearestPage(qreal position)
 {
     return ((int(std::lround(position)) % SideBanner::pageCount) + SideBanner::pageCount) % SideBanner::pageCount;
@@ -64,6 +82,8 @@ SideBanner::SideBanner(int currentPicture, QStringList quotes, HomeMemory* memor
       m_timer(new QTimer(this)), m_animation(new QVariantAnimation(this)), m_memory(memory)
 {
     setObjectName(QStringLiteral("sideBanner"));
+    // Every pixel is painted, before the pictures are in too: what lies beneath is not.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::OpenHandCursor);
 
@@ -121,9 +141,6 @@ bool SideBanner::takeRememberedPictures()
 void SideBanner::setPictures(const std::array<QImage, pageCount>& pictures)
 {
     m_pictures = pictures;
-    // Pictures and corners then paint every pixel: what lies beneath need not be painted first.
-    setAttribute(Qt::WA_OpaquePaintEvent,
-                 std::all_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); }));
 }
 
 void SideBanner::loadPictures()
@@ -176,19 +193,12 @@ void SideBanner::paintCorners(QPainter& painter)
     // What lies around the panel is the page's own plain background.
     const qreal ratio = devicePixelRatio();
     const int radius = std::min({theme::panelRadius, width() / 2, height() / 2});
-    const QColor outside = palette().color(QPalette::Window);
-    if (m_corners[0].isNull() || m_cornersKey != std::make_tuple(radius, ratio, outside.rgba())) {
-        const QImage topLeft = cornerOutside(qRound(radius * ratio), outside);
-        m_corners = {topLeft, topLeft.mirrored(true, false), topLeft.mirrored(false, true),
-                     topLeft.mirrored(true, true)};
-        for (QImage& corner : m_corners)
-            corner.setDevicePixelRatio(ratio);
-        m_cornersKey = std::make_tuple(radius, ratio, outside.rgba());
-    }
-    painter.drawImage(QPointF(0, 0), m_corners[0]);
-    painter.drawImage(QPointF(width() - radius, 0), m_corners[1]);
-    painter.drawImage(QPointF(0, height() - radius), m_corners[2]);
-    painter.drawImage(QPointF(width() - radius, height() - radius), m_corners[3]);
+    const std::array<QImage, 4>& corners =
+        cornersOutside(qRound(radius * ratio), ratio, palette().color(QPalette::Window));
+    painter.drawImage(QPointF(0, 0), corners[0]);
+    painter.drawImage(QPointF(width() - radius, 0), corners[1]);
+    painter.drawImage(QPointF(0, height() - radius), corners[2]);
+    painter.drawImage(QPointF(width() - radius, height() - radius), corners[3]);
 }
 
 void SideBanner::paintEvent(QPaintEvent*)
@@ -204,19 +214,14 @@ void SideBanner::paintEvent(QPaintEvent*)
     // Pictures cover the whole panel once they are in: the backdrop is for the time before.
     const bool covered = std::all_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
     if (!covered)
-        theme::fillRoundedRect(painter, rect(), theme::panelRadius, theme::bannerBackdrop);
-
-    const bool anyPicture =
-        std::any_of(m_pictures.begin(), m_pictures.end(), [](const QImage& p) { return !p.isNull(); });
-    if (anyPicture) {
-        for (int i = 0; i < pageCount; ++i) {
-            const qreal offset = (i - m_position) * width();
-            if (std::abs(offset) >= width() || m_pictures[i].isNull())
-                continue;
-            painter.drawImage(QPointF(offset, 0), m_pictures[i]);
-        }
-        paintCorners(painter);
+        painter.fillRect(rect(), theme::bannerBackdrop);
+    for (int i = 0; i < pageCount; ++i) {
+        const qreal offset = (i - m_position) * width();
+        if (std::abs(offset) >= width() || m_pictures[i].isNull())
+            continue;
+        painter.drawImage(QPointF(offset, 0), m_pictures[i]);
     }
+    paintCorners(painter);
 
     const QString quote = shownQuote();
     if (quote.isEmpty())

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <optional>
-#include <tuple>
 
 class QPainter;
 class QTimer;
@@ -69,10 +68,6 @@ private:
     std::array<QImage, pageCount> m_pictures; // scaled to cover the panel; null until loaded
     QSize m_picturesSize;                     // the size they were scaled for (or are being)
     int m_loadGeneration = 0;                 // newest request wins
-    // The page's colour outside each rounded corner (top left, top right, bottom left, bottom
-    // right), made for the radius, pixel ratio and colour in the key.
-    std::array<QImage, 4> m_corners;
-    std::tuple<int, qreal, QRgb> m_cornersKey;
     bool m_painted = false;
     std::optional<qreal> m_dragFrom; // pointer x where a drag began, in pages
     qreal m_dragStartPosition = 0;

@@ -178,6 +178,7 @@ TileList::TileList(const QString& heading, QWidget* parent) : QWidget(parent), m
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TileList::addEntry(TileEntry entry, QWidget* trailing)
@@ -310,9 +311,14 @@ void TileList::resizeEvent(QResizeEvent*)
 
 void TileList::paintEvent(QPaintEvent*)
 {
+    // The list paints the page's plain background around its card as well: being opaque, it is
+    // left out of the page's own background fill.
     QPainter painter(this);
+    const QColor page = palette().color(QPalette::Window);
     const QColor headingColour = theme::onSurface;
     const QRect heading(0, sectionTop, width(), headingHeight());
+    const QRect card = cardRect();
+    painter.fillRect(QRect(0, 0, width(), heading.top()), page);
     theme::paintKeptPart(
         painter, *this, heading,
         QStringList{QStringLiteral("listHeading"), m_heading, QString::number(headingColour.rgba())}.join(QChar(0x1f)),
@@ -320,15 +326,49 @@ void TileList::paintEvent(QPaintEvent*)
             part.setPen(headingColour);
             theme::paintScaledText(part, QRectF(QPointF(0, 0), QSizeF(heading.size())),
                                    Qt::AlignLeft | Qt::AlignVCenter, m_heading, headingSize, QFont::Bold);
-        });
-    theme::fillRoundedRect(painter, cardRect(), theme::cardRadius, theme::white, theme::divider, 1);
+        },
+        page);
+    painter.fillRect(QRect(0, heading.bottom() + 1, width(), card.top() - heading.bottom() - 1), page);
+    painter.fillRect(QRect(0, card.bottom() + 1, width(), height() - card.bottom() - 1), page);
+    const int corner = theme::cardRadius;
+    for (const QPoint& at : {card.topLeft(), QPoint(card.right() - corner + 1, card.top()),
+                             QPoint(card.left(), card.bottom() - corner + 1),
+                             QPoint(card.right() - corner + 1, card.bottom() - corner + 1)})
+        painter.fillRect(QRect(at, QSize(corner, corner)), page);
+    paintCardAround(painter, card);
     for (int i = 0; i < count(); ++i) {
         paintEntry(painter, i);
         if (i + 1 < count()) {
             const QRect entry = entryRect(i);
-            painter.fillRect(QRect(entry.left() + 14, entry.bottom() + 1, entry.width() - 28, 1), theme::divider);
+            const QRect between(entry.left(), entry.bottom() + 1, entry.width(), 1);
+            painter.fillRect(between, theme::white);
+            painter.fillRect(between.adjusted(14, 0, -14, 0), theme::divider);
         }
     }
+}
+
+void TileList::paintCardAround(QPainter& painter, const QRect& card) const
+{
+    // The entries paint their rows whole: the card itself is painted only in the bands around them
+    // (its rounded corners and border are there), each a plain rectangle to clip to.
+    if (count() == 0) {
+        theme::fillRoundedRect(painter, card, theme::cardRadius, theme::white, theme::divider, 1);
+        return;
+    }
+    const QRect entries = entryRect(0).united(entryRect(count() - 1));
+    const QRect bands[] = {
+        QRect(QPoint(card.left(), card.top()), QPoint(card.right(), entries.top() - 1)),
+        QRect(QPoint(card.left(), entries.bottom() + 1), card.bottomRight()),
+        QRect(QPoint(card.left(), entries.top()), QPoint(entries.left() - 1, entries.bottom())),
+        QRect(QPoint(entries.right() + 1, entries.top()), QPoint(card.right(), entries.bottom())),
+    };
+    for (const QRect& band : bands) {
+        if (band.isEmpty())
+            continue;
+        painter.setClipRect(band);
+        theme::fillRoundedRect(painter, card, theme::cardRadius, theme::white, theme::divider, 1);
+    }
+    painter.setClipping(false);
 }
 
 void TileList::paintEntry(QPainter& painter, int index) const

@@ -76,6 +76,7 @@ private:
     int entryHeight(int index) const;
     QRect cardRect() const;
     int trailingWidth(int index) const;
+    void paintCardAround(QPainter& painter, const QRect& card) const;
     void paintEntry(QPainter& painter, int index) const;
     void drawEntry(QPainter& painter, int index, const QSize& size, bool down, bool hovered, bool ring) const;
     void placeTrailing();

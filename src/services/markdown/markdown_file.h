@@ -6,7 +6,7 @@
 namespace benchloft {
 
 // One document of the Markdown directory as listed: its full path (the document's key), the file
-// name without its last extension, and the file's last modification time (local).
+// name without its last extension, and the file's last modification time (in UTC).
 struct MarkdownFile {
     QString path;
     QString name;

@@ -211,7 +211,7 @@ QList<MarkdownFile> MarkdownService::listFilesSync(qsizetype limit)
     for (size_t i = 0; i < count; ++i) {
         const QString fileName = QFile::decodeName(entries[i].name);
         files.append(MarkdownFile{directoryPath.filePath(fileName), fileName.left(fileName.size() - 3),
-                                  QDateTime::fromMSecsSinceEpoch(entries[i].modifiedMs)});
+                                  QDateTime::fromMSecsSinceEpoch(entries[i].modifiedMs, Qt::UTC)});
     }
     return files;
 }
