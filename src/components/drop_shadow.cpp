@@ -2,13 +2,15 @@
 
 #include "theme.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmapCache>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <vector>
 
 namespace benchloft {
@@ -40,6 +42,91 @@ void boxBlur(QImage& image, int radius, bool horizontal)
     }
 }
 
+// A rounded rectangle's coverage of each pixel of an image of size, at most alpha: computed from
+// the distance to its edge rather than painted, which keeps painters (and their first-use set-up)
+// out of it.
+QImage roundedRectMask(const QSize& size, const QRectF& shape, qreal radius, int alpha)
+{
+    QImage mask(size, QImage::Format_Alpha8);
+    const QPointF centre = shape.center();
+    const qreal halfWidth = shape.width() / 2 - radius, halfHeight = shape.height() / 2 - radius;
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* line = mask.scanLine(y);
+        const qreal qy = std::abs(y + 0.5 - centre.y()) - halfHeight;
+        for (int x = 0; x < size.width(); ++x) {
+            const qreal qx = std::abs(x + 0.5 - centre.x()) - halfWidth;
+            const qreal outside = std::hypot(std::max<qreal>(qx, 0), std::max<qreal>(qy, 0));
+            const qreal distance = outside + std::min<qreal>(std::max(qx, qy), 0) - radius;
+            const qreal coverage = std::clamp<qreal>(0.5 - distance, 0, 1);
+            line[x] = uchar(qRound(coverage * alpha));
+        }
+    }
+    return mask;
+}
+
+// The picture of a shadow whose blurred shape (base, blurred for the smallest rectangle with the
+// same corners, so that its middle row and column are constant) is stretched to size by repeating
+// its middle row and column: plain copies, where drawing stretched pieces costs several times more.
+QImage stretched(const QImage& base, const QSize& size)
+{
+    const int middleX = base.width() / 2, middleY = base.height() / 2;
+    const int repeatX = size.width() - base.width() + 1, repeatY = size.height() - base.height() + 1;
+    if (repeatX < 1 || repeatY < 1)
+        return base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = y < middleY ? y : y < middleY + repeatY ? middleY : y - repeatY + 1;
+        const auto* source = reinterpret_cast<const quint32*>(base.constScanLine(from));
+        auto* target = reinterpret_cast<quint32*>(picture.scanLine(y));
+        std::copy_n(source, middleX, target);
+        std::fill_n(target + middleX, repeatX, source[middleX]);
+        std::copy_n(source + middleX + 1, base.width() - middleX - 1, target + middleX + repeatX);
+    }
+    return picture;
+}
+
+// The thread shadows are made on ahead of their first paint: their own, as the paint may wait for
+// one, and must not wait behind long tasks of the global pool.
+QThreadPool& shadowThread()
+{
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool(qApp);
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return *pool;
+}
+
+qreal cornerRadius(const DropShadow::Style& style, const QSize& targetSize)
+{
+    return style.cornerRadius < 0 ? targetSize.height() / 2.0 : style.cornerRadius;
+}
+
+// The smallest target size with the same corners and blur as targetSize: its shape's middle row
+// and column are constant, so it stretches to any size of the target.
+QSize shapeBaseSize(const DropShadow::Style& style, const QSize& targetSize)
+{
+    const int corner = qCeil(cornerRadius(style, targetSize)) + qCeil(style.blurRadius);
+    return {std::min(targetSize.width(), 2 * corner + 1), std::min(targetSize.height(), 2 * corner + 1)};
+}
+
+// The blurred shape for the base size of targetSize at pixel ratio, in device pixels.
+QImage baseShadow(const DropShadow::Style& style, const QSize& targetSize, qreal ratio)
+{
+    DropShadow::Style scaled = style;
+    scaled.blurRadius *= ratio;
+    scaled.cornerRadius = cornerRadius(style, targetSize) * ratio;
+    return DropShadow::blurredShape(shapeBaseSize(style, targetSize) * ratio, scaled);
+}
+
+// The whole shadow for a widget of size (the target's with the blur's room on every side).
+QImage wholeShadow(const QImage& base, const QSize& size, qreal ratio)
+{
+    QImage whole = stretched(base, (QSizeF(size) * ratio).toSize());
+    whole.setDevicePixelRatio(ratio);
+    return whole;
+}
+
 } // namespace
 
 DropShadow::DropShadow(QWidget* target, const Style& style) : m_target(target), m_style(style)
@@ -54,24 +141,17 @@ DropShadow::DropShadow(QWidget* target, const Style& style) : m_target(target), 
     follow();
 }
 
-QImage DropShadow::render(const QSize& size, const Style& style)
+QImage DropShadow::blurredShape(const QSize& size, const Style& style)
 {
     // The blur hides all detail, so a wide one is made at half size and scaled up: a quarter of
     // the pixels to blur.
     const qreal scale = style.blurRadius >= 8 ? 0.5 : 1.0;
     const int pad = qCeil(style.blurRadius);
     const QSize full = size + QSize(2 * pad, 2 * pad);
-    QImage mask((QSizeF(full) * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        const qreal radius = style.cornerRadius < 0 ? size.height() / 2.0 : style.cornerRadius;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(pad, pad, size.width(), size.height()), radius, radius);
-        painter.fillPath(shape, QColor(0, 0, 0, style.alpha));
-    }
+    const qreal radius = cornerRadius(style, size);
+    QImage mask = roundedRectMask((QSizeF(full) * scale).toSize().expandedTo(QSize(1, 1)),
+                                  QRectF(pad * scale, pad * scale, size.width() * scale, size.height() * scale),
+                                  radius * scale, style.alpha);
     // Three box blurs come close to a Gaussian whose spread matches the effect's blur radius.
     const int boxRadius = std::max(1, int(style.blurRadius * scale / 3));
     for (int pass = 0; pass < 3; ++pass) {
@@ -79,11 +159,13 @@ QImage DropShadow::render(const QSize& size, const Style& style)
         boxBlur(mask, boxRadius, false);
     }
     QImage shadow(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(theme::shadowTint);
-    QPainter painter(&shadow);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(0, 0, mask);
-    painter.end();
+    const QRgb tint = theme::shadowTint.rgb();
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* alpha = mask.constScanLine(y);
+        auto* pixel = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x)
+            pixel[x] = qPremultiply(qRgba(qRed(tint), qGreen(tint), qBlue(tint), alpha[x]));
+    }
     return scale == 1.0 ? shadow : shadow.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -103,6 +185,7 @@ void DropShadow::follow()
     setGeometry(m_target->geometry().adjusted(-pad, -pad, pad, pad).translated(0, qRound(m_style.offsetY)));
     stackUnder(m_target);
     setVisible(m_target->isVisibleTo(parent));
+    prepare();
 }
 
 bool DropShadow::eventFilter(QObject* watched, QEvent* event)
@@ -125,66 +208,67 @@ bool DropShadow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QString DropShadow::styleKey(const QSize& targetSize, qreal ratio) const
+{
+    return QLatin1Char('@') + QString::number(ratio) + QLatin1Char(':') + QString::number(m_style.blurRadius) +
+           QLatin1Char(':') + QString::number(m_style.alpha) + QLatin1Char(':') +
+           QString::number(cornerRadius(m_style, targetSize));
+}
+
+QString DropShadow::pictureKey() const
+{
+    return QLatin1String("benchloft-shadow:") + QString::number(width()) + QLatin1Char('x') +
+           QString::number(height()) + styleKey(m_target->size(), devicePixelRatioF());
+}
+
+void DropShadow::prepare()
+{
+    // Made ahead on a thread of its own once the shadow's first size is known, the picture is
+    // mostly ready by the first paint (which a window's first frame then does not wait for).
+    if (m_painted || !m_target || size().isEmpty() || !isVisibleTo(parentWidget()))
+        return;
+    const QString key = pictureKey();
+    QPixmap kept;
+    if (key == m_preparedKey || QPixmapCache::find(key, &kept))
+        return;
+    m_preparedKey = key;
+    m_prepared = QtConcurrent::run(
+        &shadowThread(), [style = m_style, targetSize = m_target->size(), size = size(), ratio = devicePixelRatioF()] {
+            return wholeShadow(baseShadow(style, targetSize, ratio), size, ratio);
+        });
+}
+
 void DropShadow::paintEvent(QPaintEvent*)
 {
     if (!m_target)
         return;
-    // The blurred shape is made once for the smallest rect with the same corners and blur (its
-    // middle row and column are then constant) and stretched in nine pieces to the widget's size,
-    // once per size; widgets of one style and size share both through the pixmap cache.
-    const QSize targetSize = m_target->size();
-    const qreal ratio = devicePixelRatioF();
-    const int pad = qCeil(m_style.blurRadius);
-    const qreal radius = m_style.cornerRadius < 0 ? targetSize.height() / 2.0 : m_style.cornerRadius;
-    const int corner = qCeil(radius) + pad; // from the shape's edge to where the sides are straight
-    const QSize baseSize(std::min(targetSize.width(), 2 * corner + 1), std::min(targetSize.height(), 2 * corner + 1));
-    const QString styleKey =
-        QStringLiteral("@%1:%2:%3:%4").arg(ratio).arg(m_style.blurRadius).arg(m_style.alpha).arg(radius);
-    // The shadow at this widget's size, drawn in one piece: stretching pieces on every frame costs
-    // far more than copying one picture.
-    const QString fullKey = QStringLiteral("benchloft-shadow-full:%1x%2").arg(width()).arg(height()) + styleKey;
+    m_painted = true;
+    // The whole picture is kept per size (widgets of one style and size share it); for a new size
+    // it is stretched from the blurred shape kept per corner and blur.
+    const QString key = pictureKey();
     QPixmap whole;
-    if (QPixmapCache::find(fullKey, &whole)) {
-        QPainter(this).drawPixmap(0, 0, whole);
-        return;
-    }
-    const QString key =
-        QStringLiteral("benchloft-shadow:%1x%2").arg(baseSize.width()).arg(baseSize.height()) + styleKey;
-    QPixmap base;
-    if (!QPixmapCache::find(key, &base)) {
-        Style scaled = m_style;
-        scaled.blurRadius *= ratio;
-        scaled.cornerRadius = radius * ratio;
-        base = QPixmap::fromImage(render(baseSize * ratio, scaled));
-        base.setDevicePixelRatio(ratio);
-        QPixmapCache::insert(key, base);
-    }
-    // Split each axis into the part before the middle line, the middle line stretched, and the rest.
-    auto pieces = [pad](int baseLength, int target) {
-        const int full = baseLength + 2 * pad;
-        const int middle = baseLength / 2 + pad;
-        const int stretch = target - baseLength + 1;
-        struct Piece {
-            int source, sourceLength, target, targetLength;
-        };
-        return std::array<Piece, 3>{Piece{0, middle, 0, middle}, Piece{middle, 1, middle, stretch},
-                                    Piece{middle + 1, full - middle - 1, middle + stretch, full - middle - 1}};
-    };
-    whole = QPixmap(size() * ratio);
-    whole.setDevicePixelRatio(ratio);
-    whole.fill(Qt::transparent);
-    QPainter painter(&whole);
-    for (const auto& column : pieces(baseSize.width(), targetSize.width())) {
-        for (const auto& row : pieces(baseSize.height(), targetSize.height())) {
-            if (column.targetLength <= 0 || row.targetLength <= 0)
-                continue;
-            painter.drawPixmap(QRect(column.target, row.target, column.targetLength, row.targetLength), base,
-                               QRectF(column.source * ratio, row.source * ratio, column.sourceLength * ratio,
-                                      row.sourceLength * ratio));
+    if (!QPixmapCache::find(key, &whole)) {
+        QImage picture;
+        if (key == m_preparedKey) {
+            picture = m_prepared.result(); // at most the few shadows queued ahead to wait for
+        } else {
+            const qreal ratio = devicePixelRatioF();
+            const QSize base = shapeBaseSize(m_style, m_target->size());
+            const QString baseKey = QString::number(base.width()) + QLatin1Char('x') + QString::number(base.height()) +
+                                    styleKey(m_target->size(), ratio);
+            static QCache<QString, QImage> bases(32);
+            QImage* kept = bases.object(baseKey);
+            if (!kept) {
+                kept = new QImage(baseShadow(m_style, m_target->size(), ratio));
+                bases.insert(baseKey, kept);
+            }
+            picture = wholeShadow(*kept, size(), ratio);
         }
+        m_prepared = {};
+        m_preparedKey.clear();
+        whole = QPixmap::fromImage(std::move(picture));
+        QPixmapCache::insert(key, whole);
     }
-    painter.end();
-    QPixmapCache::insert(fullKey, whole);
     QPainter(this).drawPixmap(0, 0, whole);
 }
 
