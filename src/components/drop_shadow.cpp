@@ -1,5 +1,6 @@
 #include "drop_shadow.h"
 
+#include "rounded_shape.h"
 #include "theme.h"
 
 #include <QCache>
@@ -40,28 +41,6 @@ void boxBlur(QImage& image, int radius, bool horizontal)
             sum += (entering < length ? line[size_t(entering)] : 0) - (leaving >= 0 ? line[size_t(leaving)] : 0);
         }
     }
-}
-
-// A rounded rectangle's coverage of each pixel of an image of size, at most alpha: computed from
-// the distance to its edge rather than painted, which keeps painters (and their first-use set-up)
-// out of it.
-QImage roundedRectMask(const QSize& size, const QRectF& shape, qreal radius, int alpha)
-{
-    QImage mask(size, QImage::Format_Alpha8);
-    const QPointF centre = shape.center();
-    const qreal halfWidth = shape.width() / 2 - radius, halfHeight = shape.height() / 2 - radius;
-    for (int y = 0; y < size.height(); ++y) {
-        uchar* line = mask.scanLine(y);
-        const qreal qy = std::abs(y + 0.5 - centre.y()) - halfHeight;
-        for (int x = 0; x < size.width(); ++x) {
-            const qreal qx = std::abs(x + 0.5 - centre.x()) - halfWidth;
-            const qreal outside = std::hypot(std::max<qreal>(qx, 0), std::max<qreal>(qy, 0));
-            const qreal distance = outside + std::min<qreal>(std::max(qx, qy), 0) - radius;
-            const qreal coverage = std::clamp<qreal>(0.5 - distance, 0, 1);
-            line[x] = uchar(qRound(coverage * alpha));
-        }
-    }
-    return mask;
 }
 
 // The picture of a shadow whose blurred shape (base, blurred for the smallest rectangle with the
@@ -149,9 +128,12 @@ QImage DropShadow::blurredShape(const QSize& size, const Style& style)
     const int pad = qCeil(style.blurRadius);
     const QSize full = size + QSize(2 * pad, 2 * pad);
     const qreal radius = cornerRadius(style, size);
-    QImage mask = roundedRectMask((QSizeF(full) * scale).toSize().expandedTo(QSize(1, 1)),
-                                  QRectF(pad * scale, pad * scale, size.width() * scale, size.height() * scale),
-                                  radius * scale, style.alpha);
+    // The shape is computed rather than painted, which keeps painters (and their first-use set-up)
+    // out of it.
+    QImage mask = shape::roundedRect((QSizeF(full) * scale).toSize().expandedTo(QSize(1, 1)),
+                                     QRectF(pad * scale, pad * scale, size.width() * scale, size.height() * scale),
+                                     radius * scale, QColor(0, 0, 0, style.alpha))
+                      .convertToFormat(QImage::Format_Alpha8);
     // Three box blurs come close to a Gaussian whose spread matches the effect's blur radius.
     const int boxRadius = std::max(1, int(style.blurRadius * scale / 3));
     for (int pass = 0; pass < 3; ++pass) {

@@ -110,10 +110,7 @@ void PillButton::paintEvent(QPaintEvent*)
     // shape is drawn once per colour and size and kept.
     if (m_fill.alpha() > 0) {
         theme::paintKeptPart(painter, *this, rect(), QStringLiteral("pillButton:%1").arg(m_fill.rgba()),
-                             [&](QPainter& kept) {
-                                 kept.setRenderHint(QPainter::Antialiasing);
-                                 kept.fillPath(shape(), m_fill);
-                             });
+                             [&](QPainter& kept) { theme::paintRoundedShape(kept, rect(), height() / 2.0, m_fill); });
     }
     if (isDown())
         painter.fillPath(shape(), theme::pressOverlay);

@@ -2,6 +2,7 @@
 
 #include "drop_shadow.h"
 #include "font_preload.h"
+#include "rounded_shape.h"
 
 #include <QApplication>
 #include <QCache>
@@ -519,6 +520,16 @@ void fillRoundedFrame(QPainter& painter, const QRect& rect, int radius, int widt
 }
 
 } // namespace
+
+void paintRoundedShape(QPainter& painter, const QRect& rect, qreal radius, const QColor& fill, const QColor& border,
+                       qreal borderWidth)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    QImage picture =
+        shape::roundedRect((QSizeF(rect.size()) * ratio).toSize(), radius * ratio, fill, border, borderWidth * ratio);
+    picture.setDevicePixelRatio(ratio);
+    painter.drawImage(rect.topLeft(), picture);
+}
 
 void fillRoundedRect(QPainter& painter, const QRect& rect, int radius, const QColor& fill, const QColor& border,
                      int borderWidth)

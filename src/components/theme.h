@@ -181,6 +181,11 @@ void paintScaledText(QPainter& painter, const QRectF& rect, int flags, const QSt
                      QFont::Weight weight);
 QSizeF scaledTextSize(const QString& text, int pixelSize, QFont::Weight weight);
 
+// Draws the rounded rectangle rect (whole logical pixels) as shape::roundedRect computes it, at the
+// pixel ratio of the painter's device: fill inside, a border of borderWidth inside the edge.
+void paintRoundedShape(QPainter& painter, const QRect& rect, qreal radius, const QColor& fill,
+                       const QColor& border = QColor(), qreal borderWidth = 0);
+
 // Fills a rounded rectangle quickly (a radius past half the shorter side makes a pill): the
 // straight parts as plain rectangles, only the corners antialiased (a whole antialiased path costs
 // several times more on large panels). With a border width, the rectangle is filled in border

@@ -6,7 +6,6 @@
 #include <QChildEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace benchloft {
 
@@ -87,11 +86,10 @@ void WindowControls::refresh()
 
 void WindowControls::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
-    painter.fillPath(pill, theme::pillGlass);
+    // Repainted with every page shown beneath it: made once per size and kept.
+    theme::paintKept(*this, QStringLiteral("windowControls"), [this](QPainter& painter) {
+        theme::paintRoundedShape(painter, rect(), height() / 2.0, theme::pillGlass);
+    });
 }
 
 } // namespace benchloft

@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace benchloft {
 
@@ -21,15 +20,9 @@ NavigationPill::NavigationPill(QWidget* parent) : QWidget(parent), m_row(new QHB
 void NavigationPill::paintEvent(QPaintEvent*)
 {
     // The pill repaints with every tab change (the page beneath it changes): its antialiased outline
-    // is drawn once per size and kept.
+    // is made once per size and kept.
     theme::paintKept(*this, QStringLiteral("navigationPill"), [this](QPainter& painter) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath pill;
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.fillPath(pill, theme::pillGlass);
-        painter.setPen(QPen(theme::pillGlassEdge, 1));
-        painter.drawPath(pill);
+        theme::paintRoundedShape(painter, rect(), height() / 2.0, theme::pillGlass, theme::pillGlassEdge, 1);
     });
 }
 

@@ -4,7 +4,6 @@
 #include "components/theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace benchloft {
 
@@ -44,9 +43,7 @@ void QuickAction::paintAction(QPainter& painter) const
                            ring ? 2 : 1);
 
     const QRectF icon(box.left() + 16, box.top() + 16, 36, 36);
-    QPainterPath square;
-    square.addRoundedRect(icon, theme::tileRadius, theme::tileRadius);
-    painter.fillPath(square, theme::primaryContainer);
+    theme::fillRoundedRect(painter, icon.toRect(), theme::tileRadius, theme::primaryContainer);
     theme::paintIcon(painter, icon, m_glyph, 20, theme::seed);
 
     const QFont font = theme::font(14, QFont::DemiBold);

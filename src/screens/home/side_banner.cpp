@@ -1,5 +1,6 @@
 #include "side_banner.h"
 
+#include "components/rounded_shape.h"
 #include "components/theme.h"
 #include "core/when_finished.h"
 #include "recent_item.h"
@@ -45,11 +46,9 @@ QImage cornerOutside(int radius, const QColor& colour)
     QImage corner(radius, radius, QImage::Format_ARGB32_Premultiplied);
     corner.fill(colour);
     QPainter painter(&corner);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawEllipse(QRectF(0, 0, 2.0 * radius, 2.0 * radius));
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.drawImage(0, 0,
+                      shape::roundedRect(corner.size(), QRectF(0, 0, 2.0 * radius, 2.0 * radius), radius, Qt::black));
     return corner;
 }
 

@@ -405,11 +405,9 @@ void TileList::drawEntry(QPainter& painter, int index, const QSize& size, bool d
         painter.strokePath(row, QPen(theme::seed, 1.5));
 
     const QRectF icon(padding, (height - iconBox) / 2.0, iconBox, iconBox);
-    QPainterPath square;
-    square.addRoundedRect(icon, theme::tileRadius, theme::tileRadius);
     QColor tint = tile.color;
     tint.setAlpha(0x24);
-    painter.fillPath(square, tint);
+    theme::fillRoundedRect(painter, icon.toRect(), theme::tileRadius, tint);
     theme::paintIcon(painter, icon, tile.glyph, glyphSize, tile.color);
 
     const int trailing = trailingWidth(index);
