@@ -64,13 +64,16 @@ QImage stretched(const QImage& base, const QSize& size)
     return picture;
 }
 
-// The thread shadows are made on ahead of their first paint: their own, as the paint may wait for
-// one, and must not wait behind long tasks of the global pool.
+// The thread shadows are made on ahead of their first paint: their own, so that they never wait
+// behind long tasks of the global pool, and of idle priority, so that they take only a core that
+// has nothing else to do (a first run's start-up has its welcome canvas to import meanwhile). A
+// picture not ready when its shadow first paints is made then, on the UI thread, as before.
 QThreadPool& shadowThread()
 {
     static QThreadPool* const pool = [] {
         auto* threads = new QThreadPool(qApp);
         threads->setMaxThreadCount(1);
+        threads->setThreadPriority(QThread::IdlePriority);
         return threads;
     }();
     return *pool;
@@ -231,9 +234,11 @@ void DropShadow::paintEvent(QPaintEvent*)
     QPixmap whole;
     if (!QPixmapCache::find(key, &whole)) {
         QImage picture;
-        if (key == m_preparedKey) {
-            picture = m_prepared.result(); // at most the few shadows queued ahead to wait for
+        if (key == m_preparedKey && m_prepared.isFinished()) {
+            picture = m_prepared.result();
         } else {
+            // Not ready (no core was idle): made here rather than waited for.
+            m_prepared.cancel();
             const qreal ratio = devicePixelRatioF();
             const QSize base = shapeBaseSize(m_style, m_target->size());
             const QString baseKey = QString::number(base.width()) + QLatin1Char('x') + QString::number(base.height()) +
