@@ -147,9 +147,12 @@ const QList<int>& scaledLogoSizes()
 {
     static const QList<int> sizes = [] {
         QList<int> found;
-        const QStringList names = QDir(QStringLiteral(":/assets")).entryList({QStringLiteral("logo-*.argb")});
-        for (const QString& name : names)
-            found.append(name.mid(5, name.size() - 10).toInt());
+        // Matched by hand: a name filter compiles a regular expression, a start-up cost of its own.
+        const QStringList names = QDir(QStringLiteral(":/assets")).entryList(QDir::Files);
+        for (const QString& name : names) {
+            if (name.startsWith(QLatin1String("logo-")) && name.endsWith(QLatin1String(".argb")))
+                found.append(name.mid(5, name.size() - 10).toInt());
+        }
         std::sort(found.begin(), found.end());
         return found;
     }();
