@@ -192,6 +192,8 @@ void SideBanner::paintCorners(QPainter& painter)
     // What lies around the panel is the page's own plain background.
     const qreal ratio = devicePixelRatio();
     const int radius = std::min({theme::panelRadius, width() / 2, height() / 2});
+    if (radius <= 0)
+        return;
     const std::array<QImage, 4>& corners =
         cornersOutside(qRound(radius * ratio), ratio, palette().color(QPalette::Window));
     painter.drawImage(QPointF(0, 0), corners[0]);
