@@ -44,9 +44,28 @@ QString iconFamily()
 
 QStringList textFamilies()
 {
-    // A humanist sans where the system has one; Qt falls back through the list.
+    // A humanist sans where the system has one.
     return {QStringLiteral("Inter"), QStringLiteral("Cantarell"), QStringLiteral("Noto Sans"),
             QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")};
+}
+
+// The family text is drawn in: the first of textFamilies() the system has, as the font matching
+// picks it, asked of the font database once (so no font is loaded to answer). Fonts name it alone:
+// given the whole list, every font loaded first searched the system's configuration for the
+// families it lacks, a search costing as much as loading the font.
+const QString& textFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& name : textFamilies()) {
+            if (installed.contains(name, Qt::CaseInsensitive))
+                return name;
+        }
+        QFont listed;
+        listed.setFamilies(textFamilies());
+        return QFontInfo(listed).family();
+    }();
+    return family;
 }
 
 // The text font as every text is drawn, before its weight is chosen.
@@ -54,7 +73,7 @@ QFont textFont(int pixelSize)
 {
     awaitFontConfiguration();
     QFont result;
-    result.setFamilies(textFamilies());
+    result.setFamilies({textFamily()});
     result.setPixelSize(pixelSize);
     result.setWeight(QFont::Normal);
     result.setHintingPreference(QFont::PreferNoHinting);
@@ -67,18 +86,7 @@ QFont textFont(int pixelSize)
 const QList<int>& availableWeights()
 {
     static const QList<int> weights = [] {
-        // The first family of the list the system has, as the font matching picks it; asked of the
-        // font database, so no font is loaded to answer.
-        QString family;
-        const QStringList installed = QFontDatabase::families();
-        for (const QString& name : textFamilies()) {
-            if (installed.contains(name, Qt::CaseInsensitive)) {
-                family = name;
-                break;
-            }
-        }
-        if (family.isEmpty())
-            family = QFontInfo(textFont(14)).family();
+        const QString& family = textFamily();
         QList<int> found;
         for (const QString& style : QFontDatabase::styles(family)) {
             if (QFontDatabase::italic(family, style))
