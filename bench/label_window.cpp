@@ -4,6 +4,7 @@
 #include "first_frame.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMainWindow>
 
@@ -14,10 +15,19 @@ int main(int argc, char* argv[])
     application.installEventFilter(&firstFrame);
     QMainWindow window;
     window.resize(1280, 820);
+    // The interface font as the app asks for it: the first of its families the system has, named
+    // alone.
+    const QStringList families{QStringLiteral("Inter"), QStringLiteral("Cantarell"), QStringLiteral("Noto Sans"),
+                               QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")};
+    const QStringList installed = QFontDatabase::families();
     QFont font;
-    // The interface font's families, as the app asks for them.
-    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("Cantarell"), QStringLiteral("Noto Sans"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    font.setFamilies(families);
+    for (const QString& family : families) {
+        if (installed.contains(family, Qt::CaseInsensitive)) {
+            font.setFamilies({family});
+            break;
+        }
+    }
     font.setPixelSize(14);
     auto* label = new QLabel(QStringLiteral("benchLoft"), &window);
     label->setObjectName(QStringLiteral("label"));
