@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
 #include <utility>
 
 namespace benchloft {
@@ -62,19 +63,30 @@ void prepareApplication()
 QFuture<void> seedWelcomeCanvas(AppDatabase& database, const QString& assetPath)
 {
     // The steps follow each other on the worker threads, never waiting for the UI thread, which
-    // meanwhile prepares the theme and fonts.
+    // meanwhile prepares the theme and fonts. A new database file is known to have no canvas as
+    // soon as it is opened: the bundle is then decoded while the worker writes the file's schema.
+    const auto decode = [assetPath] { return CanvasBundle::fromBytes(readAsset(assetPath)); };
+    const QFuture<std::optional<CanvasBundle>> early =
+        database.createsSchema().then(QtFuture::Launch::Async, [decode](bool created) -> std::optional<CanvasBundle> {
+            if (!created)
+                return std::nullopt;
+            return decode();
+        });
     return database.canvasDao()
         .hasAnyCanvas()
         .then(QtFuture::Launch::Sync,
-              [&database, assetPath](bool anyCanvas) -> QFuture<void> {
+              [&database, early, decode](bool anyCanvas) -> QFuture<void> {
                   if (anyCanvas)
                       return QtFuture::makeReadyFuture();
-                  return runInPool([assetPath] { return readAsset(assetPath); })
-                      .then(QtFuture::Launch::Sync,
-                            [&database](const QByteArray& bytes) {
-                                return CanvasService(database).importFromBlcanvasBytes(bytes);
-                            })
-                      .unwrap()
+                  // On the pool, not on the database worker that runs this step: when the file was not
+                  // new, the decoding begins only now.
+                  QFuture<std::optional<CanvasBundle>> pending = early;
+                  QFuture<CanvasBundle> decoded =
+                      pending.then(QtFuture::Launch::Async, [decode](std::optional<CanvasBundle> bundle) {
+                          return bundle ? std::move(*bundle) : decode();
+                      });
+                  return CanvasService(database)
+                      .importDecoded(decoded)
                       .then([](qint64) {})
                       .onFailed(
                           [](const std::exception& error) { logError("Failed to seed default canvas: ", error); });

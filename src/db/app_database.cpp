@@ -7,6 +7,7 @@
 #include "sqlite_connection.h"
 
 #include <QFileInfo>
+#include <QPromise>
 #include <QStandardPaths>
 
 namespace benchloft {
@@ -30,7 +31,9 @@ std::unique_ptr<SqliteConnection> openReadOnly(const QString& path)
     }
 }
 
-std::unique_ptr<SqliteConnection> openCanvasDatabase(const QString& configuredPath)
+// schemaNeeded hears, as soon as the file is open, whether it is new (or empty) and gets its schema.
+std::unique_ptr<SqliteConnection> openCanvasDatabase(const QString& configuredPath,
+                                                     const std::function<void(bool)>& schemaNeeded)
 {
     SqliteConnection::useTemporaryDirectory(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     const QString path = configuredPath.isEmpty() ? documentsFilePath(AppDatabase::fileName) : configuredPath;
@@ -40,10 +43,12 @@ std::unique_ptr<SqliteConnection> openCanvasDatabase(const QString& configuredPa
         connection = std::make_unique<SqliteConnection>(path);
         // Before the first write: a file this build cannot use stays exactly as it was.
         needsSchema = schema::check(*connection);
+        schemaNeeded(needsSchema);
         // A committed write survives a crash of the app with WAL; NORMAL skips the fsync per commit
         // that only protects against power loss, which WAL still keeps consistent.
         connection->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
     } catch (const DatabaseAccessError&) {
+        schemaNeeded(false);
         if (!QFileInfo::exists(path))
             throw;
         return openReadOnly(path);
@@ -60,7 +65,17 @@ AppDatabase::AppDatabase(const QString& filePath, QObject* parent)
       m_canvasItemDao(std::make_unique<CanvasItemDao>(*this)),
       m_commandBoardDao(std::make_unique<CommandBoardDao>(*this))
 {
-    m_worker = std::make_unique<DatabaseWorker>([filePath] { return openCanvasDatabase(filePath); },
+    auto createsSchema = std::make_shared<QPromise<bool>>();
+    createsSchema->start();
+    m_createsSchema = createsSchema->future();
+    // Told once; a file never opened leaves the promise to be cancelled with it.
+    auto tell = [createsSchema](bool created) {
+        if (createsSchema->future().isFinished())
+            return;
+        createsSchema->addResult(created);
+        createsSchema->finish();
+    };
+    m_worker = std::make_unique<DatabaseWorker>([filePath, tell] { return openCanvasDatabase(filePath, tell); },
                                                 [this](const QSet<QByteArray>& tables) {
                                                     // Runs on the worker; the signal is emitted on this object's
                                                     // thread.

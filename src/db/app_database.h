@@ -57,6 +57,10 @@ public:
         });
     }
 
+    // Whether opening the file found it new (or empty) and so created its schema: known as soon as
+    // the file is opened, before the schema is written. False when it could not be opened.
+    QFuture<bool> createsSchema() const { return m_createsSchema; }
+
     int backlog() const { return m_worker->backlog(); }
     // Blocks until the worker has nothing left to do; for the way out.
     void waitUntilIdle() { m_worker->waitUntilIdle(); }
@@ -66,6 +70,7 @@ signals:
     void tablesChanged(const QSet<QByteArray>& tables);
 
 private:
+    QFuture<bool> m_createsSchema;
     std::unique_ptr<CanvasDao> m_canvasDao;
     std::unique_ptr<CanvasItemDao> m_canvasItemDao;
     std::unique_ptr<CommandBoardDao> m_commandBoardDao;

@@ -228,6 +228,11 @@ QFuture<qint64> CanvasService::importFromBlcanvasBytes(const QByteArray& bytes)
     return importBundle(runInPool([bytes] { return CanvasBundle::fromBytes(bytes); }), TakenIds::TakeOver);
 }
 
+QFuture<qint64> CanvasService::importDecoded(QFuture<CanvasBundle> decoded)
+{
+    return importBundle(std::move(decoded), TakenIds::TakeOver);
+}
+
 QFuture<qint64> CanvasService::openBlcanvasFile(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();

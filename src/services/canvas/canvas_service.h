@@ -70,6 +70,8 @@ public:
     // on the thread pool (bounded by BundleLimits), then written in one short transaction; a
     // bundle that fails anywhere leaves the database as it was.
     QFuture<qint64> importFromBlcanvasBytes(const QByteArray& bytes);
+    // The same for a bundle decoded (or being decoded) elsewhere.
+    QFuture<qint64> importDecoded(QFuture<CanvasBundle> decoded);
 
     // Opens a .blcanvas file the user chose as a new saved canvas, as importFromBlcanvasBytes
     // does, with two differences: the file is never read whole (the manifest is decoded on the
