@@ -11,7 +11,6 @@
 #include "services/commands/command_board_store.h"
 #include "services/common/app_context.h"
 #include "services/common/dropped_files.h"
-#include "services/common/run_in_pool.h"
 #include "shutdown_signals.h"
 
 #include <QApplication>
