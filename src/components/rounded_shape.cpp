@@ -7,14 +7,16 @@ namespace benchloft::shape {
 
 namespace {
 
+qreal clampedRadius(const QRectF& box, qreal radius)
+{
+    return std::clamp<qreal>(radius, 0, std::min(box.width(), box.height()) / 2);
+}
+
 struct Box {
     QRectF rect;
     qreal radius;
 
-    Box(const QRectF& r, qreal corner)
-        : rect(r), radius(std::clamp<qreal>(corner, 0, std::min(r.width(), r.height()) / 2))
-    {
-    }
+    Box(const QRectF& r, qreal corner) : rect(r), radius(clampedRadius(r, corner)) {}
 
     // Of a row of pixels centred at y: how far from the centre the straight part of the row reaches
     // (every pixel nearer to the centre is covered alike), and that pixels' coverage.
@@ -24,11 +26,6 @@ struct Box {
         return {rect.width() / 2 - radius + std::min<qreal>(qy, 0), std::clamp<qreal>(0.5 - (qy - radius), 0, 1)};
     }
 };
-
-QRgb premultiplied(const QColor& colour)
-{
-    return qPremultiply(colour.rgba());
-}
 
 // a * weight + b * otherWeight, channel by channel, for premultiplied pixels.
 QRgb mixed(QRgb a, qreal weight, QRgb b, qreal otherWeight)
@@ -44,7 +41,7 @@ QRgb mixed(QRgb a, qreal weight, QRgb b, qreal otherWeight)
 
 qreal coverage(qreal x, qreal y, const QRectF& box, qreal radius)
 {
-    radius = std::clamp<qreal>(radius, 0, std::min(box.width(), box.height()) / 2);
+    radius = clampedRadius(box, radius);
     const qreal qx = std::abs(x - box.center().x()) - (box.width() / 2 - radius);
     const qreal qy = std::abs(y - box.center().y()) - (box.height() / 2 - radius);
     const qreal distance =
@@ -65,7 +62,7 @@ QImage roundedRect(const QSize& size, const QRectF& box, qreal radius, const QCo
     const Box outer(box, radius);
     const Box inner(outer.rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth),
                     outer.radius - borderWidth);
-    const QRgb fillPixel = premultiplied(fill), borderPixel = bordered ? premultiplied(border) : 0;
+    const QRgb fillPixel = qPremultiply(fill.rgba()), borderPixel = bordered ? qPremultiply(border.rgba()) : 0;
     const qreal centreX = outer.rect.center().x(), centreY = outer.rect.center().y();
     const int width = size.width();
     // The columns whose pixels' centres lie within reach of the centre.
